@@ -1,0 +1,81 @@
+#include "instanceguard.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString userIdentity()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+QString loginSession()
+{
+#ifdef Q_OS_UNIX
+    return qEnvironmentVariable("XDG_SESSION_ID");
+#else
+    return qEnvironmentVariable("SESSIONNAME");
+#endif
+}
+
+// Environment text ends up in a file name: keep it to a harmless alphabet.
+QString fileNameSafe(QString text)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+    return text.replace(unsafe, QStringLiteral("_"));
+}
+
+} // namespace
+
+InstanceGuard::InstanceGuard(const QString &id, const QString &directory)
+    : path(QDir(directory).filePath(lockFileName(id)))
+{
+}
+
+QString InstanceGuard::lockFileName(const QString &id)
+{
+    QString name = fileNameSafe(id) + QLatin1Char('-') + fileNameSafe(userIdentity());
+    const QString session = loginSession();
+    if (!session.isEmpty())
+        name += QLatin1Char('-') + fileNameSafe(session);
+    return name + QStringLiteral(".lock");
+}
+
+QString InstanceGuard::defaultDirectory()
+{
+#ifdef Q_OS_UNIX
+    // QStandardPaths invents and announces a directory when the session has none; we only want
+    // the real one.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return QDir::tempPath();
+#endif
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+InstanceGuard::Outcome InstanceGuard::acquire()
+{
+    if (decided)
+        return outcome;
+    decided = true;
+    lock = std::make_unique<QLockFile>(path);
+    // Never take a live holder's lock over, however old; a dead holder's lock counts as free.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        outcome = Outcome::Acquired;
+    else if (lock->error() == QLockFile::LockFailedError)
+        outcome = Outcome::HeldElsewhere;
+    else
+        outcome = Outcome::Unavailable;
+    return outcome;
+}

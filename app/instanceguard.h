@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+// One running copy per user and login session, held through a lock file that the operating
+// system frees when its holder dies.
+class InstanceGuard
+{
+public:
+    enum class Outcome { Acquired, HeldElsewhere, Unavailable };
+
+    InstanceGuard(const QString &id, const QString &directory = defaultDirectory());
+
+    // Takes the lock on first call and keeps it until the guard is destroyed.
+    Outcome acquire();
+    QString lockFilePath() const { return path; }
+
+    // The user's private runtime directory, or the temporary directory where there is none.
+    static QString defaultDirectory();
+    static QString lockFileName(const QString &id);
+
+private:
+    QString path;
+    std::unique_ptr<QLockFile> lock;
+    Outcome outcome = Outcome::Unavailable;
+    bool decided = false;
+};

@@ -1,0 +1,25 @@
+#include "singleapplication.h"
+
+#include <cstdio>
+
+SingleApplication::SingleApplication(const QString &id, int &argc, char **argv)
+    : QApplication(argc, argv)
+    , guard(id)
+{
+}
+
+bool SingleApplication::isRunning()
+{
+    switch (guard.acquire()) {
+    case InstanceGuard::Outcome::Acquired:
+        return false;
+    case InstanceGuard::Outcome::HeldElsewhere:
+        return true;
+    case InstanceGuard::Outcome::Unavailable:
+        break;
+    }
+    // Better a second copy than none at all when the lock cannot even be made.
+    std::fprintf(stderr, "warning: cannot create %s; starting without the single-copy check\n",
+                 qPrintable(guard.lockFilePath()));
+    return false;
+}

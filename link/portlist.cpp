@@ -1,0 +1,12 @@
+#include "portlist.h"
+
+#include <QSerialPortInfo>
+
+QStringList enumeratedPortNames()
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        names.append(port.portName());
+    return names;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+class TrafficLog;
+
+// One serial line to the controller. Wraps QSerialPort so that writes never block, close hands
+// over what was written, a vanished device is released quietly, and arriving data is announced
+// once per burst rather than once per driver packet.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A burst ends when the line has been quiet this long...
+    static constexpr int BurstQuietMs = 30;
+    // ...or this long after its first unread byte, whichever comes first.
+    static constexpr int BurstLimitMs = 200;
+    // Close waits at most this long for written bytes to leave.
+    static constexpr int CloseDrainMs = 500;
+
+    explicit SerialLink(const QString &portName, QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    bool open();
+    bool isOpen() const;
+    QString errorString() const;
+
+    void setBaudRate(qint32 baudRate);
+    void setDataBits(QSerialPort::DataBits dataBits);
+    void setParity(QSerialPort::Parity parity);
+    void setStopBits(QSerialPort::StopBits stopBits);
+    void setFlowControl(QSerialPort::FlowControl flowControl);
+    // Kept for completeness; reads and writes never wait, so it changes nothing.
+    void setTimeout(int milliseconds) { timeoutMs = milliseconds; }
+    int timeout() const { return timeoutMs; }
+
+    qint64 write(const QByteArray &bytes);
+    QByteArray readAll();
+    void close();
+
+    void setTrafficLog(TrafficLog *log) { trafficLog = log; }
+
+signals:
+    // Once per burst of arriving bytes, on the thread that owns the link.
+    void readyRead();
+    // The device went away while open (adapter pulled out); the link has released it.
+    void deviceLost();
+
+private:
+    void onPortReadyRead();
+    void onPortError(QSerialPort::SerialPortError error);
+    void endBurst();
+
+    QSerialPort port;
+    QTimer quietTimer;
+    QTimer burstLimitTimer;
+    TrafficLog *trafficLog = nullptr;
+    int timeoutMs = 0;
+    bool releasingLostDevice = false;
+};

@@ -1,0 +1,71 @@
+#include "trafficlog.h"
+
+#include <QDateTime>
+
+TrafficLog::TrafficLog(const QString &fileName)
+    : file(fileName)
+{
+}
+
+bool TrafficLog::open()
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    clock.start();
+    const QByteArray started = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    file.write("# gimbal traffic log started " + started + "; ms since start, direction, bytes\n");
+    file.flush();
+    return true;
+}
+
+void TrafficLog::recordSent(const QByteArray &bytes)
+{
+    record("TX", bytes);
+}
+
+void TrafficLog::recordReceived(const QByteArray &bytes)
+{
+    record("RX", bytes);
+}
+
+QByteArray TrafficLog::escaped(const QByteArray &bytes)
+{
+    QByteArray text;
+    text.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto byte = uchar(c);
+        switch (byte) {
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '"':
+            text += "\\\"";
+            break;
+        default:
+            if (byte < 0x20 || byte >= 0x7F)
+                text += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+            else
+                text += c;
+        }
+    }
+    return text;
+}
+
+void TrafficLog::record(const char *direction, const QByteArray &bytes)
+{
+    if (!file.isOpen())
+        return;
+    const QByteArray stamp = QByteArray::number(clock.nsecsElapsed() / 1e6, 'f', 3);
+    file.write(stamp + ' ' + direction + " \"" + escaped(bytes) + "\"\n");
+    // One write(2) per record: cheap next to the line's speed, and nothing is lost on a crash.
+    file.flush();
+}

@@ -1,0 +1,15 @@
+#include "commandlines.h"
+
+namespace Protocol {
+
+QByteArray setParameterLine(const Parameter &parameter, qint32 wireValue)
+{
+    return parameter.setParameterPrefix() + QByteArray::number(wireValue) + LineTerminator;
+}
+
+QByteArray readRequest()
+{
+    return QByteArray(ReadRequestLine) + ReadRequestFollowUpLine;
+}
+
+} // namespace Protocol

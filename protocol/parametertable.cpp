@@ -1,0 +1,99 @@
+#include "parametertable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Protocol {
+
+namespace {
+
+constexpr Parameter integerParameter(const char *wireName, int position, qint32 scale, int minimum,
+                                     int maximum, qint32 ParameterSet::*field)
+{
+    return {wireName, position, scale, BoxKind::Integer, double(minimum), double(maximum),
+            field,    nullptr};
+}
+
+constexpr Parameter decimalParameter(const char *wireName, int position,
+                                     double ParameterSet::*field)
+{
+    return {wireName, position, DecimalBoxScale, BoxKind::Decimal, 0.0, 99.99, nullptr, field};
+}
+
+constexpr std::array<Parameter, ParameterCount> table = {{
+    integerParameter("gyroPitchKp", 0, 1000, 0, 99, &ParameterSet::gyroPitchKp),
+    decimalParameter("gyroPitchKi", 1, &ParameterSet::gyroPitchKi),
+    integerParameter("gyroPitchKd", 2, 1000, 0, 99, &ParameterSet::gyroPitchKd),
+    integerParameter("gyroRollKp", 3, 1000, 0, 99, &ParameterSet::gyroRollKp),
+    decimalParameter("gyroRollKi", 4, &ParameterSet::gyroRollKi),
+    integerParameter("gyroRollKd", 5, 1000, 0, 99, &ParameterSet::gyroRollKd),
+    integerParameter("maxPWMmotorPitch", 6, 1, 0, 255, &ParameterSet::maxPWMmotorPitch),
+    integerParameter("maxPWMmotorRoll", 7, 1, 0, 255, &ParameterSet::maxPWMmotorRoll),
+    integerParameter("minRCPitch", 8, 1, -100, 100, &ParameterSet::minRCPitch),
+    integerParameter("maxRCPitch", 9, 1, -100, 100, &ParameterSet::maxRCPitch),
+    integerParameter("minRCRoll", 10, 1, -100, 100, &ParameterSet::minRCRoll),
+    integerParameter("maxRCRoll", 11, 1, -100, 100, &ParameterSet::maxRCRoll),
+    integerParameter("angleOffsetRoll", 12, 100, -80, 80, &ParameterSet::angleOffsetRoll),
+    integerParameter("angleOffsetPitch", 13, 100, -80, 80, &ParameterSet::angleOffsetPitch),
+    integerParameter("accTimeConstant", 14, 1, 0, 50, &ParameterSet::accTimeConstant),
+}};
+
+qint32 saturateToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    constexpr double lowest = std::numeric_limits<qint32>::min();
+    constexpr double highest = std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(std::llround(std::clamp(value, lowest, highest)));
+}
+
+} // namespace
+
+QByteArray Parameter::setParameterPrefix() const
+{
+    return QByteArrayLiteral("vmp ") + wireName + ' ';
+}
+
+const std::array<Parameter, ParameterCount> &parameterTable()
+{
+    return table;
+}
+
+const Parameter *findParameter(QStringView wireName)
+{
+    for (const Parameter &parameter : table) {
+        if (wireName == QLatin1StringView(parameter.wireName))
+            return &parameter;
+    }
+    return nullptr;
+}
+
+qint32 toWireValue(const Parameter &parameter, int boxValue)
+{
+    return toWireValue(parameter, double(boxValue));
+}
+
+qint32 toWireValue(const Parameter &parameter, double boxValue)
+{
+    // Rounded, not truncated: 2.01 is stored as 2.0099999... and must still go out as 2010.
+    if (parameter.isDecimal())
+        return saturateToInt32(boxValue * parameter.scale);
+    return saturateToInt32(std::trunc(boxValue) * parameter.scale);
+}
+
+double toBoxValue(const Parameter &parameter, double wireValue)
+{
+    if (parameter.isDecimal())
+        return wireValue / parameter.scale;
+    return std::trunc(wireValue / parameter.scale);
+}
+
+double shownBoxValue(const Parameter &parameter, double boxValue)
+{
+    const double rounded =
+        parameter.isDecimal() ? std::round(boxValue * 100.0) / 100.0 : std::trunc(boxValue);
+    return std::clamp(rounded, parameter.boxMinimum, parameter.boxMaximum);
+}
+
+} // namespace Protocol

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "parameterset.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+namespace Protocol {
+
+enum class BoxKind { Integer, Decimal };
+
+// One tunable controller parameter: how it travels on the line and how the window shows it.
+struct Parameter
+{
+    const char *wireName;
+    int reportPosition;
+    qint32 scale;
+    BoxKind boxKind;
+    double boxMinimum;
+    double boxMaximum;
+    qint32 ParameterSet::*integerField;
+    double ParameterSet::*decimalField;
+
+    bool isDecimal() const { return boxKind == BoxKind::Decimal; }
+    int boxDecimals() const { return isDecimal() ? 2 : 0; }
+    QByteArray setParameterPrefix() const;
+};
+
+inline constexpr int ParameterCount = 15;
+inline constexpr int DecimalBoxScale = 1000;
+
+// Indexed by report position.
+const std::array<Parameter, ParameterCount> &parameterTable();
+const Parameter *findParameter(QStringView wireName);
+
+qint32 toWireValue(const Parameter &parameter, int boxValue);
+qint32 toWireValue(const Parameter &parameter, double boxValue);
+// Box value for a wire value; integer parameters truncate toward zero.
+double toBoxValue(const Parameter &parameter, double wireValue);
+// What a spin box with this parameter's range and decimals shows for a value.
+double shownBoxValue(const Parameter &parameter, double boxValue);
+
+} // namespace Protocol

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "parameterset.h"
+#include "parametertable.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <array>
+
+namespace Protocol {
+
+enum class ReplyKind { VmcAck, VmgcAck, VmacAck, ParameterReport, Unrecognised };
+
+inline constexpr int ReportPartCount = 17;
+inline constexpr int ReportMarkerPosition = 15;
+
+// Splits one received chunk at runs of whitespace; empty leading/trailing parts are kept and
+// everything from the first zero byte on is ignored.
+QStringList splitReply(const QByteArray &chunk);
+ReplyKind classifyReply(const QStringList &parts);
+bool reportMarkerValid(const QStringList &parts);
+ParameterSet decodeReport(const QStringList &parts);
+// The report's numbers as they travelled, without the conversion to box units.
+std::array<qint32, ParameterCount> decodeReportWireValues(const QStringList &parts);
+
+bool isReplySpace(uchar byte);
+
+} // namespace Protocol

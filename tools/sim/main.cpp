@@ -1,0 +1,123 @@
+#include "pseudoterminal.h"
+#include "replysender.h"
+#include "simulatedcontroller.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop, so the program exits 0 through the normal path.
+bool quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+int intValue(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
+{
+    bool valid = false;
+    const int value = parser.value(option).toInt(&valid);
+    if (!valid || value < 0)
+        *ok = false;
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("gimbal-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Acts as a gimbal controller on a new pseudo-terminal. Prints the device path on the "
+        "first line of stdout and serves until SIGINT or SIGTERM."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption state(QStringLiteral("state"),
+                                   QStringLiteral("Load parameters from FILE; VMW saves them."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption logOption(QStringLiteral("log"),
+                                       QStringLiteral("Log every received line to FILE."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption lf(QStringLiteral("lf"),
+                                QStringLiteral("End replies with LF instead of CR LF."));
+    const QCommandLineOption ackDelay(QStringLiteral("ack-delay"),
+                                      QStringLiteral("Calibration answer delay (default 1000)."),
+                                      QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption piece(QStringLiteral("piece"),
+                                   QStringLiteral("Deliver replies in pieces of N bytes."),
+                                   QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption gap(QStringLiteral("gap"),
+                                 QStringLiteral("Gap between pieces (default 0)."),
+                                 QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption ignoreReads(
+        QStringLiteral("ignore-reads"),
+        QStringLiteral("Leave the first N read-back requests unanswered, like a controller "
+                       "that is still starting."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
+    parser.addOptions({state, logOption, lf, ackDelay, piece, gap, ignoreReads, silent});
+    parser.process(app);
+
+    bool ok = true;
+    SimulatedController::Settings settings;
+    settings.stateFile = parser.value(state);
+    settings.logFile = parser.value(logOption);
+    settings.lineEnd = parser.isSet(lf) ? "\n" : "\r\n";
+    settings.ackDelayMs = intValue(parser, ackDelay, &ok);
+    settings.ignoredReads = intValue(parser, ignoreReads, &ok);
+    settings.silent = parser.isSet(silent);
+    const int pieceBytes = intValue(parser, piece, &ok);
+    const int gapMs = intValue(parser, gap, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "gimbal-sim: numeric options take a whole number of 0 or more\n");
+        return 2;
+    }
+
+    SimulatedController controller(settings);
+    QString error;
+    if (!controller.start(&error)) {
+        std::fprintf(stderr, "gimbal-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    PseudoTerminal terminal;
+    if (!terminal.open() || !quitOnTerminationSignals(app)) {
+        std::fprintf(stderr, "gimbal-sim: cannot open a pseudo-terminal: %s\n",
+                     qPrintable(terminal.errorString()));
+        return 1;
+    }
+    ReplySender sender;
+    sender.setPieces(pieceBytes, gapMs);
+    QObject::connect(&terminal, &PseudoTerminal::received, &controller,
+                     &SimulatedController::receive);
+    QObject::connect(&controller, &SimulatedController::reply, &sender, &ReplySender::send);
+    QObject::connect(&sender, &ReplySender::bytesReady, &terminal, &PseudoTerminal::write);
+
+    std::printf("%s\n", qPrintable(terminal.devicePath()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,150 @@
+#include "simulatedcontroller.h"
+
+#include "commandlines.h"
+
+#include <QSaveFile>
+
+using namespace Protocol;
+
+namespace {
+
+// Plausible tuning of a small camera gimbal, in wire units and report order.
+constexpr std::array<qint32, ParameterCount> defaultWireValues = {
+    20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
+
+QByteArray word(const char *line)
+{
+    return QByteArray(line).trimmed();
+}
+
+} // namespace
+
+SimulatedController::SimulatedController(const Settings &settings, QObject *parent)
+    : QObject(parent)
+    , settings(settings)
+    , wireValues(defaultWireValues)
+    , readsToIgnore(settings.ignoredReads)
+{
+    clock.start();
+}
+
+bool SimulatedController::start(QString *error)
+{
+    if (!settings.logFile.isEmpty()) {
+        logFile.setFileName(settings.logFile);
+        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = logFile.errorString();
+            return false;
+        }
+    }
+    loadState();
+    return true;
+}
+
+QByteArray SimulatedController::report() const
+{
+    QByteArrayList words;
+    for (const qint32 value : wireValues)
+        words.append(QByteArray::number(value));
+    words.append("100");
+    return words.join(' ') + settings.lineEnd;
+}
+
+void SimulatedController::receive(const QByteArray &bytes)
+{
+    pendingInput += bytes;
+    qsizetype end;
+    while ((end = pendingInput.indexOf('\n')) >= 0) {
+        const QByteArray line = pendingInput.left(end).trimmed();
+        pendingInput.remove(0, end + 1);
+        if (!line.isEmpty())
+            handleLine(line);
+    }
+}
+
+void SimulatedController::handleLine(const QByteArray &line)
+{
+    log("RX " + line);
+    const QList<QByteArray> words = line.simplified().split(' ');
+    const QByteArray &command = words.first();
+    const bool followsReadRequest = readRequested;
+    readRequested = command == word(ReadRequestLine);
+
+    if (command == word(ReadRequestFollowUpLine) && followsReadRequest) {
+        if (readsToIgnore > 0) {
+            --readsToIgnore;
+            log("ignored read-back request");
+            return;
+        }
+        answer(report(), 0);
+    } else if (command == "vmp") {
+        setParameter(words);
+    } else if (command == word(WriteToFlashLine)) {
+        saveState();
+    } else if (command == word(CalibrationStartLine) ||
+               command == word(CalibrationAccelerometerLine) ||
+               command == word(CalibrationFinishLine)) {
+        answer(command + settings.lineEnd, settings.ackDelayMs);
+    } else if (!readRequested) {
+        log("ignored unknown command");
+    }
+}
+
+void SimulatedController::setParameter(const QList<QByteArray> &words)
+{
+    const Parameter *parameter =
+        words.size() == 3 ? findParameter(QString::fromLatin1(words.at(1))) : nullptr;
+    bool ok = false;
+    const qint32 value = words.size() == 3 ? words.at(2).toInt(&ok) : 0;
+    if (!parameter || !ok) {
+        log("ignored malformed set-parameter line");
+        return;
+    }
+    wireValues[parameter->reportPosition] = value;
+}
+
+void SimulatedController::answer(const QByteArray &bytes, int delayMs)
+{
+    if (settings.silent)
+        return;
+    emit reply(bytes, delayMs);
+}
+
+void SimulatedController::loadState()
+{
+    if (settings.stateFile.isEmpty())
+        return;
+    QFile file(settings.stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.atEnd()) {
+        const QList<QByteArray> words = file.readLine().simplified().split(' ');
+        if (words.size() == 2)
+            setParameter({"vmp", words.at(0), words.at(1)});
+    }
+}
+
+void SimulatedController::saveState()
+{
+    if (settings.stateFile.isEmpty()) {
+        log("write to flash (no state file)");
+        return;
+    }
+    QSaveFile file(settings.stateFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        log("cannot write the state file");
+        return;
+    }
+    for (const Parameter &parameter : parameterTable())
+        file.write(QByteArray(parameter.wireName) + ' ' +
+                   QByteArray::number(wireValues[parameter.reportPosition]) + '\n');
+    log(file.commit() ? "state saved" : "cannot write the state file");
+}
+
+void SimulatedController::log(const QByteArray &text)
+{
+    if (!logFile.isOpen())
+        return;
+    logFile.write(QByteArray::number(clock.elapsed()) + ' ' + text + '\n');
+    logFile.flush();
+}

@@ -1,0 +1,348 @@
+#include "mainwindow.h"
+
+#include "commandlines.h"
+#include "mainwindowform.h"
+#include "portlist.h"
+#include "replyparser.h"
+#include "seriallink.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Protocol;
+
+MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(enumeratedPortNames(), parent)
+{
+}
+
+MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
+    : QMainWindow(parent)
+    , form(new MainWindowForm)
+{
+    form->setupUi(this);
+    parameterBoxes = {form->PitchPspinBox,     form->PitchIdoubleSpinBox, form->PitchDspinBox,
+                      form->RollPspinBox,      form->RollIdoubleSpinBox,  form->RollDspinBox,
+                      form->PitchPOWERspinBox, form->RollPOWERspinBox,    form->PitchrcminspinBox,
+                      form->PitchrcmaxspinBox, form->RollrcminspinBox,    form->RollrcmaxspinBox,
+                      form->RolloffsetspinBox, form->PitchoffsetspinBox,  form->accspinBox};
+    setWindowTitle(tr("GUI-1.4"));
+    fillPortList(portNames);
+    paintBackground();
+    makeStatusLabel();
+    statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
+}
+
+MainWindow::~MainWindow()
+{
+    // Closing hands the controller the bytes already written, such as a last edit.
+    delete serialPort;
+    delete form;
+}
+
+void MainWindow::fillPortList(const QStringList &portNames)
+{
+    form->comboBox->clear();
+    for (const QString &name : portNames) {
+        const qsizetype nul = name.indexOf(QChar(u'\0'));
+        form->comboBox->addItem(nul < 0 ? name : name.left(nul));
+    }
+}
+
+void MainWindow::paintBackground()
+{
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setBrush(QPalette::Window, QColor(Qt::lightGray));
+    setPalette(background);
+}
+
+void MainWindow::makeStatusLabel()
+{
+    statusLabel = new QLabel;
+    statusLabel->setMinimumSize(150, 20);
+    statusLabel->setFrameShape(QFrame::NoFrame);
+    statusLabel->setFrameShadow(QFrame::Sunken);
+    statusBar()->addWidget(statusLabel);
+    statusLabel->setAlignment(Qt::AlignLeft);
+    showStatus(tr("Not connected !"), QStringLiteral("color:red"));
+}
+
+void MainWindow::showStatus(const QString &text, const QString &styleSheet)
+{
+    statusLabel->setText(text);
+    statusLabel->setStyleSheet(styleSheet);
+}
+
+void MainWindow::showTemporaryMessage(const QString &text, int milliseconds)
+{
+    statusBar()->showMessage(text, milliseconds);
+    statusBar()->setStyleSheet(QStringLiteral("color:blue"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMessageBox question(QMessageBox::Information, tr("GUI Closed"),
+                         tr("Please make sure the parameter has been written into the flash, exit "
+                            "the program now?"),
+                         QMessageBox::NoButton, this);
+    // Action roles keep Qt from choosing an escape button, so Esc and the title bar do nothing.
+    QPushButton *exitButton = question.addButton(tr("Exit"), QMessageBox::ActionRole);
+    QPushButton *cancelButton = question.addButton(tr("Cancel"), QMessageBox::ActionRole);
+    question.setDefaultButton(cancelButton);
+    question.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    question.exec();
+    if (question.clickedButton() == exitButton)
+        event->accept();
+    else if (question.clickedButton() == cancelButton)
+        event->ignore();
+}
+
+// --- Connect and Disconnect -------------------------------------------------------------------
+
+void MainWindow::on_OpenpushButton_clicked()
+{
+    delete serialPort;
+    serialPort = new SerialLink(form->comboBox->currentText(), this);
+    serialPort->open();
+    if (!serialPort->isOpen()) {
+        QMessageBox::critical(
+            this, tr("ERROR"),
+            tr("Can't open the specified serial port, please check whether it is occupied!"));
+        delete serialPort;
+        serialPort = nullptr;
+        return;
+    }
+    applyLineSettings();
+    serialPort->setTrafficLog(trafficLog);
+    connect(serialPort, &SerialLink::readyRead, this, &MainWindow::readMyCom);
+    setConnectionWidgetsEnabled(false);
+    setCommandButtonsEnabled(false);
+    showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
+    connected = true;
+    QTimer::singleShot(ReadBackDelayMs, this, &MainWindow::aniateTimeout);
+}
+
+void MainWindow::applyLineSettings()
+{
+    serialPort->setBaudRate(QSerialPort::Baud115200);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    serialPort->setTimeout(500);
+}
+
+void MainWindow::on_ClosepushButton_clicked()
+{
+    if (!connected)
+        return;
+    serialPort->close();
+    form->comboBox->setEnabled(true);
+    connected = false;
+    showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
+    form->OpenpushButton->setEnabled(true);
+}
+
+void MainWindow::setConnectionWidgetsEnabled(bool enabled)
+{
+    form->comboBox->setEnabled(enabled);
+    form->OpenpushButton->setEnabled(enabled);
+}
+
+void MainWindow::setCommandButtonsEnabled(bool enabled)
+{
+    form->ReadpushButton->setEnabled(enabled);
+    form->WritepushButton->setEnabled(enabled);
+    form->CompensatepushButton->setEnabled(enabled);
+}
+
+void MainWindow::send(const QByteArray &bytes)
+{
+    if (serialPort)
+        serialPort->write(bytes);
+}
+
+// --- Parameter edits --------------------------------------------------------------------------
+
+void MainWindow::sendBoxValue(const QAbstractSpinBox *box, double value)
+{
+    if (!connected)
+        return;
+    const auto found = std::find(parameterBoxes.begin(), parameterBoxes.end(), box);
+    const Parameter &parameter = parameterTable()[found - parameterBoxes.begin()];
+    send(setParameterLine(parameter, toWireValue(parameter, value)));
+}
+
+void MainWindow::on_RollPspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->RollPspinBox, value);
+}
+
+void MainWindow::on_RollIdoubleSpinBox_valueChanged(double value)
+{
+    sendBoxValue(form->RollIdoubleSpinBox, value);
+}
+
+void MainWindow::on_RollDspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->RollDspinBox, value);
+}
+
+void MainWindow::on_RollPOWERspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->RollPOWERspinBox, value);
+}
+
+void MainWindow::on_PitchPspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->PitchPspinBox, value);
+}
+
+void MainWindow::on_PitchIdoubleSpinBox_valueChanged(double value)
+{
+    sendBoxValue(form->PitchIdoubleSpinBox, value);
+}
+
+void MainWindow::on_PitchDspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->PitchDspinBox, value);
+}
+
+void MainWindow::on_PitchPOWERspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->PitchPOWERspinBox, value);
+}
+
+void MainWindow::on_RollrcminspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->RollrcminspinBox, value);
+}
+
+void MainWindow::on_RollrcmaxspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->RollrcmaxspinBox, value);
+}
+
+void MainWindow::on_PitchrcminspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->PitchrcminspinBox, value);
+}
+
+void MainWindow::on_PitchrcmaxspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->PitchrcmaxspinBox, value);
+}
+
+void MainWindow::on_RolloffsetspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->RolloffsetspinBox, value);
+}
+
+void MainWindow::on_PitchoffsetspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->PitchoffsetspinBox, value);
+}
+
+void MainWindow::on_accspinBox_valueChanged(int value)
+{
+    sendBoxValue(form->accspinBox, value);
+}
+
+// --- Read, Write, Calibrate -------------------------------------------------------------------
+
+void MainWindow::requestParameters()
+{
+    readPending = true;
+    send(readRequest());
+}
+
+void MainWindow::on_ReadpushButton_clicked()
+{
+    if (!connected)
+        return;
+    requestParameters();
+    statusLabel->setStyleSheet(QStringLiteral("color:blue"));
+}
+
+void MainWindow::on_WritepushButton_clicked()
+{
+    if (!connected || !parametersLoaded)
+        return;
+    send(WriteToFlashLine);
+    showTemporaryMessage(tr("Write the data successfully!"), WriteMessageMs);
+    statusLabel->setStyleSheet(QStringLiteral("border-width:0px"));
+}
+
+void MainWindow::on_CompensatepushButton_clicked()
+{
+    if (!connected)
+        return;
+    send(CalibrationStartLine);
+    showStatus(tr("Calibrating……Please keep still！"), QStringLiteral("color:blue"));
+}
+
+void MainWindow::aniateTimeout()
+{
+    requestParameters();
+}
+
+// --- Replies ----------------------------------------------------------------------------------
+
+void MainWindow::readMyCom()
+{
+    const QStringList parts = splitReply(serialPort ? serialPort->readAll() : QByteArray());
+    switch (classifyReply(parts)) {
+    case ReplyKind::VmcAck:
+        statusBar()->showMessage(tr("Calibrated successful!"), CalibratedMessageMs);
+        showStatus(tr("Connected successful!"), QStringLiteral("color:blue"));
+        break;
+    case ReplyKind::VmgcAck:
+        send(CalibrationAccelerometerLine);
+        statusLabel->setStyleSheet(QStringLiteral("color:blue"));
+        break;
+    case ReplyKind::VmacAck:
+        send(CalibrationFinishLine);
+        statusLabel->setStyleSheet(QStringLiteral("color:blue"));
+        break;
+    case ReplyKind::ParameterReport:
+        applyReport(parts);
+        break;
+    case ReplyKind::Unrecognised:
+        break;
+    }
+}
+
+void MainWindow::applyReport(const QStringList &parts)
+{
+    if (!readPending)
+        return;
+    if (reportMarkerValid(parts))
+        showParameters(parts);
+    readPending = false;
+}
+
+void MainWindow::showParameters(const QStringList &parts)
+{
+    const ParameterSet values = decodeReport(parts);
+    for (const Parameter &parameter : parameterTable()) {
+        QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+        // A read must not change the controller: without the blocker every changed box would
+        // echo its rounded or clamped value straight back.
+        const QSignalBlocker blocker(box);
+        if (auto *decimalBox = qobject_cast<QDoubleSpinBox *>(box))
+            decimalBox->setValue(values.boxValue(parameter));
+        else
+            static_cast<QSpinBox *>(box)->setValue(int(values.boxValue(parameter)));
+    }
+    showTemporaryMessage(tr("Read the data successfully!"), ReadMessageMs);
+    showStatus(tr("Connected successful!"), QStringLiteral("border-width:0px"));
+    setCommandButtonsEnabled(true);
+    parametersLoaded = true;
+}

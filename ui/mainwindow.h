@@ -1,0 +1,93 @@
+#pragma once
+
+#include "parametertable.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+
+class QAbstractSpinBox;
+class QLabel;
+class SerialLink;
+class TrafficLog;
+class Ui_MainWindow;
+using MainWindowForm = Ui_MainWindow;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ReadBackDelayMs = 8000;
+    static constexpr int ReadMessageMs = 1000;
+    static constexpr int WriteMessageMs = 1000;
+    static constexpr int CalibratedMessageMs = 2000;
+
+    // Lists the ports the system enumerates.
+    explicit MainWindow(QWidget *parent = nullptr);
+    // Lists exactly these names (each cut at its first NUL character).
+    explicit MainWindow(const QStringList &portNames, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Every byte of later connections is recorded here; the log must outlive the window.
+    void setTrafficLog(TrafficLog *log) { trafficLog = log; }
+
+    bool isConnected() const { return connected; }
+    bool isReadPending() const { return readPending; }
+    bool areParametersLoaded() const { return parametersLoaded; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void aniateTimeout();
+    void readMyCom();
+
+    void on_OpenpushButton_clicked();
+    void on_ClosepushButton_clicked();
+    void on_ReadpushButton_clicked();
+    void on_WritepushButton_clicked();
+    void on_RollPspinBox_valueChanged(int value);
+    void on_RollIdoubleSpinBox_valueChanged(double value);
+    void on_RollDspinBox_valueChanged(int value);
+    void on_RollPOWERspinBox_valueChanged(int value);
+    void on_PitchPspinBox_valueChanged(int value);
+    void on_PitchIdoubleSpinBox_valueChanged(double value);
+    void on_PitchDspinBox_valueChanged(int value);
+    void on_PitchPOWERspinBox_valueChanged(int value);
+    void on_RollrcminspinBox_valueChanged(int value);
+    void on_RollrcmaxspinBox_valueChanged(int value);
+    void on_PitchrcminspinBox_valueChanged(int value);
+    void on_PitchrcmaxspinBox_valueChanged(int value);
+    void on_RolloffsetspinBox_valueChanged(int value);
+    void on_PitchoffsetspinBox_valueChanged(int value);
+    void on_accspinBox_valueChanged(int value);
+    void on_CompensatepushButton_clicked();
+
+private:
+    void fillPortList(const QStringList &portNames);
+    void paintBackground();
+    void makeStatusLabel();
+    void showStatus(const QString &text, const QString &styleSheet);
+    void showTemporaryMessage(const QString &text, int milliseconds);
+    void applyLineSettings();
+    void setConnectionWidgetsEnabled(bool enabled);
+    void setCommandButtonsEnabled(bool enabled);
+    void send(const QByteArray &bytes);
+    void sendBoxValue(const QAbstractSpinBox *box, double value);
+    void requestParameters();
+    void applyReport(const QStringList &parts);
+    void showParameters(const QStringList &parts);
+
+    MainWindowForm *form;
+    SerialLink *serialPort = nullptr;
+    QLabel *statusLabel = nullptr;
+    bool readPending = false;
+    bool connected = false;
+    bool parametersLoaded = false;
+
+    // Spin box of each parameter, indexed by report position.
+    std::array<QAbstractSpinBox *, Protocol::ParameterCount> parameterBoxes{};
+    TrafficLog *trafficLog = nullptr;
+};
