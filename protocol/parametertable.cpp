@@ -60,10 +60,10 @@ const std::array<Parameter, ParameterCount> &parameterTable()
     return table;
 }
 
-const Parameter *findParameter(QStringView wireName)
+const Parameter *findParameter(QAnyStringView wireName)
 {
     for (const Parameter &parameter : table) {
-        if (wireName == QLatin1StringView(parameter.wireName))
+        if (QAnyStringView::compare(wireName, QLatin1StringView(parameter.wireName)) == 0)
             return &parameter;
     }
     return nullptr;

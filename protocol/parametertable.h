@@ -3,6 +3,7 @@
 #include "parameterset.h"
 
 #include <QByteArray>
+#include <QAnyStringView>
 #include <QString>
 
 #include <array>
@@ -33,7 +34,7 @@ inline constexpr int DecimalBoxScale = 1000;
 
 // Indexed by report position.
 const std::array<Parameter, ParameterCount> &parameterTable();
-const Parameter *findParameter(QStringView wireName);
+const Parameter *findParameter(QAnyStringView wireName);
 
 qint32 toWireValue(const Parameter &parameter, int boxValue);
 qint32 toWireValue(const Parameter &parameter, double boxValue);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// The real gimbal-sim program, started for one test.
+class SimulatorProcess
+{
+public:
+    explicit SimulatorProcess(const QStringList &arguments = {});
+    ~SimulatorProcess();
+
+    bool isRunning() const { return !path.isEmpty(); }
+    QString devicePath() const { return path; }
+    // Ends it with SIGTERM and returns its exit code.
+    int stop();
+
+private:
+    QProcess process;
+    QString path;
+};

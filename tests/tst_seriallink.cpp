@@ -1,0 +1,221 @@
+#include "processclock.h"
+#include "pseudoterminalpair.h"
+#include "seriallink.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void applyControllerSettings(SerialLink &link)
+{
+    link.setBaudRate(QSerialPort::Baud115200);
+    link.setDataBits(QSerialPort::Data8);
+    link.setParity(QSerialPort::NoParity);
+    link.setStopBits(QSerialPort::OneStop);
+    link.setFlowControl(QSerialPort::NoFlowControl);
+    link.setTimeout(500);
+}
+
+} // namespace
+
+class SerialLinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineSettingsApplied();
+    void opensByNameWithoutDirectory();
+    void bytesPassUnchangedBothWays();
+    void writesWithoutPortDoNothing();
+    void closeDeliversWhatWasWritten();
+    void closedLinkIsQuietAndReleasesDevice();
+    void piecesOfOneReplyMakeOneNotice();
+    void separateBurstsMakeSeparateNotices();
+    void endlessStreamIsCutIntoBursts();
+    void deviceHeldByAnotherOpenerFails();
+    void vanishedDeviceCostsNoCpu();
+};
+
+void SerialLinkTest::lineSettingsApplied()
+{
+    PseudoTerminalPair pty;
+    termios odd = pty.lineSettings();
+    cfsetispeed(&odd, B9600);
+    cfsetospeed(&odd, B9600);
+    odd.c_cflag = (odd.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    odd.c_iflag |= IXON | IXOFF;
+    pty.setLineSettings(odd);
+
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    applyControllerSettings(link);
+    const termios settings = pty.lineSettings();
+    QCOMPARE(cfgetispeed(&settings), speed_t(B115200));
+    QCOMPARE(cfgetospeed(&settings), speed_t(B115200));
+    QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(settings.c_iflag & (IXON | IXOFF), tcflag_t(0));
+    QCOMPARE(link.timeout(), 500);
+}
+
+void SerialLinkTest::opensByNameWithoutDirectory()
+{
+    PseudoTerminalPair pty;
+    // "pts/N" is how a port name without /dev/ looks for a pseudo-terminal.
+    SerialLink link(pty.devicePath().mid(QStringLiteral("/dev/").size()));
+    QVERIFY2(link.open(), qPrintable(link.errorString()));
+}
+
+void SerialLinkTest::bytesPassUnchangedBothWays()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    applyControllerSettings(link);
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every.append(char(byte));
+
+    link.write("first ");
+    link.write(every);
+    link.write(" last");
+    QCOMPARE(pty.readAtLeast(every.size() + 11), "first " + every + " last");
+
+    QSignalSpy notices(&link, &SerialLink::readyRead);
+    pty.write(every);
+    QVERIFY(notices.wait());
+    QCOMPARE(link.readAll(), every);
+    QCOMPARE(link.readAll(), QByteArray());
+}
+
+void SerialLinkTest::writesWithoutPortDoNothing()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QCOMPARE(link.write("VMR \n"), -1);
+    QCOMPARE(link.readAll(), QByteArray());
+    QVERIFY(link.open());
+    link.close();
+    QCOMPARE(link.write("VMR \n"), -1);
+    QCOMPARE(pty.readAvailable(), QByteArray());
+}
+
+void SerialLinkTest::closeDeliversWhatWasWritten()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    applyControllerSettings(link);
+    QByteArray edits;
+    for (int i = 0; i < 100; ++i)
+        edits += "vmp gyroRollKp " + QByteArray::number(i * 1000) + " \n";
+    link.write(edits);
+    link.close();
+    QCOMPARE(pty.readAtLeast(edits.size()), edits);
+}
+
+void SerialLinkTest::closedLinkIsQuietAndReleasesDevice()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    QSignalSpy notices(&link, &SerialLink::readyRead);
+    pty.write("VMC\r\n");
+    link.close();
+    QTest::qWait(SerialLink::BurstLimitMs + 50);
+    QCOMPARE(notices.count(), 0);
+    QCOMPARE(link.readAll(), QByteArray());
+
+    SerialLink other(pty.devicePath());
+    QVERIFY2(other.open(), qPrintable(other.errorString()));
+}
+
+void SerialLinkTest::piecesOfOneReplyMakeOneNotice()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    QSignalSpy notices(&link, &SerialLink::readyRead);
+    const QByteArray report = "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+    pty.write(report.left(20));
+    QTest::qWait(5);
+    pty.write(report.mid(20, 20));
+    QTest::qWait(5);
+    pty.write(report.mid(40));
+    QVERIFY(notices.wait());
+    QCOMPARE(link.readAll(), report);
+    QTest::qWait(SerialLink::BurstLimitMs);
+    QCOMPARE(notices.count(), 1);
+}
+
+void SerialLinkTest::separateBurstsMakeSeparateNotices()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    QList<QByteArray> chunks;
+    connect(&link, &SerialLink::readyRead, this, [&] { chunks.append(link.readAll()); });
+    pty.write("VMGC\r\n");
+    QTest::qWait(150);
+    pty.write("VMAC\r\n");
+    QTRY_COMPARE(chunks.size(), 2);
+    QCOMPARE(chunks, (QList<QByteArray>{"VMGC\r\n", "VMAC\r\n"}));
+}
+
+void SerialLinkTest::endlessStreamIsCutIntoBursts()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    QList<QByteArray> chunks;
+    connect(&link, &SerialLink::readyRead, this, [&] { chunks.append(link.readAll()); });
+    // Never quiet for 30 ms: the notice must still come, at the burst limit.
+    QElapsedTimer sending;
+    sending.start();
+    while (chunks.isEmpty() && sending.elapsed() < 5 * SerialLink::BurstLimitMs) {
+        pty.write("x");
+        QTest::qWait(5);
+    }
+    QVERIFY(!chunks.isEmpty());
+    QVERIFY(chunks.first().size() > 1);
+}
+
+void SerialLinkTest::deviceHeldByAnotherOpenerFails()
+{
+    PseudoTerminalPair pty;
+    SerialLink holder(pty.devicePath());
+    QVERIFY(holder.open());
+    SerialLink second(pty.devicePath());
+    QVERIFY(!second.open());
+    QVERIFY(!second.isOpen());
+    holder.close();
+    QVERIFY(second.open());
+}
+
+void SerialLinkTest::vanishedDeviceCostsNoCpu()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    QSignalSpy lost(&link, &SerialLink::deviceLost);
+    link.write("VMR \n");
+    pty.closeControllerEnd();
+    QVERIFY(lost.wait());
+    QVERIFY(!link.isOpen());
+
+    const qint64 cpuBefore = processCpuTimeMs();
+    QTest::qWait(1000);
+    const qint64 cpuUsed = processCpuTimeMs() - cpuBefore;
+    QVERIFY2(cpuUsed < 200, qPrintable(QStringLiteral("%1 ms of CPU while idle").arg(cpuUsed)));
+
+    QElapsedTimer closing;
+    closing.start();
+    link.close();
+    QVERIFY(closing.elapsed() < 1000);
+    QCOMPARE(link.write("VMR \n"), -1);
+}
+
+QTEST_GUILESS_MAIN(SerialLinkTest)
+#include "tst_seriallink.moc"

@@ -1,0 +1,66 @@
+#include "trafficlog.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TrafficLogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escaping_data();
+    void escaping();
+    void recordsDirectionAndBytesInOrder();
+    void unwritableFileIsReported();
+};
+
+void TrafficLogTest::escaping_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("command") << QByteArray("VMR \n") << QByteArray("VMR \\n");
+    QTest::newRow("CR LF") << QByteArray("VMC\r\n") << QByteArray("VMC\\r\\n");
+    QTest::newRow("zero and XON") << QByteArray("a\0\x11", 3) << QByteArray("a\\x00\\x11");
+    QTest::newRow("quote and backslash") << QByteArray("\"\\") << QByteArray("\\\"\\\\");
+    QTest::newRow("latin-1") << QByteArray("\xA0\xFF") << QByteArray("\\xa0\\xff");
+    QTest::newRow("tab and DEL") << QByteArray("\t\x7F") << QByteArray("\\t\\x7f");
+}
+
+void TrafficLogTest::escaping()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QCOMPARE(TrafficLog::escaped(bytes), text);
+}
+
+void TrafficLogTest::recordsDirectionAndBytesInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("traffic.log"));
+    {
+        TrafficLog log(path);
+        QVERIFY(log.open());
+        log.recordSent("VMR \nTSM \n");
+        log.recordReceived("VMC\r\n");
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].startsWith("# "));
+    QVERIFY(lines[1].endsWith(" TX \"VMR \\nTSM \\n\""));
+    QVERIFY(lines[2].endsWith(" RX \"VMC\\r\\n\""));
+    bool ok = false;
+    QVERIFY(lines[1].split(' ').first().toDouble(&ok) >= 0.0 && ok);
+}
+
+void TrafficLogTest::unwritableFileIsReported()
+{
+    TrafficLog log(QStringLiteral("/dev/null/traffic.log"));
+    QVERIFY(!log.open());
+    QVERIFY(!log.errorString().isEmpty());
+    log.recordSent("VMR \n");
+}
+
+QTEST_APPLESS_MAIN(TrafficLogTest)
+#include "tst_trafficlog.moc"
