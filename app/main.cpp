@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    MainWindow window(options.portNames + enumeratedPortNames());
+    MainWindow window(portChoices(options.portNames));
     window.setTrafficLog(trafficLog.get());
     window.show();
     return app.exec();

@@ -10,3 +10,8 @@ QStringList enumeratedPortNames()
         names.append(port.portName());
     return names;
 }
+
+QStringList portChoices(const QStringList &givenNames)
+{
+    return givenNames + enumeratedPortNames();
+}

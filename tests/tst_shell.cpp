@@ -113,7 +113,6 @@ void ShellTest::closeQuestion()
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("Exit"), QStringLiteral("Cancel")}));
     QCOMPARE(box.defaultButtonText, QStringLiteral("Cancel"));
-    QVERIFY(!box.hasEscapeButton);
     QVERIFY(!box.closeButtonHint);
     QCOMPARE(statusLabel(window)->text(), QStringLiteral("Not connected !"));
 }

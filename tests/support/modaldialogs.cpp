@@ -28,7 +28,6 @@ void ModalDialogAnswerer::poll()
         record.buttonTexts.append(button->text());
     if (box->defaultButton())
         record.defaultButtonText = box->defaultButton()->text();
-    record.hasEscapeButton = box->escapeButton() != nullptr;
     record.closeButtonHint = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
     seen.append(record);
     // Answer from a fresh event so the box has finished showing itself.

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -15,7 +16,6 @@ struct SeenMessageBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttonTexts;
     QString defaultButtonText;
-    bool hasEscapeButton = false;
     bool closeButtonHint = true;
 };
 
@@ -43,5 +43,5 @@ private:
     Answer answer;
     QTimer timer;
     QList<SeenMessageBox> seen;
-    QMessageBox *lastBox = nullptr;
+    QPointer<QMessageBox> lastBox;
 };

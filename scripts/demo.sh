@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the tool and opens its window on a simulated controller.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display found; to try it headless run: xvfb-run -a bash scripts/demo.sh" >&2
+    exit 1
+fi
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+sim_output=$(mktemp)
+build/tools/sim/gimbal-sim --log "${TMPDIR:-/tmp}/gimbal-sim.log" >"$sim_output" &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -f "$sim_output"' EXIT
+
+for _ in $(seq 100); do
+    [ -s "$sim_output" ] && break
+    kill -0 "$sim_pid" 2>/dev/null || { echo "gimbal-sim did not start" >&2; exit 1; }
+    sleep 0.05
+done
+device=$(head -n 1 "$sim_output")
+echo "Simulated controller on $device (its log: ${TMPDIR:-/tmp}/gimbal-sim.log). Press Connect."
+build/app/gimbal-config --port "$device" "$@"

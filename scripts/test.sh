@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the suite, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing run and the package build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+
+bash scripts/install-deps.sh
+
+echo "== build and test"
+bash scripts/build.sh
+(cd build && ctest --output-on-failure --parallel 2)
+
+echo "== fuzz the reply parser for ${FUZZ_SECONDS:-30} s"
+BUILD_DIR=build-fuzz bash scripts/fuzz.sh
+
+echo "== package and install into a scratch prefix"
+bash scripts/package-check.sh build
+
+echo "== sanitizers"
+BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DGIMBAL_SANITIZE=ON -DGIMBAL_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure --parallel 2)
+echo "All tests passed."

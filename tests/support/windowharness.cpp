@@ -1,0 +1,61 @@
+#include "windowharness.h"
+
+#include <QTest>
+
+WindowHarness::WindowHarness(const QString &devicePath)
+    : pty(devicePath.isEmpty() ? std::make_unique<PseudoTerminalPair>() : nullptr)
+    , mainWindow(std::make_unique<MainWindow>(
+          QStringList{devicePath.isEmpty() ? pty->devicePath() : devicePath}))
+{
+}
+
+void WindowHarness::clickConnect()
+{
+    QTest::mouseClick(button("OpenpushButton"), Qt::LeftButton);
+}
+
+void WindowHarness::clickDisconnect()
+{
+    QTest::mouseClick(button("ClosepushButton"), Qt::LeftButton);
+}
+
+void WindowHarness::invoke(const char *slot)
+{
+    QMetaObject::invokeMethod(mainWindow.get(), slot, Qt::DirectConnection);
+}
+
+QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)
+{
+    return pty->readAtLeast(expected, timeoutMs);
+}
+
+QByteArray WindowHarness::bytesSentMeanwhile()
+{
+    // Writes leave on the next passes of the event loop; a tenth of a second is many passes.
+    return pty->readAtLeast(1, 100);
+}
+
+QLabel *WindowHarness::statusLabel()
+{
+    return mainWindow->statusBar()->findChild<QLabel *>();
+}
+
+QPushButton *WindowHarness::button(const char *name)
+{
+    return mainWindow->findChild<QPushButton *>(QLatin1StringView(name));
+}
+
+QComboBox *WindowHarness::portList()
+{
+    return mainWindow->findChild<QComboBox *>(QStringLiteral("comboBox"));
+}
+
+QSpinBox *WindowHarness::spinBox(const char *name)
+{
+    return mainWindow->findChild<QSpinBox *>(QLatin1StringView(name));
+}
+
+QDoubleSpinBox *WindowHarness::decimalBox(const char *name)
+{
+    return mainWindow->findChild<QDoubleSpinBox *>(QLatin1StringView(name));
+}

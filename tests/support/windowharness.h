@@ -1,0 +1,45 @@
+#pragma once
+
+#include "mainwindow.h"
+#include "pseudoterminalpair.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <memory>
+
+// A window whose first listed port is a pseudo-terminal played by the test (or by gimbal-sim,
+// when a device path is given).
+class WindowHarness
+{
+public:
+    explicit WindowHarness(const QString &devicePath = {});
+
+    MainWindow &window() { return *mainWindow; }
+    PseudoTerminalPair &controller() { return *pty; }
+
+    void clickConnect();
+    void clickDisconnect();
+    // Runs a slot the way its signal would.
+    void invoke(const char *slot);
+
+    // What the window has sent since the last call; waits for `expected` bytes at most.
+    QByteArray sentBytes(qsizetype expected = 0, int timeoutMs = 3000);
+    // Lets queued writes go out and reports whether any byte left the window.
+    QByteArray bytesSentMeanwhile();
+
+    QLabel *statusLabel();
+    QStatusBar *statusBar() { return mainWindow->statusBar(); }
+    QPushButton *button(const char *name);
+    QComboBox *portList();
+    QSpinBox *spinBox(const char *name);
+    QDoubleSpinBox *decimalBox(const char *name);
+
+private:
+    std::unique_ptr<PseudoTerminalPair> pty;
+    std::unique_ptr<MainWindow> mainWindow;
+};
