@@ -1,4 +1,423 @@
+#include "seriallink.h"
+#include "simulatorprocess.h"
+#include "windowharness.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
-class WindowLogicTest : public QObject { Q_OBJECT };
+
+namespace {
+
+const QByteArray readRequestBytes = "VMR \nTSM \n";
+
+QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes, const QByteArray &marker = "100")
+{
+    QByteArrayList numbers = {"20000", "290", "12000", "18000", "310", "10000", "120", "110",
+                              "-45",   "45",  "-30",   "30",    "-300", "500",  "7"};
+    for (const auto &[position, value] : changes)
+        numbers[position] = value;
+    return numbers.join(' ') + ' ' + marker + "\r\n";
+}
+
+// A connected window whose controller end the test plays.
+struct ConnectedWindow : WindowHarness
+{
+    ConnectedWindow() { clickConnect(); }
+
+    // Asks for the parameters the way the timer does and answers with `report`.
+    void readBack(const QByteArray &report)
+    {
+        invoke("aniateTimeout");
+        QCOMPARE(sentBytes(readRequestBytes.size()), readRequestBytes);
+        controller().write(report);
+        QTRY_VERIFY(!window().isReadPending());
+    }
+};
+
+QStringList boxTexts(MainWindow &window)
+{
+    QStringList texts;
+    for (QAbstractSpinBox *box : window.findChildren<QAbstractSpinBox *>())
+        texts.append(box->objectName() + u'=' + box->text());
+    return texts;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class WindowLogicTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyBoxSendsItsLine_data();
+    void everyBoxSendsItsLine();
+    void typingSendsEveryIntermediateValue();
+    void equalValueSendsNothing();
+    void disconnectedWindowSendsNothing();
+    void readButtonRequestsParameters();
+    void writeNeedsParametersFirst();
+    void writeAfterReport();
+    void reportFillsBoxesWithoutWritingBack();
+    void shownValuesAreRoundedAndClamped_data();
+    void shownValuesAreRoundedAndClamped();
+    void reportInPiecesIsApplied();
+    void reportWithInvalidMarkerIsDropped();
+    void reportWhileNoneIsPendingIsIgnored();
+    void garbledReportNumbersShowAsZeroAndAreNotSent();
+    void messageHidesLabelUntilItTimesOut();
+    void acknowledgementsAreAnsweredWhenever_data();
+    void acknowledgementsAreAnsweredWhenever();
+    void calibrationHandshakeWithSimulator();
+    void dataQueuedBeforeDisconnectIsHarmless();
+    void automaticReadBackAfterReconnectWithSimulator();
+};
+
+void WindowLogicTest::everyBoxSendsItsLine_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("line");
+    const auto row = [](const char *box, double value, const char *line) {
+        QTest::newRow(box) << QString::fromLatin1(box) << value << QByteArray(line);
+    };
+    row("RollPspinBox", 12, "vmp gyroRollKp 12000 \n");
+    row("RollIdoubleSpinBox", 2.01, "vmp gyroRollKi 2010 \n");
+    row("RollDspinBox", 7, "vmp gyroRollKd 7000 \n");
+    row("RollPOWERspinBox", 255, "vmp maxPWMmotorRoll 255 \n");
+    row("PitchPspinBox", 99, "vmp gyroPitchKp 99000 \n");
+    row("PitchIdoubleSpinBox", 0.5, "vmp gyroPitchKi 500 \n");
+    row("PitchDspinBox", 1, "vmp gyroPitchKd 1000 \n");
+    row("PitchPOWERspinBox", 80, "vmp maxPWMmotorPitch 80 \n");
+    row("RollrcminspinBox", -100, "vmp minRCRoll -100 \n");
+    row("RollrcmaxspinBox", 100, "vmp maxRCRoll 100 \n");
+    row("PitchrcminspinBox", -1, "vmp minRCPitch -1 \n");
+    row("PitchrcmaxspinBox", 42, "vmp maxRCPitch 42 \n");
+    row("RolloffsetspinBox", -12, "vmp angleOffsetRoll -1200 \n");
+    row("PitchoffsetspinBox", 80, "vmp angleOffsetPitch 8000 \n");
+    row("accspinBox", 50, "vmp accTimeConstant 50 \n");
+}
+
+void WindowLogicTest::everyBoxSendsItsLine()
+{
+    QFETCH(QString, box);
+    QFETCH(double, value);
+    QFETCH(QByteArray, line);
+    ConnectedWindow h;
+    const QString labelBefore = h.statusLabel()->text();
+    if (auto *decimal = h.decimalBox(box.toLatin1()))
+        decimal->setValue(value);
+    else
+        h.spinBox(box.toLatin1())->setValue(int(value));
+    QCOMPARE(h.sentBytes(line.size()), line);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QCOMPARE(h.statusLabel()->text(), labelBefore);
+    QVERIFY(!h.window().isReadPending());
+}
+
+void WindowLogicTest::typingSendsEveryIntermediateValue()
+{
+    ConnectedWindow h;
+    QSpinBox *box = h.spinBox("RollPspinBox");
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("25"));
+    const QByteArray expected = "vmp gyroRollKp 2000 \nvmp gyroRollKp 25000 \n";
+    QCOMPARE(h.sentBytes(expected.size()), expected);
+}
+
+void WindowLogicTest::equalValueSendsNothing()
+{
+    ConnectedWindow h;
+    h.spinBox("accspinBox")->setValue(0);
+    h.decimalBox("RollIdoubleSpinBox")->setValue(0.001);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowLogicTest::disconnectedWindowSendsNothing()
+{
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    h.clickDisconnect();
+    for (QSpinBox *box : h.window().findChildren<QSpinBox *>())
+        box->setValue(box->value() == box->maximum() ? box->minimum() : box->maximum());
+    h.decimalBox("PitchIdoubleSpinBox")->setValue(3.5);
+    for (const char *button : {"ReadpushButton", "WritepushButton", "CompensatepushButton"}) {
+        QVERIFY(h.button(button)->isEnabled());
+        QTest::mouseClick(h.button(button), Qt::LeftButton);
+    }
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
+    QVERIFY(!h.window().isReadPending());
+}
+
+void WindowLogicTest::readButtonRequestsParameters()
+{
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    h.statusLabel()->setStyleSheet(QStringLiteral("border-width:0px"));
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QVERIFY(h.window().isReadPending());
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+}
+
+void WindowLogicTest::writeNeedsParametersFirst()
+{
+    ConnectedWindow h;
+    h.invoke("on_WritepushButton_clicked");
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QCOMPARE(h.statusBar()->currentMessage(), QString());
+}
+
+void WindowLogicTest::writeAfterReport()
+{
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    h.statusBar()->clearMessage();
+    QTest::mouseClick(h.button("WritepushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(5), QByteArray("VMW \n"));
+    QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Write the data successfully!"));
+    QCOMPARE(h.statusBar()->styleSheet(), QStringLiteral("color:blue"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("border-width:0px"));
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+}
+
+void WindowLogicTest::reportFillsBoxesWithoutWritingBack()
+{
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    QCOMPARE(h.spinBox("PitchPspinBox")->value(), 20);
+    QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
+    QCOMPARE(h.spinBox("PitchDspinBox")->value(), 12);
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(h.decimalBox("RollIdoubleSpinBox")->text(), QStringLiteral("0.31"));
+    QCOMPARE(h.spinBox("RollDspinBox")->value(), 10);
+    QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 120);
+    QCOMPARE(h.spinBox("RollPOWERspinBox")->value(), 110);
+    QCOMPARE(h.spinBox("PitchrcminspinBox")->value(), -45);
+    QCOMPARE(h.spinBox("PitchrcmaxspinBox")->value(), 45);
+    QCOMPARE(h.spinBox("RollrcminspinBox")->value(), -30);
+    QCOMPARE(h.spinBox("RollrcmaxspinBox")->value(), 30);
+    QCOMPARE(h.spinBox("RolloffsetspinBox")->value(), -3);
+    QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
+    QCOMPARE(h.spinBox("accspinBox")->value(), 7);
+    // A read must not change the controller: nothing is echoed.
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+
+    QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Read the data successfully!"));
+    QCOMPARE(h.statusBar()->styleSheet(), QStringLiteral("color:blue"));
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("border-width:0px"));
+    for (const char *button : {"ReadpushButton", "WritepushButton", "CompensatepushButton"})
+        QVERIFY(h.button(button)->isEnabled());
+    QVERIFY(!h.button("OpenpushButton")->isEnabled());
+    QVERIFY(h.window().areParametersLoaded());
+
+    // The boxes work normally again afterwards.
+    h.spinBox("accspinBox")->setValue(8);
+    QCOMPARE(h.sentBytes(23), QByteArray("vmp accTimeConstant 8 \n"));
+}
+
+void WindowLogicTest::shownValuesAreRoundedAndClamped_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("power clamped to 255") << 7 << QByteArray("300")
+                                          << QStringLiteral("RollPOWERspinBox") << QStringLiteral("255");
+    QTest::newRow("P truncated") << 0 << QByteArray("12345") << QStringLiteral("PitchPspinBox")
+                                 << QStringLiteral("12");
+    QTest::newRow("I rounded up") << 1 << QByteArray("5") << QStringLiteral("PitchIdoubleSpinBox")
+                                  << QStringLiteral("0.01");
+    QTest::newRow("I negative clamped") << 4 << QByteArray("-500")
+                                        << QStringLiteral("RollIdoubleSpinBox") << QStringLiteral("0.00");
+    QTest::newRow("angle clamped") << 13 << QByteArray("-9999")
+                                   << QStringLiteral("PitchoffsetspinBox") << QStringLiteral("-80");
+    QTest::newRow("rc clamped") << 11 << QByteArray("2147483647")
+                                << QStringLiteral("RollrcmaxspinBox") << QStringLiteral("100");
+}
+
+void WindowLogicTest::shownValuesAreRoundedAndClamped()
+{
+    QFETCH(int, position);
+    QFETCH(QByteArray, part);
+    QFETCH(QString, box);
+    QFETCH(QString, shown);
+    ConnectedWindow h;
+    h.readBack(reportWith({{position, part}}));
+    QCOMPARE(h.window().findChild<QAbstractSpinBox *>(box)->text(), shown);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowLogicTest::reportInPiecesIsApplied()
+{
+    ConnectedWindow h;
+    h.invoke("aniateTimeout");
+    const QByteArray report = reportWith({});
+    h.controller().write(report.left(25));
+    QTest::qWait(5);
+    h.controller().write(report.mid(25, 25));
+    QTest::qWait(5);
+    h.controller().write(report.mid(50));
+    QTRY_VERIFY(h.window().areParametersLoaded());
+    QCOMPARE(h.spinBox("accspinBox")->value(), 7);
+}
+
+void WindowLogicTest::reportWithInvalidMarkerIsDropped()
+{
+    ConnectedWindow h;
+    const QStringList before = boxTexts(h.window());
+    h.readBack(reportWith({}, "101"));
+    QCOMPARE(boxTexts(h.window()), before);
+    QVERIFY(!h.window().areParametersLoaded());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
+    QCOMPARE(h.statusBar()->currentMessage(), QString());
+    QVERIFY(!h.button("WritepushButton")->isEnabled());
+}
+
+void WindowLogicTest::reportWhileNoneIsPendingIsIgnored()
+{
+    ConnectedWindow h;
+    const QStringList before = boxTexts(h.window());
+    h.controller().write(reportWith({}));
+    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QCOMPARE(boxTexts(h.window()), before);
+    QVERIFY(!h.window().isReadPending());
+    QVERIFY(!h.window().areParametersLoaded());
+}
+
+void WindowLogicTest::garbledReportNumbersShowAsZeroAndAreNotSent()
+{
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportWith({{0, "abc"}, {1, "nan"}, {7, "1e5"}, {14, "-"}}));
+    QTRY_VERIFY(!h.window().isReadPending());
+    QCOMPARE(h.spinBox("PitchPspinBox")->value(), 0);
+    QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->value(), 0.0);
+    QCOMPARE(h.spinBox("RollPOWERspinBox")->value(), 0);
+    QCOMPARE(h.spinBox("accspinBox")->value(), 0);
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowLogicTest::messageHidesLabelUntilItTimesOut()
+{
+    ConnectedWindow h;
+    h.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+    h.readBack(reportWith({}));
+    QVERIFY(!h.statusLabel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(h.statusLabel()->isVisible(), 3000);
+    QCOMPARE(h.statusBar()->currentMessage(), QString());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+}
+
+void WindowLogicTest::acknowledgementsAreAnsweredWhenever_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("VMGC") << QByteArray("VMGC\r\n") << QByteArray("VMAC \n")
+                          << QStringLiteral("Connecting……") << QString();
+    QTest::newRow("VMAC") << QByteArray("VMAC\n") << QByteArray("VMC \n")
+                          << QStringLiteral("Connecting……") << QString();
+    QTest::newRow("VMC") << QByteArray("VMC\r\n") << QByteArray()
+                         << QStringLiteral("Connected successful!")
+                         << QStringLiteral("Calibrated successful!");
+    QTest::newRow("two in one chunk") << QByteArray("VMGC\r\nVMAC\r\n") << QByteArray()
+                                      << QStringLiteral("Connecting……") << QString();
+}
+
+void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, label);
+    QFETCH(QString, message);
+    ConnectedWindow h;
+    h.statusLabel()->setStyleSheet(QStringLiteral("color:green"));
+    h.controller().write(reply);
+    if (!answer.isEmpty())
+        QCOMPARE(h.sentBytes(answer.size()), answer);
+    else
+        QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QCOMPARE(h.statusLabel()->text(), label);
+    QCOMPARE(h.statusBar()->currentMessage(), message);
+    QCOMPARE(h.statusLabel()->styleSheet(),
+             reply.size() == 12 ? QStringLiteral("color:green") : QStringLiteral("color:blue"));
+}
+
+void WindowLogicTest::calibrationHandshakeWithSimulator()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sim.log"));
+    SimulatorProcess simulator(
+        {QStringLiteral("--ack-delay"), QStringLiteral("50"), QStringLiteral("--log"), log});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
+    h.invoke("on_CompensatepushButton_clicked");
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Calibrating……Please keep still！"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.statusBar()->currentMessage(),
+                              QStringLiteral("Calibrated successful!"), 5000);
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
+    const QByteArray received = fileContents(log);
+    const qsizetype start = received.indexOf("RX VMGC");
+    const qsizetype accelerometer = received.indexOf("RX VMAC");
+    const qsizetype finish = received.indexOf("RX VMC");
+    QVERIFY2(start >= 0 && start < accelerometer && accelerometer < finish, received.constData());
+}
+
+void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
+{
+    ConnectedWindow h;
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportWith({}));
+    h.clickDisconnect();
+    h.invoke("readMyCom");
+    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QVERIFY(!h.window().areParametersLoaded());
+    QVERIFY(h.window().isReadPending());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
+}
+
+// The one test that waits for the real read-back timers: a reconnect inside the 8 s means the
+// first connection's timer asks over the new one, and the second timer asks again. The second
+// connect comes a second later so that the two reports do not arrive as one chunk.
+void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sim.log"));
+    SimulatorProcess simulator({QStringLiteral("--log"), log});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
+    h.clickDisconnect();
+    QTest::qWait(1000);
+    h.clickConnect();
+    QVERIFY(h.window().isConnected());
+    QTRY_VERIFY2_WITH_TIMEOUT(h.window().areParametersLoaded(), fileContents(log).constData(),
+                              12000);
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileContents(log).count("RX TSM"), 2, 3000);
+    QCOMPARE(fileContents(log).count("RX vmp"), 0);
+}
+
 QTEST_MAIN(WindowLogicTest)
 #include "tst_windowlogic.moc"
