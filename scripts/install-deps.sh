@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev libx11-dev
     qt6-qpa-plugins libqt6serialport6
     xvfb xauth xdotool x11-utils
     clang libclang-rt-14-dev

@@ -1,2 +1,117 @@
 #!/usr/bin/env bash
-exit 0
+# End-to-end run of the real program in a real X server, driven by real key and mouse input:
+# connect to the simulated controller, read back, nudge a box, write, calibrate, refuse a second
+# copy, and close through the close question.
+set -euo pipefail
+config=$1 sim=$2 close_window=$3
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done >&2; exit 1; }
+
+# Polls until `file` has a line matching `pattern`, for at most `seconds`.
+wait_for_line() {
+    local file=$1 pattern=$2 seconds=$3
+    local deadline=$((SECONDS + seconds))
+    until grep -qE "$pattern" "$file" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "no line matching '$pattern' in $file after ${seconds}s"
+        sleep 0.05
+    done
+}
+
+# Focuses the visible window named `name` and types `keys` into it until process `pid` has
+# ended, then leaves its exit status in $exit_status. Qt may replace a dialog's native window just
+# after mapping it, so this retries.
+answer_until_exit() {
+    local name=$1 pid=$2 seconds=$3
+    shift 3
+    local deadline=$((SECONDS + seconds)) id
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "process $pid still runs after answering '$name'"
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then
+            xdotool key "$@" 2>/dev/null || true
+        fi
+        sleep 0.2
+    done
+    exit_status=0
+    wait "$pid" || exit_status=$?
+}
+
+wait_for_window() {
+    local name=$1 seconds=$2
+    local deadline=$((SECONDS + seconds)) id
+    until id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) && [ -n "$id" ]; do
+        [ $SECONDS -lt $deadline ] || fail "no window named '$name' after ${seconds}s"
+        sleep 0.05
+    done
+    echo "$id"
+}
+
+# A private X server on the first free display number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+deadline=$((SECONDS + 20))
+until [ -s "$work/display" ]; do
+    [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
+    sleep 0.05
+done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+"$sim" --log "$work/sim.log" --ack-delay 200 >"$work/sim.out" &
+pids+=($!)
+deadline=$((SECONDS + 10))
+until [ -s "$work/sim.out" ]; do
+    [ $SECONDS -lt $deadline ] || fail "gimbal-sim did not start"
+    sleep 0.05
+done
+device=$(head -n 1 "$work/sim.out")
+
+"$config" --port "$device" --log-traffic "$work/traffic.log" 2>"$work/config-stderr.log" &
+config_pid=$!
+pids+=($config_pid)
+window=$(wait_for_window '^GUI-1\.4$' 20)
+xdotool windowfocus --sync "$window"
+
+# Widget centres inside the fixed 507 x 219 window.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+click 380 141 # Connect
+
+wait_for_line "$work/sim.log" 'RX TSM' 15
+# The report has been applied once the window has read it; key presses come after that.
+wait_for_line "$work/traffic.log" 'RX "20000 290 ' 5
+click 85 49 # Roll P box, which the read-back set to 18
+xdotool key Up
+wait_for_line "$work/sim.log" 'RX vmp gyroRollKp' 5
+grep -q 'RX vmp gyroRollKp 19000$' "$work/sim.log" || fail "the nudge did not start from the read-back value"
+
+click 459 169 # Write
+wait_for_line "$work/sim.log" 'RX VMW$' 5
+
+click 301 169 # Calibrate
+wait_for_line "$work/sim.log" 'RX VMC$' 10
+wait_for_line "$work/traffic.log" 'RX "VMC\\r\\n"' 5
+
+# A second copy in the same session shows the refusal box; Enter ends it with 0.
+"$config" 2>"$work/second-stderr.log" &
+second_pid=$!
+wait_for_window '重复打开' 20 >/dev/null
+answer_until_exit '重复打开' "$second_pid" 20 Return
+[ "$exit_status" -eq 0 ] || fail "the refused second copy ended with $exit_status"
+
+# Close request, then Exit in the close question.
+"$close_window" "$window"
+wait_for_window '^GUI Closed$' 10 >/dev/null
+# Focus starts on Cancel, the default; Tab moves to Exit.
+answer_until_exit '^GUI Closed$' "$config_pid" 20 Tab space
+[ "$exit_status" -eq 0 ] || fail "gimbal-config ended with $exit_status"
+echo "smoke test passed"
