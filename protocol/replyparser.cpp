@@ -83,11 +83,28 @@ bool looksDecimal(const QString &part)
 
 double parseDecimal(const QString &part)
 {
+    // Controllers send whole numbers; those need no floating-point parser.
+    if (part.size() <= 10) {
+        if (const std::optional<qint32> whole = parseInteger(part))
+            return *whole;
+    }
     if (!looksDecimal(part))
         return 0.0;
     bool ok = false;
     const double value = part.toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+qsizetype countParts(const char *data, qsizetype end)
+{
+    qsizetype parts = 1;
+    bool inSpace = false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const bool space = spaceTable[uchar(data[i])];
+        parts += space && !inSpace;
+        inSpace = space;
+    }
+    return parts;
 }
 
 } // namespace
@@ -104,6 +121,7 @@ QStringList splitReply(const QByteArray &chunk)
     const qsizetype end = zero ? static_cast<const char *>(zero) - data : chunk.size();
 
     QStringList parts;
+    parts.reserve(countParts(data, end));
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < end) {

@@ -1,0 +1,61 @@
+// Arbitrary bytes through split, classify, marker and decode, checking what must always hold.
+#include "replyparser.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Protocol;
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The straightforward split: every Latin-1 space becomes a plain space, then "\s+".
+QStringList referenceSplit(const QByteArray &chunk)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    QString text = QString::fromLatin1(chunk.left(chunk.indexOf('\0') < 0 ? chunk.size()
+                                                                           : chunk.indexOf('\0')));
+    for (QChar &c : text) {
+        if (c.isSpace())
+            c = u' ';
+    }
+    return text.split(whitespace);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray chunk(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList parts = splitReply(chunk);
+    check(!parts.isEmpty());
+    check(parts == referenceSplit(chunk));
+
+    const ReplyKind kind = classifyReply(parts);
+    if (parts.size() == ReportPartCount)
+        check(kind == ReplyKind::ParameterReport);
+    else if (parts.size() == 2)
+        check(kind != ReplyKind::ParameterReport);
+    else
+        check(kind == ReplyKind::Unrecognised);
+
+    if (kind == ReplyKind::ParameterReport && reportMarkerValid(parts)) {
+        const ParameterSet set = decodeReport(parts);
+        check(std::isfinite(set.gyroPitchKi) && std::isfinite(set.gyroRollKi));
+        for (const Parameter &parameter : parameterTable()) {
+            const double value = set.boxValue(parameter);
+            check(std::isfinite(value));
+            if (!parameter.isDecimal())
+                check(std::abs(value) <= 2147483648.0 / parameter.scale);
+        }
+        decodeReportWireValues(parts);
+    }
+    return 0;
+}
