@@ -32,6 +32,9 @@ struct Parameter
 inline constexpr int ParameterCount = 15;
 inline constexpr int DecimalBoxScale = 1000;
 
+// One value per parameter as it travels on the line, indexed by report position.
+using WireValues = std::array<qint32, ParameterCount>;
+
 // Indexed by report position.
 const std::array<Parameter, ParameterCount> &parameterTable();
 const Parameter *findParameter(QAnyStringView wireName);

@@ -175,9 +175,9 @@ ParameterSet decodeReport(const QStringList &parts)
     return set;
 }
 
-std::array<qint32, ParameterCount> decodeReportWireValues(const QStringList &parts)
+WireValues decodeReportWireValues(const QStringList &parts)
 {
-    std::array<qint32, ParameterCount> values{};
+    WireValues values{};
     if (parts.size() < ParameterCount)
         return values;
     for (const Parameter &parameter : parameterTable()) {

@@ -22,7 +22,7 @@ ReplyKind classifyReply(const QStringList &parts);
 bool reportMarkerValid(const QStringList &parts);
 ParameterSet decodeReport(const QStringList &parts);
 // The report's numbers as they travelled, without the conversion to box units.
-std::array<qint32, ParameterCount> decodeReportWireValues(const QStringList &parts);
+WireValues decodeReportWireValues(const QStringList &parts);
 
 bool isReplySpace(uchar byte);
 

@@ -43,7 +43,7 @@ private:
     void log(const QByteArray &text);
 
     Settings settings;
-    std::array<qint32, Protocol::ParameterCount> wireValues;
+    Protocol::WireValues wireValues;
     QByteArray pendingInput;
     bool readRequested = false;
     int readsToIgnore = 0;

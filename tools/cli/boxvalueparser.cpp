@@ -1,0 +1,45 @@
+#include "boxvalueparser.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Protocol;
+
+std::optional<ParameterAssignment> parseAssignment(const QString &text, QString *error)
+{
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals <= 0) {
+        *error = QStringLiteral("'%1' is not NAME=VALUE").arg(text);
+        return std::nullopt;
+    }
+    const QString name = text.left(equals);
+    const QString valueText = text.mid(equals + 1);
+    const Parameter *parameter = findParameter(name);
+    if (!parameter) {
+        *error = QStringLiteral("'%1' is not a parameter name").arg(name);
+        return std::nullopt;
+    }
+    static const QRegularExpression integerPattern(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression decimalPattern(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]{1,2})?$"));
+    const QRegularExpression &pattern = parameter->isDecimal() ? decimalPattern : integerPattern;
+    bool ok = pattern.match(valueText).hasMatch();
+    const double value = ok ? QLocale::c().toDouble(valueText, &ok) : 0.0;
+    if (!ok) {
+        *error = parameter->isDecimal()
+                     ? QStringLiteral("%1 takes a number with at most two decimals, not '%2'")
+                           .arg(name, valueText)
+                     : QStringLiteral("%1 takes a whole number, not '%2'").arg(name, valueText);
+        return std::nullopt;
+    }
+    if (value < parameter->boxMinimum || value > parameter->boxMaximum) {
+        *error = QStringLiteral("%1 must lie between %2 and %3, not %4")
+                     .arg(name)
+                     .arg(parameter->boxMinimum, 0, 'f', parameter->boxDecimals())
+                     .arg(parameter->boxMaximum, 0, 'f', parameter->boxDecimals())
+                     .arg(valueText);
+        return std::nullopt;
+    }
+    return ParameterAssignment{parameter, toWireValue(*parameter, value)};
+}
