@@ -1,0 +1,312 @@
+#include "simulatorprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result runCli(const QStringList &arguments)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(GIMBAL_CLI_PATH), arguments);
+    cli.waitForFinished(30000);
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+// Lines the simulator received, without their timestamps.
+QByteArrayList receivedLines(const QString &log)
+{
+    QByteArrayList lines;
+    for (const QByteArray &line : fileContents(log).split('\n')) {
+        const qsizetype rx = line.indexOf(" RX ");
+        if (rx >= 0)
+            lines.append(line.mid(rx + 4));
+    }
+    return lines;
+}
+
+QByteArray validProfile()
+{
+    return R"({"format": "gimbal-config-profile", "version": 1, "saved": "2026-01-01T00:00:00Z",
+  "parameters": {"gyroPitchKp": 21000, "gyroPitchKi": 295, "gyroPitchKd": 11000,
+  "gyroRollKp": 17000, "gyroRollKi": 305, "gyroRollKd": 9000, "maxPWMmotorPitch": 100,
+  "maxPWMmotorRoll": 101, "minRCPitch": -40, "maxRCPitch": 40, "minRCRoll": -20,
+  "maxRCRoll": 20, "angleOffsetRoll": -150, "angleOffsetPitch": 250, "accTimeConstant": 6}})";
+}
+
+} // namespace
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readPrintsWindowAndWireValues();
+    void readAsJsonIsAProfile();
+    void readRetriesUntilControllerAnswers();
+    void failures_data();
+    void failures();
+    void setSendsExactLines();
+    void badAssignmentSendsNothing_data();
+    void badAssignmentSendsNothing();
+    void badProfileSendsNothing_data();
+    void badProfileSendsNothing();
+    void loadVerifyThenDiffShowsNothing();
+    void diffShowsChangedParameter();
+    void writeVerifyAndCalibrate();
+    void trafficLogHoldsExactlyWhatWasSent();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<SimulatorProcess> simulator;
+    QString log;
+    QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
+    QStringList withPort(QStringList arguments) const
+    {
+        return QStringList{QStringLiteral("--port"), simulator->devicePath(),
+                           QStringLiteral("--timeout"), QStringLiteral("5")} +
+               arguments;
+    }
+};
+
+void CliTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    log = path("sim.log");
+    simulator = std::make_unique<SimulatorProcess>(QStringList{
+        QStringLiteral("--log"), log, QStringLiteral("--ack-delay"), QStringLiteral("50")});
+    QVERIFY(simulator->isRunning());
+}
+
+void CliTest::readPrintsWindowAndWireValues()
+{
+    const Result result = runCli(withPort({QStringLiteral("read")}));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains("gyroRollKi             0.31      310"));
+    QVERIFY(result.out.contains("angleOffsetRoll          -3     -300"));
+    QCOMPARE(result.out.count('\n'), 16);
+}
+
+void CliTest::readAsJsonIsAProfile()
+{
+    const Result result = runCli(withPort({QStringLiteral("read"), QStringLiteral("--json")}));
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(root.value(QStringLiteral("format")).toString(),
+             QStringLiteral("gimbal-config-profile"));
+    QCOMPARE(root.value(QStringLiteral("parameters")).toObject().size(), 15);
+    QCOMPARE(root.value(QStringLiteral("parameters"))[QStringLiteral("gyroPitchKp")].toInt(), 20000);
+}
+
+void CliTest::readRetriesUntilControllerAnswers()
+{
+    simulator = std::make_unique<SimulatorProcess>(QStringList{
+        QStringLiteral("--log"), log, QStringLiteral("--ignore-reads"), QStringLiteral("2")});
+    const Result result = runCli(withPort({QStringLiteral("read")}));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(receivedLines(log).count("TSM"), 3);
+}
+
+void CliTest::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("silentController");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no command") << QStringList{} << false << 2;
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frob")} << false << 2;
+    QTest::newRow("no port") << QStringList{QStringLiteral("read")} << false << 2;
+    QTest::newRow("bad timeout") << QStringList{QStringLiteral("--port"), QStringLiteral("x"),
+                                                QStringLiteral("--timeout"), QStringLiteral("0"),
+                                                QStringLiteral("read")}
+                                 << false << 2;
+    QTest::newRow("port cannot open")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/no-such-port"),
+                       QStringLiteral("read")}
+        << false << 1;
+    QTest::newRow("silent controller, read")
+        << QStringList{QStringLiteral("read")} << true << 1;
+    QTest::newRow("silent controller, calibrate")
+        << QStringList{QStringLiteral("calibrate")} << true << 1;
+    QTest::newRow("silent controller, save")
+        << QStringList{QStringLiteral("save"), QStringLiteral("never.json")} << true << 1;
+}
+
+void CliTest::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, silentController);
+    QFETCH(int, exitCode);
+    if (silentController) {
+        simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--silent")});
+        arguments = QStringList{QStringLiteral("--port"), simulator->devicePath(),
+                                QStringLiteral("--timeout"), QStringLiteral("2")} +
+                    arguments;
+    }
+    const Result result = runCli(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.err.count('\n'), 1);
+    QVERIFY(result.err.startsWith("gimbal-cli: "));
+    QVERIFY(!QFile::exists(QStringLiteral("never.json")));
+}
+
+void CliTest::setSendsExactLines()
+{
+    const Result result = runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKi=2.01"),
+                                           QStringLiteral("angleOffsetRoll=-12"),
+                                           QStringLiteral("gyroPitchKp=12")}));
+    QCOMPARE(result.exitCode, 0);
+    QTRY_COMPARE(receivedLines(log),
+                 (QByteArrayList{"vmp gyroRollKi 2010", "vmp angleOffsetRoll -1200",
+                                 "vmp gyroPitchKp 12000"}));
+}
+
+void CliTest::badAssignmentSendsNothing_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QByteArray>("complaint");
+    QTest::newRow("unknown name") << QStringLiteral("gyroYawKp=3") << QByteArray("gyroYawKp");
+    QTest::newRow("not a number") << QStringLiteral("gyroRollKp=abc") << QByteArray("whole number");
+    QTest::newRow("above range") << QStringLiteral("maxPWMmotorRoll=256") << QByteArray("255");
+    QTest::newRow("below range") << QStringLiteral("angleOffsetPitch=-81") << QByteArray("-80");
+    QTest::newRow("three decimals") << QStringLiteral("gyroPitchKi=0.291")
+                                    << QByteArray("two decimals");
+    QTest::newRow("decimal for integer") << QStringLiteral("accTimeConstant=1.5")
+                                         << QByteArray("whole number");
+    QTest::newRow("no equals sign") << QStringLiteral("accTimeConstant") << QByteArray("NAME=VALUE");
+}
+
+void CliTest::badAssignmentSendsNothing()
+{
+    QFETCH(QString, assignment);
+    QFETCH(QByteArray, complaint);
+    // The good assignment before the bad one must not go out either.
+    const Result result = runCli(
+        withPort({QStringLiteral("set"), QStringLiteral("accTimeConstant=3"), assignment}));
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(complaint), result.err.constData());
+    QVERIFY(receivedLines(log).isEmpty());
+}
+
+void CliTest::badProfileSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("complaint");
+    QByteArray missing = validProfile();
+    missing.replace("\"accTimeConstant\": 6", "\"accTimeConstantX\": 6");
+    QTest::newRow("unknown parameter") << missing << QByteArray("accTimeConstantX");
+    QByteArray withoutKey = validProfile();
+    withoutKey.replace(", \"accTimeConstant\": 6", "");
+    QTest::newRow("missing parameter") << withoutKey << QByteArray("accTimeConstant");
+    QByteArray unknownTop = validProfile();
+    unknownTop.replace("\"version\": 1", "\"version\": 1, \"colour\": \"red\"");
+    QTest::newRow("unknown key") << unknownTop << QByteArray("colour");
+    QByteArray outOfRange = validProfile();
+    outOfRange.replace("\"maxPWMmotorRoll\": 101", "\"maxPWMmotorRoll\": 256");
+    QTest::newRow("out of range") << outOfRange << QByteArray("maxPWMmotorRoll");
+    QByteArray fraction = validProfile();
+    fraction.replace("\"gyroRollKi\": 305", "\"gyroRollKi\": 305.5");
+    QTest::newRow("not whole") << fraction << QByteArray("gyroRollKi");
+    QByteArray text = validProfile();
+    text.replace("\"gyroRollKd\": 9000", "\"gyroRollKd\": \"9000\"");
+    QTest::newRow("string value") << text << QByteArray("gyroRollKd");
+    QTest::newRow("not JSON") << QByteArray("gyroRollKp=1") << QByteArray("JSON");
+    QByteArray wrongVersion = validProfile();
+    wrongVersion.replace("\"version\": 1", "\"version\": 2");
+    QTest::newRow("other version") << wrongVersion << QByteArray("version 1");
+}
+
+void CliTest::badProfileSendsNothing()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, complaint);
+    writeFile(path("bad.json"), contents);
+    const Result result = runCli(withPort({QStringLiteral("load"), path("bad.json")}));
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(complaint), result.err.constData());
+    QVERIFY(receivedLines(log).isEmpty());
+    QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*.before-*")}), QStringList());
+}
+
+void CliTest::loadVerifyThenDiffShowsNothing()
+{
+    writeFile(path("tuned.json"), validProfile());
+    const Result loaded =
+        runCli(withPort({QStringLiteral("load"), path("tuned.json"), QStringLiteral("--write")}));
+    QCOMPARE(loaded.exitCode, 0);
+    QVERIFY(loaded.out.contains("loaded and verified"));
+    QCOMPARE(receivedLines(log).last(), QByteArray("VMW"));
+
+    const QStringList backups = QDir(dir->path()).entryList({QStringLiteral("tuned.json.before-*.json")});
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(fileContents(dir->filePath(backups.first())).contains("\"gyroPitchKp\": 20000"));
+
+    const Result diff = runCli(withPort({QStringLiteral("diff"), path("tuned.json")}));
+    QCOMPARE(diff.exitCode, 0);
+    QCOMPARE(diff.out, QByteArray("no differences\n"));
+}
+
+void CliTest::diffShowsChangedParameter()
+{
+    QCOMPARE(runCli(withPort({QStringLiteral("save"), path("saved.json")})).exitCode, 0);
+    QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=5")})).exitCode, 0);
+    const Result diff = runCli(withPort({QStringLiteral("diff"), path("saved.json")}));
+    QCOMPARE(diff.exitCode, 0);
+    QCOMPARE(diff.out, QByteArray("controller -> file\ngyroRollKp: 5000 -> 18000\n"));
+}
+
+void CliTest::writeVerifyAndCalibrate()
+{
+    const Result written = runCli(withPort({QStringLiteral("write"), QStringLiteral("--verify")}));
+    QCOMPARE(written.exitCode, 0);
+    const Result calibrated = runCli(withPort({QStringLiteral("calibrate")}));
+    QCOMPARE(calibrated.exitCode, 0);
+    QVERIFY(calibrated.out.contains("calibrated\n"));
+    const QByteArrayList lines = receivedLines(log);
+    QCOMPARE(lines.mid(lines.size() - 3), (QByteArrayList{"VMGC", "VMAC", "VMC"}));
+    QVERIFY(lines.contains("VMW"));
+}
+
+void CliTest::trafficLogHoldsExactlyWhatWasSent()
+{
+    const QString traffic = path("traffic.log");
+    const Result result = runCli(withPort({QStringLiteral("--log-traffic"), traffic,
+                                           QStringLiteral("set"), QStringLiteral("accTimeConstant=9"),
+                                           QStringLiteral("gyroRollKi=0.5")}));
+    QCOMPARE(result.exitCode, 0);
+    QByteArrayList sent;
+    for (const QByteArray &line : fileContents(traffic).split('\n')) {
+        if (line.contains(" TX "))
+            sent.append(line.mid(line.indexOf(" TX ") + 4));
+    }
+    QCOMPARE(sent, QByteArrayList{"\"vmp accTimeConstant 9 \\nvmp gyroRollKi 500 \\n\""});
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
