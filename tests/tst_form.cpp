@@ -15,15 +15,15 @@ void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &
         capturedWarnings.append(message);
 }
 
-// receivers() is protected; this gives the test a look at how often a signal is connected.
-struct ConnectionCounter : QObject
+// How many times `signal` of `sender` reaches `slot` of `receiver`, found by taking the
+// connections apart one at a time (the window is not used afterwards).
+int connectionCount(QObject *sender, const QMetaMethod &signal, QObject *receiver,
+                    const QMetaMethod &slot)
 {
-    using QObject::receivers;
-};
-
-int connectionCount(QObject *object, const char *signal)
-{
-    return static_cast<ConnectionCounter *>(object)->receivers(signal);
+    int count = 0;
+    while (QObject::disconnect(sender, signal, receiver, slot))
+        ++count;
+    return count;
 }
 
 QStringList focusablePassOrder(QWidget *first, int count)
@@ -453,9 +453,12 @@ void FormTest::everySlotConnectedOnceWithoutWarnings()
         const QStringList pieces = name.split(u'_');
         QObject *widget = window->findChild<QObject *>(pieces.at(1));
         QVERIFY2(widget, qPrintable(name));
-        const QByteArray signal = QByteArray::number(QSIGNAL_CODE) + pieces.at(2).toLatin1() + '(' +
-                                  slot.parameterTypes().join(',') + ')';
-        QCOMPARE(connectionCount(widget, signal.constData()), 1);
+        const QByteArray signature =
+            pieces.at(2).toLatin1() + '(' + slot.parameterTypes().join(',') + ')';
+        const int signalIndex = widget->metaObject()->indexOfSignal(signature.constData());
+        QVERIFY2(signalIndex >= 0, signature.constData());
+        QCOMPARE(connectionCount(widget, widget->metaObject()->method(signalIndex), window, slot),
+                 1);
     }
     QCOMPARE(slotCount, 20);
 }
