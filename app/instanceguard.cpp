@@ -39,8 +39,7 @@ QString fileNameSafe(QString text)
 
 InstanceGuard::InstanceGuard(const QString &id, const QString &directory)
     : path(QDir(directory).filePath(lockFileName(id)))
-{
-}
+{}
 
 QString InstanceGuard::lockFileName(const QString &id)
 {

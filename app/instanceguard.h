@@ -10,7 +10,12 @@
 class InstanceGuard
 {
 public:
-    enum class Outcome { Acquired, HeldElsewhere, Unavailable };
+    enum class Outcome
+    {
+        Acquired,
+        HeldElsewhere,
+        Unavailable
+    };
 
     InstanceGuard(const QString &id, const QString &directory = defaultDirectory());
 

@@ -18,8 +18,8 @@ void showAlreadyRunning()
     QMessageBox box(QMessageBox::Information, QCoreApplication::translate("main", "重复打开"),
                     QCoreApplication::translate("main", "有一个程序正在运行!"),
                     QMessageBox::NoButton);
-    QPushButton *ok = box.addButton(QCoreApplication::translate("main", "确定"),
-                                    QMessageBox::AcceptRole);
+    QPushButton *ok =
+        box.addButton(QCoreApplication::translate("main", "确定"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();

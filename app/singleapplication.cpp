@@ -5,8 +5,7 @@
 SingleApplication::SingleApplication(const QString &id, int &argc, char **argv)
     : QApplication(argc, argv)
     , guard(id)
-{
-}
+{}
 
 bool SingleApplication::isRunning()
 {

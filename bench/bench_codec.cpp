@@ -33,8 +33,8 @@ QStringList regexSplit(const QByteArray &chunk)
     return QString::fromLatin1(zero < 0 ? chunk : chunk.left(zero)).split(whitespace);
 }
 
-template <QStringList (*Split)(const QByteArray &)> void handleChunk(benchmark::State &state,
-                                                                    const QByteArray &chunk)
+template <QStringList (*Split)(const QByteArray &)>
+void handleChunk(benchmark::State &state, const QByteArray &chunk)
 {
     for (auto _ : state) {
         const QStringList parts = Split(chunk);
@@ -84,8 +84,8 @@ public:
             const double ours = nsPerCall[std::string(name) + "_ours"];
             const double regex = nsPerCall[std::string(name) + "_regex"];
             if (ours > 0)
-                std::printf("%-10s ours %10.1f ns  regex %10.1f ns  regex/ours %.1fx\n", name,
-                            ours, regex, regex / ours);
+                std::printf("%-10s ours %10.1f ns  regex %10.1f ns  regex/ours %.1fx\n", name, ours,
+                            regex, regex / ours);
         }
     }
 

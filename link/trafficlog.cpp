@@ -4,8 +4,7 @@
 
 TrafficLog::TrafficLog(const QString &fileName)
     : file(fileName)
-{
-}
+{}
 
 bool TrafficLog::open()
 {

@@ -11,8 +11,8 @@ namespace {
 constexpr Parameter integerParameter(const char *wireName, int position, qint32 scale, int minimum,
                                      int maximum, qint32 ParameterSet::*field)
 {
-    return {wireName, position, scale, BoxKind::Integer, double(minimum), double(maximum),
-            field,    nullptr};
+    return {wireName,        position,        scale, BoxKind::Integer,
+            double(minimum), double(maximum), field, nullptr};
 }
 
 constexpr Parameter decimalParameter(const char *wireName, int position,

@@ -2,15 +2,19 @@
 
 #include "parameterset.h"
 
-#include <QByteArray>
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 
 namespace Protocol {
 
-enum class BoxKind { Integer, Decimal };
+enum class BoxKind
+{
+    Integer,
+    Decimal
+};
 
 // One tunable controller parameter: how it travels on the line and how the window shows it.
 struct Parameter

@@ -10,7 +10,14 @@
 
 namespace Protocol {
 
-enum class ReplyKind { VmcAck, VmgcAck, VmacAck, ParameterReport, Unrecognised };
+enum class ReplyKind
+{
+    VmcAck,
+    VmgcAck,
+    VmacAck,
+    ParameterReport,
+    Unrecognised
+};
 
 inline constexpr int ReportPartCount = 17;
 inline constexpr int ReportMarkerPosition = 15;

@@ -122,7 +122,8 @@ void CliTest::readAsJsonIsAProfile()
     QCOMPARE(root.value(QStringLiteral("format")).toString(),
              QStringLiteral("gimbal-config-profile"));
     QCOMPARE(root.value(QStringLiteral("parameters")).toObject().size(), 15);
-    QCOMPARE(root.value(QStringLiteral("parameters"))[QStringLiteral("gyroPitchKp")].toInt(), 20000);
+    QCOMPARE(root.value(QStringLiteral("parameters"))[QStringLiteral("gyroPitchKp")].toInt(),
+             20000);
 }
 
 void CliTest::readRetriesUntilControllerAnswers()
@@ -150,8 +151,7 @@ void CliTest::failures_data()
         << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/no-such-port"),
                        QStringLiteral("read")}
         << false << 1;
-    QTest::newRow("silent controller, read")
-        << QStringList{QStringLiteral("read")} << true << 1;
+    QTest::newRow("silent controller, read") << QStringList{QStringLiteral("read")} << true << 1;
     QTest::newRow("silent controller, calibrate")
         << QStringList{QStringLiteral("calibrate")} << true << 1;
     QTest::newRow("silent controller, save")
@@ -178,9 +178,9 @@ void CliTest::failures()
 
 void CliTest::setSendsExactLines()
 {
-    const Result result = runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKi=2.01"),
-                                           QStringLiteral("angleOffsetRoll=-12"),
-                                           QStringLiteral("gyroPitchKp=12")}));
+    const Result result =
+        runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKi=2.01"),
+                         QStringLiteral("angleOffsetRoll=-12"), QStringLiteral("gyroPitchKp=12")}));
     QCOMPARE(result.exitCode, 0);
     QTRY_COMPARE(receivedLines(log),
                  (QByteArrayList{"vmp gyroRollKi 2010", "vmp angleOffsetRoll -1200",
@@ -195,11 +195,12 @@ void CliTest::badAssignmentSendsNothing_data()
     QTest::newRow("not a number") << QStringLiteral("gyroRollKp=abc") << QByteArray("whole number");
     QTest::newRow("above range") << QStringLiteral("maxPWMmotorRoll=256") << QByteArray("255");
     QTest::newRow("below range") << QStringLiteral("angleOffsetPitch=-81") << QByteArray("-80");
-    QTest::newRow("three decimals") << QStringLiteral("gyroPitchKi=0.291")
-                                    << QByteArray("two decimals");
-    QTest::newRow("decimal for integer") << QStringLiteral("accTimeConstant=1.5")
-                                         << QByteArray("whole number");
-    QTest::newRow("no equals sign") << QStringLiteral("accTimeConstant") << QByteArray("NAME=VALUE");
+    QTest::newRow("three decimals")
+        << QStringLiteral("gyroPitchKi=0.291") << QByteArray("two decimals");
+    QTest::newRow("decimal for integer")
+        << QStringLiteral("accTimeConstant=1.5") << QByteArray("whole number");
+    QTest::newRow("no equals sign")
+        << QStringLiteral("accTimeConstant") << QByteArray("NAME=VALUE");
 }
 
 void CliTest::badAssignmentSendsNothing()
@@ -207,8 +208,8 @@ void CliTest::badAssignmentSendsNothing()
     QFETCH(QString, assignment);
     QFETCH(QByteArray, complaint);
     // The good assignment before the bad one must not go out either.
-    const Result result = runCli(
-        withPort({QStringLiteral("set"), QStringLiteral("accTimeConstant=3"), assignment}));
+    const Result result =
+        runCli(withPort({QStringLiteral("set"), QStringLiteral("accTimeConstant=3"), assignment}));
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(complaint), result.err.constData());
     QVERIFY(receivedLines(log).isEmpty());
@@ -263,7 +264,8 @@ void CliTest::loadVerifyThenDiffShowsNothing()
     QVERIFY(loaded.out.contains("loaded and verified"));
     QCOMPARE(receivedLines(log).last(), QByteArray("VMW"));
 
-    const QStringList backups = QDir(dir->path()).entryList({QStringLiteral("tuned.json.before-*.json")});
+    const QStringList backups =
+        QDir(dir->path()).entryList({QStringLiteral("tuned.json.before-*.json")});
     QCOMPARE(backups.size(), 1);
     QVERIFY(fileContents(dir->filePath(backups.first())).contains("\"gyroPitchKp\": 20000"));
 
@@ -296,9 +298,9 @@ void CliTest::writeVerifyAndCalibrate()
 void CliTest::trafficLogHoldsExactlyWhatWasSent()
 {
     const QString traffic = path("traffic.log");
-    const Result result = runCli(withPort({QStringLiteral("--log-traffic"), traffic,
-                                           QStringLiteral("set"), QStringLiteral("accTimeConstant=9"),
-                                           QStringLiteral("gyroRollKi=0.5")}));
+    const Result result =
+        runCli(withPort({QStringLiteral("--log-traffic"), traffic, QStringLiteral("set"),
+                         QStringLiteral("accTimeConstant=9"), QStringLiteral("gyroRollKi=0.5")}));
     QCOMPARE(result.exitCode, 0);
     QByteArrayList sent;
     for (const QByteArray &line : fileContents(traffic).split('\n')) {

@@ -27,8 +27,8 @@ QStringList reportParts(const QByteArrayList &numbers)
 
 QByteArrayList typicalNumbers()
 {
-    return {"20000", "290", "12000", "18000", "310", "10000", "120", "110",
-            "-45",   "45",  "-30",   "30",    "-300", "500",  "7"};
+    return {"20000", "290", "12000", "18000", "310",  "10000", "120", "110",
+            "-45",   "45",  "-30",   "30",    "-300", "500",   "7"};
 }
 
 } // namespace
@@ -62,8 +62,8 @@ void CodecTest::fixedCommandLines_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("hex");
     QTest::newRow("read") << QByteArray(ReadRequestLine) << QByteArray("564d52200a");
-    QTest::newRow("read follow-up") << QByteArray(ReadRequestFollowUpLine)
-                                    << QByteArray("54534d200a");
+    QTest::newRow("read follow-up")
+        << QByteArray(ReadRequestFollowUpLine) << QByteArray("54534d200a");
     QTest::newRow("write") << QByteArray(WriteToFlashLine) << QByteArray("564d57200a");
     QTest::newRow("calibrate 1") << QByteArray(CalibrationStartLine) << QByteArray("564d4743200a");
     QTest::newRow("calibrate 2") << QByteArray(CalibrationAccelerometerLine)
@@ -102,8 +102,8 @@ void CodecTest::boxToWire_data()
                                  << QByteArray("vmp gyroRollKi 2010 \n");
     QTest::newRow("pitch I 0.50") << QByteArray("gyroPitchKi") << 0.50 << 500
                                   << QByteArray("vmp gyroPitchKi 500 \n");
-    QTest::newRow("pitch I 99.99") << QByteArray("gyroPitchKi") << 99.99 << 99990
-                                   << QByteArray("vmp gyroPitchKi 99990 \n");
+    QTest::newRow("pitch I 99.99")
+        << QByteArray("gyroPitchKi") << 99.99 << 99990 << QByteArray("vmp gyroPitchKi 99990 \n");
     QTest::newRow("roll I 0.29") << QByteArray("gyroRollKi") << 0.29 << 290
                                  << QByteArray("vmp gyroRollKi 290 \n");
     QTest::newRow("roll P 12") << QByteArray("gyroRollKp") << 12.0 << 12000
@@ -116,16 +116,16 @@ void CodecTest::boxToWire_data()
                                << QByteArray("vmp gyroPitchKd 0 \n");
     QTest::newRow("roll power 255") << QByteArray("maxPWMmotorRoll") << 255.0 << 255
                                     << QByteArray("vmp maxPWMmotorRoll 255 \n");
-    QTest::newRow("pitch power 1") << QByteArray("maxPWMmotorPitch") << 1.0 << 1
-                                   << QByteArray("vmp maxPWMmotorPitch 1 \n");
-    QTest::newRow("rc min roll -100") << QByteArray("minRCRoll") << -100.0 << -100
-                                      << QByteArray("vmp minRCRoll -100 \n");
-    QTest::newRow("rc max roll 100") << QByteArray("maxRCRoll") << 100.0 << 100
-                                     << QByteArray("vmp maxRCRoll 100 \n");
-    QTest::newRow("rc min pitch -1") << QByteArray("minRCPitch") << -1.0 << -1
-                                     << QByteArray("vmp minRCPitch -1 \n");
-    QTest::newRow("rc max pitch 42") << QByteArray("maxRCPitch") << 42.0 << 42
-                                     << QByteArray("vmp maxRCPitch 42 \n");
+    QTest::newRow("pitch power 1")
+        << QByteArray("maxPWMmotorPitch") << 1.0 << 1 << QByteArray("vmp maxPWMmotorPitch 1 \n");
+    QTest::newRow("rc min roll -100")
+        << QByteArray("minRCRoll") << -100.0 << -100 << QByteArray("vmp minRCRoll -100 \n");
+    QTest::newRow("rc max roll 100")
+        << QByteArray("maxRCRoll") << 100.0 << 100 << QByteArray("vmp maxRCRoll 100 \n");
+    QTest::newRow("rc min pitch -1")
+        << QByteArray("minRCPitch") << -1.0 << -1 << QByteArray("vmp minRCPitch -1 \n");
+    QTest::newRow("rc max pitch 42")
+        << QByteArray("maxRCPitch") << 42.0 << 42 << QByteArray("vmp maxRCPitch 42 \n");
     QTest::newRow("angle roll -12") << QByteArray("angleOffsetRoll") << -12.0 << -1200
                                     << QByteArray("vmp angleOffsetRoll -1200 \n");
     QTest::newRow("angle pitch 80") << QByteArray("angleOffsetPitch") << 80.0 << 8000
@@ -154,7 +154,8 @@ void CodecTest::reportPartToBox_data()
     QTest::addColumn<double>("box");
 
     QTest::newRow("pitch P truncates") << 0 << QStringLiteral("12345") << 12.0;
-    QTest::newRow("pitch P negative truncates toward zero") << 0 << QStringLiteral("-12999") << -12.0;
+    QTest::newRow("pitch P negative truncates toward zero")
+        << 0 << QStringLiteral("-12999") << -12.0;
     QTest::newRow("pitch I") << 1 << QStringLiteral("290") << 0.29;
     QTest::newRow("pitch I fraction") << 1 << QStringLiteral("5") << 0.005;
     QTest::newRow("pitch I exponent") << 1 << QStringLiteral("2.9e2") << 0.29;
@@ -240,16 +241,18 @@ void CodecTest::split_data()
     QTest::newRow("starts with zero") << QByteArray("\0VMC\n", 5) << QStringList{QString()};
     QTest::newRow("zero inside") << QByteArray("VMC \0VMAC\n", 10)
                                  << QStringList{QStringLiteral("VMC"), {}};
-    QTest::newRow("NBSP separates") << QByteArray("VMC\xA0x")
-                                    << QStringList{QStringLiteral("VMC"), QStringLiteral("x")};
-    QTest::newRow("NEL separates") << QByteArray("a\x85 \tb")
-                                   << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("NBSP separates")
+        << QByteArray("VMC\xA0x") << QStringList{QStringLiteral("VMC"), QStringLiteral("x")};
+    QTest::newRow("NEL separates")
+        << QByteArray("a\x85 \tb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("vertical tab and form feed")
         << QByteArray("a\v\fb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("latin-1 letter is not space")
         << QByteArray("\xE9t\xE9") << QStringList{QString::fromLatin1("\xE9t\xE9")};
-    QTest::newRow("unit separator is not space")
-        << QByteArray("a\x1F" "b") << QStringList{QString::fromLatin1("a\x1F" "b")};
+    QTest::newRow("unit separator is not space") << QByteArray("a\x1F"
+                                                               "b")
+                                                 << QStringList{QString::fromLatin1("a\x1F"
+                                                                                    "b")};
 }
 
 void CodecTest::split()
@@ -289,19 +292,18 @@ void CodecTest::classify_data()
     QTest::newRow("leading space") << QByteArray(" VMC") << ReplyKind::Unrecognised;
     QTest::newRow("lower case") << QByteArray("vmc\r\n") << ReplyKind::Unrecognised;
     QTest::newRow("full stop") << QByteArray("VMC.\r\n") << ReplyKind::Unrecognised;
-    QTest::newRow("two acknowledgements") << QByteArray("VMGC\r\nVMAC\r\n")
-                                          << ReplyKind::Unrecognised;
+    QTest::newRow("two acknowledgements")
+        << QByteArray("VMGC\r\nVMAC\r\n") << ReplyKind::Unrecognised;
     QTest::newRow("16 numbers and LF")
         << QByteArray("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 100\n") << ReplyKind::ParameterReport;
     QTest::newRow("17 words, no trailing whitespace")
         << QByteArray("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 100 x") << ReplyKind::ParameterReport;
     QTest::newRow("16 numbers, no trailing whitespace")
         << QByteArray("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 100") << ReplyKind::Unrecognised;
-    QTest::newRow("18 parts")
-        << QByteArray(" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 100\n") << ReplyKind::Unrecognised;
+    QTest::newRow("18 parts") << QByteArray(" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 100\n")
+                              << ReplyKind::Unrecognised;
     QTest::newRow("zero byte cuts a report")
-        << QByteArray("1 2 3 4 5 6 7 8\0 9 10 11 12 13 14 15 100\n", 42)
-        << ReplyKind::Unrecognised;
+        << QByteArray("1 2 3 4 5 6 7 8\0 9 10 11 12 13 14 15 100\n", 42) << ReplyKind::Unrecognised;
     QTest::newRow("empty") << QByteArray() << ReplyKind::Unrecognised;
 }
 

@@ -23,9 +23,12 @@ struct WidgetStates
 
 WidgetStates widgetStates(WindowHarness &h)
 {
-    return {h.portList()->isEnabled(),          h.button("OpenpushButton")->isEnabled(),
-            h.button("ClosepushButton")->isEnabled(), h.button("ReadpushButton")->isEnabled(),
-            h.button("WritepushButton")->isEnabled(), h.button("CompensatepushButton")->isEnabled()};
+    return {h.portList()->isEnabled(),
+            h.button("OpenpushButton")->isEnabled(),
+            h.button("ClosepushButton")->isEnabled(),
+            h.button("ReadpushButton")->isEnabled(),
+            h.button("WritepushButton")->isEnabled(),
+            h.button("CompensatepushButton")->isEnabled()};
 }
 
 constexpr WidgetStates allEnabled{true, true, true, true, true, true};
@@ -36,8 +39,9 @@ namespace QTest {
 template <> char *toString(const WidgetStates &s)
 {
     return qstrdup(QString::asprintf("list %d connect %d disconnect %d read %d write %d "
-                                        "calibrate %d", s.portList, s.connect, s.disconnect,
-                                        s.read, s.write, s.calibrate)
+                                     "calibrate %d",
+                                     s.portList, s.connect, s.disconnect, s.read, s.write,
+                                     s.calibrate)
                        .toLatin1()
                        .constData());
 }

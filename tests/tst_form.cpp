@@ -258,16 +258,16 @@ void FormTest::spacers_data()
     QTest::addColumn<int>("vertical");
     const int expanding = QSizePolicy::Expanding;
     const int minimum = QSizePolicy::Minimum;
-    QTest::newRow("horizontalSpacer") << QStringLiteral("verticalLayout_5") << 0 << QSize(40, 20)
-                                      << expanding << minimum;
-    QTest::newRow("horizontalSpacer_2") << QStringLiteral("verticalLayout_6") << 0
-                                        << QSize(40, 20) << expanding << minimum;
-    QTest::newRow("horizontalSpacer_3") << QStringLiteral("horizontalLayout") << 1
-                                        << QSize(24, 20) << expanding << minimum;
-    QTest::newRow("horizontalSpacer_4") << QStringLiteral("horizontalLayout") << 3
-                                        << QSize(13, 76) << expanding << minimum;
-    QTest::newRow("verticalSpacer") << QStringLiteral("verticalLayout_10") << 0 << QSize(17, 13)
-                                    << minimum << expanding;
+    QTest::newRow("horizontalSpacer")
+        << QStringLiteral("verticalLayout_5") << 0 << QSize(40, 20) << expanding << minimum;
+    QTest::newRow("horizontalSpacer_2")
+        << QStringLiteral("verticalLayout_6") << 0 << QSize(40, 20) << expanding << minimum;
+    QTest::newRow("horizontalSpacer_3")
+        << QStringLiteral("horizontalLayout") << 1 << QSize(24, 20) << expanding << minimum;
+    QTest::newRow("horizontalSpacer_4")
+        << QStringLiteral("horizontalLayout") << 3 << QSize(13, 76) << expanding << minimum;
+    QTest::newRow("verticalSpacer")
+        << QStringLiteral("verticalLayout_10") << 0 << QSize(17, 13) << minimum << expanding;
 }
 
 void FormTest::spacers()
@@ -299,8 +299,8 @@ void FormTest::spinBoxRanges_data()
     rows({"RollPspinBox", "PitchPspinBox", "RollDspinBox", "PitchDspinBox"}, 0, 99, 1, 0);
     rows({"RollIdoubleSpinBox", "PitchIdoubleSpinBox"}, 0, 99.99, 0.01, 2);
     rows({"RollPOWERspinBox", "PitchPOWERspinBox"}, 0, 255, 1, 0);
-    rows({"RollrcminspinBox", "PitchrcminspinBox", "RollrcmaxspinBox", "PitchrcmaxspinBox"},
-         -100, 100, 1, 0);
+    rows({"RollrcminspinBox", "PitchrcminspinBox", "RollrcmaxspinBox", "PitchrcmaxspinBox"}, -100,
+         100, 1, 0);
     rows({"RolloffsetspinBox", "PitchoffsetspinBox"}, -80, 80, 1, 0);
     rows({"accspinBox"}, 0, 50, 1, 0);
 }
@@ -337,22 +337,22 @@ void FormTest::typedValueIsLimited_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("power takes 255") << QStringLiteral("RollPOWERspinBox") << QStringLiteral("255")
-                                     << QStringLiteral("255");
-    QTest::newRow("power refuses 256") << QStringLiteral("PitchPOWERspinBox")
-                                       << QStringLiteral("256") << QStringLiteral("25");
-    QTest::newRow("acc refuses 51") << QStringLiteral("accspinBox") << QStringLiteral("51")
-                                    << QStringLiteral("5");
-    QTest::newRow("P refuses 100") << QStringLiteral("RollPspinBox") << QStringLiteral("100")
-                                   << QStringLiteral("10");
-    QTest::newRow("rc takes -100") << QStringLiteral("RollrcminspinBox") << QStringLiteral("-100")
-                                   << QStringLiteral("-100");
-    QTest::newRow("rc refuses -101") << QStringLiteral("PitchrcmaxspinBox")
-                                     << QStringLiteral("-101") << QStringLiteral("-10");
-    QTest::newRow("angle refuses 81") << QStringLiteral("RolloffsetspinBox")
-                                      << QStringLiteral("81") << QStringLiteral("8");
-    QTest::newRow("angle takes -80") << QStringLiteral("PitchoffsetspinBox")
-                                     << QStringLiteral("-80") << QStringLiteral("-80");
+    QTest::newRow("power takes 255")
+        << QStringLiteral("RollPOWERspinBox") << QStringLiteral("255") << QStringLiteral("255");
+    QTest::newRow("power refuses 256")
+        << QStringLiteral("PitchPOWERspinBox") << QStringLiteral("256") << QStringLiteral("25");
+    QTest::newRow("acc refuses 51")
+        << QStringLiteral("accspinBox") << QStringLiteral("51") << QStringLiteral("5");
+    QTest::newRow("P refuses 100")
+        << QStringLiteral("RollPspinBox") << QStringLiteral("100") << QStringLiteral("10");
+    QTest::newRow("rc takes -100")
+        << QStringLiteral("RollrcminspinBox") << QStringLiteral("-100") << QStringLiteral("-100");
+    QTest::newRow("rc refuses -101")
+        << QStringLiteral("PitchrcmaxspinBox") << QStringLiteral("-101") << QStringLiteral("-10");
+    QTest::newRow("angle refuses 81")
+        << QStringLiteral("RolloffsetspinBox") << QStringLiteral("81") << QStringLiteral("8");
+    QTest::newRow("angle takes -80")
+        << QStringLiteral("PitchoffsetspinBox") << QStringLiteral("-80") << QStringLiteral("-80");
     QTest::newRow("I two decimals") << QStringLiteral("RollIdoubleSpinBox")
                                     << QStringLiteral("1.234") << QStringLiteral("1.23");
 }

@@ -63,8 +63,10 @@ void ShellTest::portList_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("none") << QStringList{} << QStringList{};
     QTest::newRow("several in given order")
-        << QStringList{QStringLiteral("ttyUSB1"), QStringLiteral("ttyS0"), QStringLiteral("ttyACM0")}
-        << QStringList{QStringLiteral("ttyUSB1"), QStringLiteral("ttyS0"), QStringLiteral("ttyACM0")};
+        << QStringList{QStringLiteral("ttyUSB1"), QStringLiteral("ttyS0"),
+                       QStringLiteral("ttyACM0")}
+        << QStringList{QStringLiteral("ttyUSB1"), QStringLiteral("ttyS0"),
+                       QStringLiteral("ttyACM0")};
     QTest::newRow("cut at NUL")
         << QStringList{QStringLiteral("COM3") + QChar(u'\0') + QStringLiteral("junk"),
                        QChar(u'\0') + QStringLiteral("hidden"), QStringLiteral("COM4")}

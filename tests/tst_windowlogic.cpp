@@ -10,10 +10,11 @@ namespace {
 
 const QByteArray readRequestBytes = "VMR \nTSM \n";
 
-QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes, const QByteArray &marker = "100")
+QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes,
+                      const QByteArray &marker = "100")
 {
-    QByteArrayList numbers = {"20000", "290", "12000", "18000", "310", "10000", "120", "110",
-                              "-45",   "45",  "-30",   "30",    "-300", "500",  "7"};
+    QByteArrayList numbers = {"20000", "290", "12000", "18000", "310",  "10000", "120", "110",
+                              "-45",   "45",  "-30",   "30",    "-300", "500",   "7"};
     for (const auto &[position, value] : changes)
         numbers[position] = value;
     return numbers.join(' ') + ' ' + marker + "\r\n";
@@ -231,14 +232,15 @@ void WindowLogicTest::shownValuesAreRoundedAndClamped_data()
     QTest::addColumn<QByteArray>("part");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("power clamped to 255") << 7 << QByteArray("300")
-                                          << QStringLiteral("RollPOWERspinBox") << QStringLiteral("255");
+    QTest::newRow("power clamped to 255")
+        << 7 << QByteArray("300") << QStringLiteral("RollPOWERspinBox") << QStringLiteral("255");
     QTest::newRow("P truncated") << 0 << QByteArray("12345") << QStringLiteral("PitchPspinBox")
                                  << QStringLiteral("12");
     QTest::newRow("I rounded up") << 1 << QByteArray("5") << QStringLiteral("PitchIdoubleSpinBox")
                                   << QStringLiteral("0.01");
-    QTest::newRow("I negative clamped") << 4 << QByteArray("-500")
-                                        << QStringLiteral("RollIdoubleSpinBox") << QStringLiteral("0.00");
+    QTest::newRow("I negative clamped")
+        << 4 << QByteArray("-500") << QStringLiteral("RollIdoubleSpinBox")
+        << QStringLiteral("0.00");
     QTest::newRow("angle clamped") << 13 << QByteArray("-9999")
                                    << QStringLiteral("PitchoffsetspinBox") << QStringLiteral("-80");
     QTest::newRow("rc clamped") << 11 << QByteArray("2147483647")

@@ -19,8 +19,7 @@ using namespace Protocol;
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(enumeratedPortNames(), parent)
-{
-}
+{}
 
 MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
     : QMainWindow(parent)

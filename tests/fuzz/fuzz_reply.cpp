@@ -20,8 +20,8 @@ void check(bool condition)
 QStringList referenceSplit(const QByteArray &chunk)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    QString text = QString::fromLatin1(chunk.left(chunk.indexOf('\0') < 0 ? chunk.size()
-                                                                           : chunk.indexOf('\0')));
+    QString text = QString::fromLatin1(
+        chunk.left(chunk.indexOf('\0') < 0 ? chunk.size() : chunk.indexOf('\0')));
     for (QChar &c : text) {
         if (c.isSpace())
             c = u' ';

@@ -15,6 +15,7 @@ public:
 
     bool isValid() const { return controllerFd >= 0; }
     QString devicePath() const { return path; }
+    int fileDescriptor() const { return controllerFd; }
 
     void write(const QByteArray &bytes);
     // Everything the tool has sent so far that has not been read yet.

@@ -6,8 +6,7 @@ WindowHarness::WindowHarness(const QString &devicePath)
     : pty(devicePath.isEmpty() ? std::make_unique<PseudoTerminalPair>() : nullptr)
     , mainWindow(std::make_unique<MainWindow>(
           QStringList{devicePath.isEmpty() ? pty->devicePath() : devicePath}))
-{
-}
+{}
 
 void WindowHarness::clickConnect()
 {

@@ -26,7 +26,12 @@ using namespace Protocol;
 
 namespace {
 
-enum ExitCode { Success = 0, ControllerFailure = 1, UsageError = 2 };
+enum ExitCode
+{
+    Success = 0,
+    ControllerFailure = 1,
+    UsageError = 2
+};
 
 int complain(ExitCode code, const QString &message)
 {
@@ -91,9 +96,9 @@ std::optional<WireValues> readOrComplain(ControllerSession &session, Context &co
 {
     std::optional<WireValues> values = session.readParameters(context.deadline());
     if (!values)
-        *exitCode = complain(ControllerFailure,
-                             QStringLiteral("%1 within %2 s").arg(session.errorString())
-                                 .arg(context.timeoutSeconds));
+        *exitCode = complain(ControllerFailure, QStringLiteral("%1 within %2 s")
+                                                    .arg(session.errorString())
+                                                    .arg(context.timeoutSeconds));
     return values;
 }
 
@@ -314,8 +319,8 @@ const Command commands[] = {
      true},
     {"calibrate", "calibrate", "Run the sensor calibration.", calibrateCommand, true},
     {"save", "save FILE", "Save the parameters as a profile.", saveCommand, true},
-    {"load", "load FILE [--write]", "Send a profile, keeping a backup, and verify it.",
-     loadCommand, true},
+    {"load", "load FILE [--write]", "Send a profile, keeping a backup, and verify it.", loadCommand,
+     true},
     {"diff", "diff FILE", "Compare the controller with a profile.", diffCommand, true},
 };
 
@@ -349,8 +354,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Reads, changes, saves and calibrates a gimbal controller.\n") +
-        commandSummary() + QStringLiteral("Exit codes: 0 success, 1 the port or the controller "
-                                          "failed, 2 bad usage or a bad file."));
+        commandSummary() +
+        QStringLiteral("Exit codes: 0 success, 1 the port or the controller "
+                       "failed, 2 bad usage or a bad file."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
@@ -389,10 +395,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(version))
         parser.showVersion();
     if (!command)
-        return complain(UsageError, positional.isEmpty()
-                                        ? QStringLiteral("no command given; see --help")
-                                        : QStringLiteral("unknown command '%1'; see --help")
-                                              .arg(positional.first()));
+        return complain(
+            UsageError,
+            positional.isEmpty()
+                ? QStringLiteral("no command given; see --help")
+                : QStringLiteral("unknown command '%1'; see --help").arg(positional.first()));
 
     Context context;
     context.parser = &parser;

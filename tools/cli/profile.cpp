@@ -79,8 +79,8 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
         return std::nullopt;
     }
     Profile profile;
-    profile.saved = QDateTime::fromString(root.value(QStringLiteral("saved")).toString(),
-                                          Qt::ISODate);
+    profile.saved =
+        QDateTime::fromString(root.value(QStringLiteral("saved")).toString(), Qt::ISODate);
     const QJsonObject parameters = root.value(QStringLiteral("parameters")).toObject();
     for (const QString &key : parameters.keys()) {
         if (!findParameter(key)) {

@@ -31,7 +31,8 @@ bool quitOnTerminationSignals(QCoreApplication &app)
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 int intValue(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)

@@ -9,8 +9,8 @@ using namespace Protocol;
 namespace {
 
 // Plausible tuning of a small camera gimbal, in wire units and report order.
-constexpr WireValues defaultWireValues = {
-    20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
+constexpr WireValues defaultWireValues = {20000, 290, 12000, 18000, 310,  10000, 120, 110,
+                                          -45,   45,  -30,   30,    -300, 500,   7};
 
 QByteArray word(const char *line)
 {

@@ -1,0 +1,189 @@
+// latency-probe [RUNS]: the real MainWindow on the X server in $DISPLAY, its port a
+// pseudo-terminal that this program plays. Measures
+//  - reply latency: last byte of a parameter report written -> Write button enabled, split into
+//    the bytes reaching the port, the burst's quiet time and the window's own work;
+//  - edit latency: an Up key sent through the X server -> the set-parameter line arriving.
+#include "mainwindow.h"
+#include "seriallink.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSpinBox>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+QByteArray drain(int fd, qsizetype expected)
+{
+    QByteArray bytes;
+    char buffer[512];
+    while (bytes.size() < expected) {
+        QCoreApplication::processEvents();
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+// Records when the next line from the window arrives, from a thread of its own.
+class LineWatcher
+{
+public:
+    explicit LineWatcher(int fd)
+        : thread([this, fd] { run(fd); })
+    {}
+    ~LineWatcher()
+    {
+        stop = true;
+        thread.join();
+    }
+    bool arrived() const { return lineArrived; }
+    Clock::time_point arrival() const { return arrivalTime; }
+    void reset() { lineArrived = false; }
+
+private:
+    void run(int fd)
+    {
+        char buffer[512];
+        while (!stop) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0 && std::find(buffer, buffer + n, '\n') != buffer + n && !lineArrived) {
+                arrivalTime = Clock::now();
+                lineArrived = true;
+            }
+        }
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<bool> lineArrived{false};
+    Clock::time_point arrivalTime;
+    std::thread thread;
+};
+
+void sendKey(Display *display, Window window, KeySym key)
+{
+    XEvent event = {};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, key);
+    XSendEvent(display, window, True, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, &event);
+    XFlush(display);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 50;
+
+    termios raw{};
+    cfmakeraw(&raw);
+    int controller = -1, device = -1;
+    char name[256] = {};
+    if (::openpty(&controller, &device, name, &raw, nullptr) != 0)
+        return 1;
+    ::close(device);
+    ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
+
+    MainWindow window(QStringList{QString::fromLocal8Bit(name)});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    QMetaObject::invokeMethod(&window, "on_OpenpushButton_clicked");
+    auto *link = window.findChild<SerialLink *>();
+    auto *port = link->findChild<QSerialPort *>();
+    auto *writeButton = window.findChild<QPushButton *>(QStringLiteral("WritepushButton"));
+
+    const QByteArray report =
+        "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+    std::vector<double> total, arrival, afterArrival;
+    for (int run = 0; run < runs; ++run) {
+        writeButton->setEnabled(false);
+        QMetaObject::invokeMethod(&window, "aniateTimeout");
+        drain(controller, 10);
+        Clock::time_point lastByteArrived{};
+        const auto connection = QObject::connect(port, &QSerialPort::readyRead,
+                                                 [&] { lastByteArrived = Clock::now(); });
+        const Clock::time_point written = Clock::now();
+        ::write(controller, report.constData(), size_t(report.size()));
+        while (!writeButton->isEnabled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Clock::time_point enabled = Clock::now();
+        QObject::disconnect(connection);
+        total.push_back(msBetween(written, enabled));
+        arrival.push_back(msBetween(written, lastByteArrived));
+        afterArrival.push_back(msBetween(lastByteArrived, enabled) - SerialLink::BurstQuietMs);
+    }
+    std::printf("reply latency, median of %d: %.2f ms = bytes reach the port %.2f ms + quiet "
+                "time %d ms + timer slack and the window's work %.2f ms\n",
+                runs, median(total), median(arrival), SerialLink::BurstQuietMs,
+                median(afterArrival));
+
+    Display *display = XOpenDisplay(nullptr);
+    auto *box = window.findChild<QSpinBox *>(QStringLiteral("accspinBox"));
+    window.activateWindow();
+    box->setFocus();
+    QTest::qWait(200);
+    std::vector<double> edits;
+    {
+        LineWatcher watcher(controller);
+        for (int run = 0; run < runs; ++run) {
+            if (box->value() == box->maximum())
+                box->setValue(0);
+            QTest::qWait(20);
+            watcher.reset();
+            const Clock::time_point pressed = Clock::now();
+            sendKey(display, Window(window.winId()), XK_Up);
+            while (!watcher.arrived())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            edits.push_back(msBetween(pressed, watcher.arrival()));
+        }
+    }
+    std::sort(edits.begin(), edits.end());
+    std::printf("edit latency, key through the X server to line at the controller, median of "
+                "%d: %.2f ms (max %.2f ms)\n",
+                runs, median(edits), edits.back());
+    XCloseDisplay(display);
+    ::close(controller);
+    return 0;
+}

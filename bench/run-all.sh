@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Every figure in bench/README.md, measured on a private Xvfb: codec speed, start-up against the
+# floor program, idle cost, reply and edit latency.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh >/dev/null
+build=build
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+until [ -s "$work/display" ]; do sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+echo "== codec"
+"$build/bench/bench_codec" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true |
+    grep -E 'median|regex/ours' || true
+echo "== start-up, floor program (A) against gimbal-config (B)"
+"$build/bench/harness/startup-timer" "${RUNS:-11}" -- "$build/bench/floor/floor-window" -- \
+    "$build/app/gimbal-config" | tail -n 3
+echo "== latency"
+"$build/bench/harness/latency-probe" 50
+echo "== idle"
+bash bench/idle-cost.sh "$build"

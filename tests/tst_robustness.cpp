@@ -1,0 +1,310 @@
+#include "seriallink.h"
+#include "windowharness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray readRequestBytes = "VMR \nTSM \n";
+const QByteArray goodReport =
+    "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size());
+}
+
+// The far end of the line sending random bytes from a thread of its own, either at 115200 baud
+// (11.5 KB/s) or as fast as the pseudo-terminal takes them.
+class Flood
+{
+public:
+    Flood(int fd, bool fullSpeed)
+        : writer([this, fd, fullSpeed] { run(fd, fullSpeed); })
+    {}
+    ~Flood()
+    {
+        stop = true;
+        writer.join();
+    }
+
+private:
+    void run(int fd, bool fullSpeed)
+    {
+        std::mt19937 random(7);
+        QByteArray bytes(fullSpeed ? 4096 : 115, Qt::Uninitialized);
+        while (!stop) {
+            for (char &byte : bytes)
+                byte = char(random());
+            qsizetype done = 0;
+            while (done < bytes.size() && !stop) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, 50) <= 0)
+                    continue;
+                const ssize_t n =
+                    ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n > 0)
+                    done += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    return;
+            }
+            if (!fullSpeed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::thread writer;
+};
+
+struct ConnectedWindow : WindowHarness
+{
+    ConnectedWindow() { clickConnect(); }
+};
+
+} // namespace
+
+class RobustnessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void floodKeepsWindowResponsive_data();
+    void floodKeepsWindowResponsive();
+    void badRepliesWriteNothing_data();
+    void badRepliesWriteNothing();
+    void deviceVanishes_data();
+    void deviceVanishes();
+    void thousandConnectionsLeakNothing();
+};
+
+void RobustnessTest::floodKeepsWindowResponsive_data()
+{
+    QTest::addColumn<bool>("fullSpeed");
+    QTest::newRow("115200 baud") << false;
+    QTest::newRow("as fast as the line takes it") << true;
+}
+
+void RobustnessTest::floodKeepsWindowResponsive()
+{
+    QFETCH(bool, fullSpeed);
+    ConnectedWindow h;
+    QSpinBox *box = h.spinBox("accspinBox");
+    qint64 residentAfterWarmUp = 0;
+    qint64 slowestEditMs = 0;
+    QByteArray unexpected;
+    {
+        Flood flood(h.controller().fileDescriptor(), fullSpeed);
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < 10000) {
+            QTest::qWait(250);
+            if (residentAfterWarmUp == 0 && running.elapsed() > 2000)
+                residentAfterWarmUp = residentKiB();
+            // An edit as the user makes it: a key event through the event queue.
+            QElapsedTimer editing;
+            editing.start();
+            if (box->value() == box->maximum())
+                box->setValue(0);
+            QCoreApplication::postEvent(
+                box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
+            // The read-back that Connect schedules comes due during the flood; it may go out
+            // before the edit.
+            QByteArray sent;
+            while (!(sent.startsWith("vmp accTimeConstant ") && sent.endsWith('\n'))) {
+                const QByteArray more = h.sentBytes(1, 1000);
+                if (more.isEmpty())
+                    break;
+                sent += more;
+                sent.replace(readRequestBytes, QByteArray());
+            }
+            slowestEditMs = qMax(slowestEditMs, editing.elapsed());
+            if (sent.count('\n') != 1 || !sent.startsWith("vmp accTimeConstant "))
+                unexpected += sent;
+        }
+    }
+    const qint64 growthKiB = residentKiB() - residentAfterWarmUp;
+    qInfo("slowest edit %lld ms, resident growth after warm-up %lld KiB", slowestEditMs, growthKiB);
+    QVERIFY2(slowestEditMs < 100,
+             qPrintable(QStringLiteral("an edit took %1 ms").arg(slowestEditMs)));
+    QVERIFY2(growthKiB < 8 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+    QVERIFY2(unexpected.isEmpty(), unexpected.left(200).constData());
+
+    // Once the far end behaves again, the next proper report is applied.
+    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    h.invoke("readMyCom");
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()).right(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(goodReport);
+    QTRY_VERIFY(h.window().areParametersLoaded());
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+}
+
+void RobustnessTest::badRepliesWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList unchanged;
+    QTest::newRow("garbage") << QByteArray("\x01\xff\x80 ~~~ \x7f\r\n") << unchanged;
+    QTest::newRow("half a report") << goodReport.left(30) << unchanged;
+    QTest::newRow("letters") << QByteArray("a b c d e f g h i j k l m n o 100 z")
+                             << QStringList(15, QStringLiteral("0"));
+    QTest::newRow("nan and inf")
+        << QByteArray("nan nan inf inf -inf nan nan nan nan nan nan nan nan nan nan 100\n")
+        << QStringList(15, QStringLiteral("0"));
+    QTest::newRow("huge")
+        << QByteArray("99999999999 1e300 99999999999 2147483647 99999 2147483647 2147483647 "
+                      "2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 "
+                      "2147483647 2147483647 100\n")
+        << QStringList{QStringLiteral("0"),   QStringLiteral("99.99"), QStringLiteral("0"),
+                       QStringLiteral("99"),  QStringLiteral("99.99"), QStringLiteral("99"),
+                       QStringLiteral("255"), QStringLiteral("255"),   QStringLiteral("100"),
+                       QStringLiteral("100"), QStringLiteral("100"),   QStringLiteral("100"),
+                       QStringLiteral("80"),  QStringLiteral("80"),    QStringLiteral("50")};
+    QTest::newRow("negative")
+        << QByteArray("-5000 -5000 -5000 -5000 -5000 -5000 -5 -5 -500 -500 -500 -500 -9000 "
+                      "-9000 -5 100\n")
+        << QStringList{QStringLiteral("0"),    QStringLiteral("0.00"), QStringLiteral("0"),
+                       QStringLiteral("0"),    QStringLiteral("0.00"), QStringLiteral("0"),
+                       QStringLiteral("0"),    QStringLiteral("0"),    QStringLiteral("-100"),
+                       QStringLiteral("-100"), QStringLiteral("-100"), QStringLiteral("-100"),
+                       QStringLiteral("-80"),  QStringLiteral("-80"),  QStringLiteral("0")};
+}
+
+void RobustnessTest::badRepliesWriteNothing()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, shown);
+    ConnectedWindow h;
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    // Start from other values so that every change is visible.
+    for (QSpinBox *box : h.window().findChildren<QSpinBox *>()) {
+        const QSignalBlocker blocker(box);
+        box->setValue(box->minimum() + 1);
+    }
+    QStringList before;
+    const char *order[] = {"PitchPspinBox",     "PitchIdoubleSpinBox", "PitchDspinBox",
+                           "RollPspinBox",      "RollIdoubleSpinBox",  "RollDspinBox",
+                           "PitchPOWERspinBox", "RollPOWERspinBox",    "PitchrcminspinBox",
+                           "PitchrcmaxspinBox", "RollrcminspinBox",    "RollrcmaxspinBox",
+                           "RolloffsetspinBox", "PitchoffsetspinBox",  "accspinBox"};
+    for (const char *name : order)
+        before.append(h.window().findChild<QAbstractSpinBox *>(QLatin1StringView(name))->text());
+    h.controller().write(reply);
+    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QStringList after;
+    for (const char *name : order) {
+        auto *box = h.window().findChild<QAbstractSpinBox *>(QLatin1StringView(name));
+        after.append(box->text());
+    }
+    if (shown.isEmpty()) {
+        QCOMPARE(after, before);
+    } else {
+        for (int i = 0; i < shown.size(); ++i) {
+            if (qobject_cast<QDoubleSpinBox *>(
+                    h.window().findChild<QAbstractSpinBox *>(QLatin1StringView(order[i]))) &&
+                shown[i] == QStringLiteral("0"))
+                shown[i] = QStringLiteral("0.00");
+        }
+        QCOMPARE(after, shown);
+    }
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void RobustnessTest::deviceVanishes_data()
+{
+    QTest::addColumn<QString>("during");
+    QTest::newRow("read-back") << QStringLiteral("read-back");
+    QTest::newRow("calibration") << QStringLiteral("calibration");
+    QTest::newRow("typing") << QStringLiteral("typing");
+}
+
+void RobustnessTest::deviceVanishes()
+{
+    QFETCH(QString, during);
+    // The window knows the adapter by a stable name, as udev gives one; the device behind it
+    // goes away and comes back as a new pseudo-terminal.
+    QTemporaryDir dir;
+    const QString stableName = dir.filePath(QStringLiteral("ttyGIMBAL"));
+    auto device = std::make_unique<PseudoTerminalPair>();
+    QVERIFY(QFile::link(device->devicePath(), stableName));
+    WindowHarness h(stableName);
+    h.clickConnect();
+    QVERIFY(h.window().isConnected());
+
+    if (during == QStringLiteral("read-back"))
+        h.invoke("aniateTimeout");
+    else if (during == QStringLiteral("calibration"))
+        h.invoke("on_CompensatepushButton_clicked");
+    QSpinBox *box = h.spinBox("RollPOWERspinBox");
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("12"));
+    device.reset(); // pulled out
+    QTest::keyClicks(box, QStringLiteral("0"));
+    QTest::qWait(100);
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
+
+    QElapsedTimer disconnecting;
+    disconnecting.start();
+    h.clickDisconnect();
+    QVERIFY(disconnecting.elapsed() < 1000);
+
+    device = std::make_unique<PseudoTerminalPair>(); // plugged in again
+    QFile::remove(stableName);
+    QVERIFY(QFile::link(device->devicePath(), stableName));
+    h.clickConnect();
+    QVERIFY(h.window().isConnected());
+    h.invoke("aniateTimeout");
+    QCOMPARE(device->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    device->write(goodReport);
+    QTRY_VERIFY(h.window().areParametersLoaded());
+}
+
+void RobustnessTest::thousandConnectionsLeakNothing()
+{
+    ConnectedWindow h;
+    h.clickDisconnect();
+    const QStringList lockFilesBefore =
+        QDir(QStringLiteral("/var/lock")).entryList(QDir::Files | QDir::Hidden);
+    const int descriptorsBefore = openDescriptors();
+    const qint64 residentBefore = residentKiB();
+    for (int i = 0; i < 1000; ++i) {
+        h.clickConnect();
+        h.spinBox("accspinBox")->setValue(i % 50);
+        h.clickDisconnect();
+        h.controller().readAvailable(); // a controller that keeps reading
+    }
+    QVERIFY(!h.window().isConnected());
+    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QCOMPARE(QDir(QStringLiteral("/var/lock")).entryList(QDir::Files | QDir::Hidden),
+             lockFilesBefore);
+    const qint64 growthKiB = residentKiB() - residentBefore;
+    QVERIFY2(growthKiB < 4 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+}
+
+QTEST_MAIN(RobustnessTest)
+#include "tst_robustness.moc"
