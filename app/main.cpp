@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 
 namespace {
@@ -58,6 +59,9 @@ Options parseOptions(const QCoreApplication &app)
 int main(int argc, char *argv[])
 {
     SingleApplication app(QStringLiteral("my_app_id"), argc, argv);
+    // Enumerating serial ports takes longer than anything else at start-up; let it run while
+    // the window is built.
+    std::future<QStringList> enumeratedPorts = std::async(std::launch::async, enumeratedPortNames);
     QCoreApplication::setApplicationName(QStringLiteral("gimbal-config"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GIMBAL_VERSION));
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
@@ -79,7 +83,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    MainWindow window(portChoices(options.portNames));
+    MainWindow window([&] { return portChoices(options.portNames, enumeratedPorts.get()); });
     window.setTrafficLog(trafficLog.get());
     window.show();
     return app.exec();

@@ -11,7 +11,7 @@ QStringList enumeratedPortNames()
     return names;
 }
 
-QStringList portChoices(const QStringList &givenNames)
+QStringList portChoices(const QStringList &givenNames, const QStringList &enumeratedNames)
 {
-    return givenNames + enumeratedPortNames();
+    return givenNames + enumeratedNames;
 }

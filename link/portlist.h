@@ -6,4 +6,4 @@
 QStringList enumeratedPortNames();
 
 // The ports to offer: names given on the command line first, then the enumerated ones.
-QStringList portChoices(const QStringList &givenNames);
+QStringList portChoices(const QStringList &givenNames, const QStringList &enumeratedNames);

@@ -8,6 +8,7 @@ SerialLink::SerialLink(const QString &portName, QObject *parent)
     : QObject(parent)
     , port(portName)
 {
+    port.setParent(this); // so diagnostics and benchmarks can find it
     for (QTimer *timer : {&quietTimer, &burstLimitTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);

@@ -225,10 +225,13 @@ void ConnectionTest::vanishedDeviceChangesNothingAndDisconnectIsImmediate()
 void ConnectionTest::givenPortsComeFirst()
 {
     const QStringList given = {QStringLiteral("/dev/pts/7"), QStringLiteral("ttyVIRTUAL")};
-    const QStringList choices = portChoices(given);
-    QCOMPARE(choices.mid(0, 2), given);
-    QCOMPARE(choices.mid(2), enumeratedPortNames());
-    QCOMPARE(portChoices({}), enumeratedPortNames());
+    const QStringList enumerated = {QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")};
+    QCOMPARE(portChoices(given, enumerated), given + enumerated);
+    QCOMPARE(portChoices({}, enumerated), enumerated);
+    MainWindow window([&] { return portChoices(given, enumerated); });
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QCOMPARE(combo->itemText(0), given.first());
+    QCOMPARE(combo->itemText(3), enumerated.last());
 }
 
 QTEST_MAIN(ConnectionTest)

@@ -18,10 +18,14 @@
 using namespace Protocol;
 
 MainWindow::MainWindow(QWidget *parent)
-    : MainWindow(enumeratedPortNames(), parent)
+    : MainWindow(enumeratedPortNames, parent)
 {}
 
 MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
+    : MainWindow([portNames] { return portNames; }, parent)
+{}
+
+MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent)
     : QMainWindow(parent)
     , form(new MainWindowForm)
 {
@@ -32,7 +36,7 @@ MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
                       form->PitchrcmaxspinBox, form->RollrcminspinBox,    form->RollrcmaxspinBox,
                       form->RolloffsetspinBox, form->PitchoffsetspinBox,  form->accspinBox};
     setWindowTitle(tr("GUI-1.4"));
-    fillPortList(portNames);
+    fillPortList(listPorts());
     paintBackground();
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class QAbstractSpinBox;
 class QLabel;
@@ -28,6 +29,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     // Lists exactly these names (each cut at its first NUL character).
     explicit MainWindow(const QStringList &portNames, QWidget *parent = nullptr);
+    // Asks `listPorts` for the names once the form is built, so a slow enumeration can run
+    // meanwhile.
+    explicit MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Every byte of later connections is recorded here; the log must outlive the window.
