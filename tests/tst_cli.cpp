@@ -82,6 +82,7 @@ private slots:
     void diffShowsChangedParameter();
     void writeVerifyAndCalibrate();
     void trafficLogHoldsExactlyWhatWasSent();
+    void writtenParametersSurviveControllerRestart();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -308,6 +309,22 @@ void CliTest::trafficLogHoldsExactlyWhatWasSent()
             sent.append(line.mid(line.indexOf(" TX ") + 4));
     }
     QCOMPARE(sent, QByteArrayList{"\"vmp accTimeConstant 9 \\nvmp gyroRollKi 500 \\n\""});
+}
+
+void CliTest::writtenParametersSurviveControllerRestart()
+{
+    const QString state = path("flash.txt");
+    const QStringList withState = {QStringLiteral("--state"), state};
+    simulator = std::make_unique<SimulatorProcess>(withState);
+    QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("maxRCRoll=77")})).exitCode, 0);
+    QCOMPARE(runCli(withPort({QStringLiteral("write")})).exitCode, 0);
+    QTRY_VERIFY(fileContents(state).contains("maxRCRoll 77\n"));
+    QCOMPARE(simulator->stop(), 0);
+
+    simulator = std::make_unique<SimulatorProcess>(withState);
+    const Result result = runCli(withPort({QStringLiteral("read")}));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.contains("maxRCRoll                77       77"), result.out.constData());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -1,4 +1,5 @@
 #include "seriallink.h"
+#include "simulatorprocess.h"
 #include "windowharness.h"
 
 #include <QDir>
@@ -286,7 +287,10 @@ void RobustnessTest::deviceVanishes()
 
 void RobustnessTest::thousandConnectionsLeakNothing()
 {
-    ConnectedWindow h;
+    SimulatorProcess simulator;
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
     h.clickDisconnect();
     const QStringList lockFilesBefore =
         QDir(QStringLiteral("/var/lock")).entryList(QDir::Files | QDir::Hidden);
@@ -296,7 +300,6 @@ void RobustnessTest::thousandConnectionsLeakNothing()
         h.clickConnect();
         h.spinBox("accspinBox")->setValue(i % 50);
         h.clickDisconnect();
-        h.controller().readAvailable(); // a controller that keeps reading
     }
     QVERIFY(!h.window().isConnected());
     QCOMPARE(openDescriptors(), descriptorsBefore);

@@ -75,6 +75,7 @@ private slots:
     void acknowledgementsAreAnsweredWhenever_data();
     void acknowledgementsAreAnsweredWhenever();
     void calibrationHandshakeWithSimulator();
+    void reportFromAdapterInPiecesWithSimulator();
     void dataQueuedBeforeDisconnectIsHarmless();
     void automaticReadBackAfterReconnectWithSimulator();
 };
@@ -382,6 +383,21 @@ void WindowLogicTest::calibrationHandshakeWithSimulator()
     const qsizetype accelerometer = received.indexOf("RX VMAC");
     const qsizetype finish = received.indexOf("RX VMC");
     QVERIFY2(start >= 0 && start < accelerometer && accelerometer < finish, received.constData());
+    QCOMPARE(simulator.stop(), 0);
+}
+
+void WindowLogicTest::reportFromAdapterInPiecesWithSimulator()
+{
+    // Like a USB adapter on its latency timer: 16-byte pieces 5 ms apart, LF line ends.
+    SimulatorProcess simulator({QStringLiteral("--piece"), QStringLiteral("16"),
+                                QStringLiteral("--gap"), QStringLiteral("5"),
+                                QStringLiteral("--lf")});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
+    h.invoke("on_ReadpushButton_clicked");
+    QTRY_VERIFY(h.window().areParametersLoaded());
+    QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
 }
 
 void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
