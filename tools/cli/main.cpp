@@ -102,6 +102,23 @@ std::optional<WireValues> readOrComplain(ControllerSession &session, Context &co
     return values;
 }
 
+// An open session and the parameters it read; without values, exitCode says why.
+struct Reading
+{
+    std::unique_ptr<ControllerSession> session;
+    std::optional<WireValues> values;
+    int exitCode = Success;
+};
+
+Reading openAndRead(Context &context)
+{
+    Reading reading;
+    reading.session = openSession(context, &reading.exitCode);
+    if (reading.session)
+        reading.values = readOrComplain(*reading.session, context, &reading.exitCode);
+    return reading;
+}
+
 #ifdef Q_OS_UNIX
 // Why this user cannot use a port, with the usual fix, or nothing when it can.
 QString accessProblem(const QString &path)
@@ -147,18 +164,14 @@ int listPorts(Context &)
 
 int readCommand(Context &context)
 {
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (!session)
-        return exitCode;
-    const std::optional<WireValues> values = readOrComplain(*session, context, &exitCode);
-    if (!values)
-        return exitCode;
+    const Reading reading = openAndRead(context);
+    if (!reading.values)
+        return reading.exitCode;
     if (context.parser->isSet(QStringLiteral("json"))) {
-        Profile profile{*values, QDateTime::currentDateTimeUtc()};
+        const Profile profile{*reading.values, QDateTime::currentDateTimeUtc()};
         std::printf("%s", profile.toJson().constData());
     } else {
-        printParameters(*values);
+        printParameters(*reading.values);
     }
     return Success;
 }
@@ -224,15 +237,12 @@ int saveCommand(Context &context)
 {
     if (context.arguments.size() != 1)
         return complain(UsageError, QStringLiteral("save needs exactly one FILE"));
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (!session)
-        return exitCode;
-    const std::optional<WireValues> values = readOrComplain(*session, context, &exitCode);
-    if (!values)
-        return exitCode;
+    const Reading reading = openAndRead(context);
+    if (!reading.values)
+        return reading.exitCode;
     QString error;
-    if (!Profile{*values, QDateTime::currentDateTimeUtc()}.save(context.arguments.first(), &error))
+    const Profile profile{*reading.values, QDateTime::currentDateTimeUtc()};
+    if (!profile.save(context.arguments.first(), &error))
         return complain(UsageError, error);
     return Success;
 }
@@ -247,25 +257,24 @@ int loadCommand(Context &context)
     if (!profile)
         return complain(UsageError, error + QStringLiteral("; nothing was sent"));
 
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (!session)
-        return exitCode;
-    const std::optional<WireValues> current = readOrComplain(*session, context, &exitCode);
-    if (!current)
-        return exitCode;
+    const Reading reading = openAndRead(context);
+    if (!reading.values)
+        return reading.exitCode;
+    const WireValues &current = *reading.values;
+    ControllerSession &session = *reading.session;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString backup = QStringLiteral("%1.before-%2.json")
                                .arg(fileName, now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    if (!Profile{*current, now}.save(backup, &error))
+    if (!Profile{current, now}.save(backup, &error))
         return complain(ControllerFailure, error + QStringLiteral("; nothing was sent"));
     std::printf("previous values kept in %s\n", qPrintable(backup));
 
     QByteArray lines;
     for (const Parameter &parameter : parameterTable())
         lines += setParameterLine(parameter, profile->wireValues[parameter.reportPosition]);
-    session->send(lines);
-    const std::optional<WireValues> after = readOrComplain(*session, context, &exitCode);
+    session.send(lines);
+    int exitCode = Success;
+    const std::optional<WireValues> after = readOrComplain(session, context, &exitCode);
     if (!after)
         return exitCode;
     const QStringList mismatches = differences(profile->wireValues, *after);
@@ -274,7 +283,7 @@ int loadCommand(Context &context)
                                                mismatches.join(QStringLiteral(", ")));
     std::printf("loaded and verified\n");
     if (context.parser->isSet(QStringLiteral("write"))) {
-        session->send(WriteToFlashLine);
+        session.send(WriteToFlashLine);
         std::printf("written to flash\n");
     }
     return Success;
@@ -288,14 +297,10 @@ int diffCommand(Context &context)
     const std::optional<Profile> profile = Profile::load(context.arguments.first(), &error);
     if (!profile)
         return complain(UsageError, error);
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (!session)
-        return exitCode;
-    const std::optional<WireValues> current = readOrComplain(*session, context, &exitCode);
-    if (!current)
-        return exitCode;
-    const QStringList lines = differences(*current, profile->wireValues);
+    const Reading reading = openAndRead(context);
+    if (!reading.values)
+        return reading.exitCode;
+    const QStringList lines = differences(*reading.values, profile->wireValues);
     std::printf("%s\n", lines.isEmpty() ? "no differences"
                                         : qPrintable(QStringLiteral("controller -> file\n") +
                                                      lines.join(u'\n')));
