@@ -18,6 +18,14 @@
 namespace {
 
 const QByteArray readRequestBytes = "VMR \nTSM \n";
+
+// AddressSanitizer holds freed memory in quarantine, so resident size says nothing there; its
+// leak checker watches memory instead.
+#ifdef GIMBAL_SANITIZED_BUILD
+constexpr bool residentSizeIsMeaningful = false;
+#else
+constexpr bool residentSizeIsMeaningful = true;
+#endif
 const QByteArray goodReport =
     "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
 
@@ -151,7 +159,8 @@ void RobustnessTest::floodKeepsWindowResponsive()
     qInfo("slowest edit %lld ms, resident growth after warm-up %lld KiB", slowestEditMs, growthKiB);
     QVERIFY2(slowestEditMs < 100,
              qPrintable(QStringLiteral("an edit took %1 ms").arg(slowestEditMs)));
-    QVERIFY2(growthKiB < 8 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+    QVERIFY2(!residentSizeIsMeaningful || growthKiB < 8 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
     QVERIFY2(unexpected.isEmpty(), unexpected.left(200).constData());
 
     // Once the far end behaves again, the next proper report is applied.
@@ -306,7 +315,8 @@ void RobustnessTest::thousandConnectionsLeakNothing()
     QCOMPARE(QDir(QStringLiteral("/var/lock")).entryList(QDir::Files | QDir::Hidden),
              lockFilesBefore);
     const qint64 growthKiB = residentKiB() - residentBefore;
-    QVERIFY2(growthKiB < 4 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+    QVERIFY2(!residentSizeIsMeaningful || growthKiB < 4 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
 }
 
 QTEST_MAIN(RobustnessTest)
