@@ -26,7 +26,6 @@ struct ParameterSet
     qint32 accTimeConstant = 0;
 
     double boxValue(const Parameter &parameter) const;
-    void setBoxValue(const Parameter &parameter, double value);
 };
 
 } // namespace Protocol

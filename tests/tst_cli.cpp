@@ -183,8 +183,9 @@ void CliTest::setSendsExactLines()
         runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKi=2.01"),
                          QStringLiteral("angleOffsetRoll=-12"), QStringLiteral("gyroPitchKp=12")}));
     QCOMPARE(result.exitCode, 0);
+    // The lines go out once the controller has answered a read-back.
     QTRY_COMPARE(receivedLines(log),
-                 (QByteArrayList{"vmp gyroRollKi 2010", "vmp angleOffsetRoll -1200",
+                 (QByteArrayList{"VMR", "TSM", "vmp gyroRollKi 2010", "vmp angleOffsetRoll -1200",
                                  "vmp gyroPitchKp 12000"}));
 }
 
@@ -308,7 +309,8 @@ void CliTest::trafficLogHoldsExactlyWhatWasSent()
         if (line.contains(" TX "))
             sent.append(line.mid(line.indexOf(" TX ") + 4));
     }
-    QCOMPARE(sent, QByteArrayList{"\"vmp accTimeConstant 9 \\nvmp gyroRollKi 500 \\n\""});
+    QCOMPARE(sent, (QByteArrayList{"\"VMR \\nTSM \\n\"",
+                                   "\"vmp accTimeConstant 9 \\nvmp gyroRollKi 500 \\n\""}));
 }
 
 void CliTest::writtenParametersSurviveControllerRestart()

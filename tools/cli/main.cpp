@@ -188,30 +188,27 @@ int setCommand(Context &context)
             return complain(UsageError, error + QStringLiteral("; nothing was sent"));
         lines += setParameterLine(*assignment->parameter, assignment->wireValue);
     }
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (session)
-        session->send(lines);
-    return exitCode;
+    // Opening the port may restart the controller: send only once it answers.
+    const Reading reading = openAndRead(context);
+    if (!reading.values)
+        return reading.exitCode;
+    reading.session->send(lines);
+    return Success;
 }
 
 int writeCommand(Context &context)
 {
-    const bool verify = context.parser->isSet(QStringLiteral("verify"));
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (!session)
-        return exitCode;
-    std::optional<WireValues> before;
-    if (verify && !(before = readOrComplain(*session, context, &exitCode)))
-        return exitCode;
-    session->send(WriteToFlashLine);
-    if (!verify)
+    const Reading before = openAndRead(context);
+    if (!before.values)
+        return before.exitCode;
+    before.session->send(WriteToFlashLine);
+    if (!context.parser->isSet(QStringLiteral("verify")))
         return Success;
-    const std::optional<WireValues> after = readOrComplain(*session, context, &exitCode);
+    int exitCode = Success;
+    const std::optional<WireValues> after = readOrComplain(*before.session, context, &exitCode);
     if (!after)
         return exitCode;
-    const QStringList changed = differences(*before, *after);
+    const QStringList changed = differences(*before.values, *after);
     if (!changed.isEmpty())
         return complain(ControllerFailure, QStringLiteral("parameters changed while writing: ") +
                                                changed.join(QStringLiteral(", ")));
@@ -221,14 +218,13 @@ int writeCommand(Context &context)
 
 int calibrateCommand(Context &context)
 {
-    int exitCode = Success;
-    auto session = openSession(context, &exitCode);
-    if (!session)
-        return exitCode;
+    const Reading reading = openAndRead(context);
+    if (!reading.values)
+        return reading.exitCode;
     std::printf("calibrating, keep the gimbal still...\n");
     std::fflush(stdout);
-    if (!session->calibrate(context.deadline()))
-        return complain(ControllerFailure, session->errorString());
+    if (!reading.session->calibrate(context.deadline()))
+        return complain(ControllerFailure, reading.session->errorString());
     std::printf("calibrated\n");
     return Success;
 }
