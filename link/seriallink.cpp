@@ -9,6 +9,7 @@ SerialLink::SerialLink(const QString &portName, QObject *parent)
     , port(portName)
 {
     port.setParent(this); // so diagnostics and benchmarks can find it
+    port.setReadBufferSize(ReadBufferBytes);
     for (QTimer *timer : {&quietTimer, &burstLimitTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);

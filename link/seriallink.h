@@ -20,6 +20,9 @@ public:
     static constexpr int BurstLimitMs = 200;
     // Close waits at most this long for written bytes to leave.
     static constexpr int CloseDrainMs = 500;
+    // Unread bytes held at most; beyond it the line waits in the driver. A real reply is a few
+    // hundred bytes, so only a flood of garbage ever reaches this.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
 
     explicit SerialLink(const QString &portName, QObject *parent = nullptr);
     ~SerialLink() override;

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 void applyControllerSettings(SerialLink &link)
@@ -34,6 +36,7 @@ private slots:
     void piecesOfOneReplyMakeOneNotice();
     void separateBurstsMakeSeparateNotices();
     void endlessStreamIsCutIntoBursts();
+    void floodIsReadInBoundedChunksWithoutLoss();
     void deviceHeldByAnotherOpenerFails();
     void vanishedDeviceCostsNoCpu();
 };
@@ -181,6 +184,37 @@ void SerialLinkTest::endlessStreamIsCutIntoBursts()
     }
     QVERIFY(!chunks.isEmpty());
     QVERIFY(chunks.first().size() > 1);
+}
+
+void SerialLinkTest::floodIsReadInBoundedChunksWithoutLoss()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    QByteArray flood;
+    for (int i = 0; flood.size() < 4 * SerialLink::ReadBufferBytes; ++i)
+        flood += QByteArray::number(i) + ' ';
+    QByteArray received;
+    qsizetype largestChunk = 0;
+    connect(&link, &SerialLink::readyRead, this, [&] {
+        const QByteArray chunk = link.readAll();
+        largestChunk = qMax(largestChunk, chunk.size());
+        received += chunk;
+    });
+    qsizetype written = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (received.size() < flood.size() && elapsed.elapsed() < 20000) {
+        // Only what the line takes now: the reader runs in this same thread.
+        const ssize_t n = ::write(pty.fileDescriptor(), flood.constData() + written,
+                                  size_t(qMin<qsizetype>(4096, flood.size() - written)));
+        if (n > 0)
+            written += n;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    QCOMPARE(received.size(), flood.size());
+    QVERIFY(received == flood);
+    QVERIFY(largestChunk <= SerialLink::ReadBufferBytes);
 }
 
 void SerialLinkTest::deviceHeldByAnotherOpenerFails()
