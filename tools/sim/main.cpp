@@ -106,9 +106,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     PseudoTerminal terminal;
-    if (!terminal.open() || !quitOnTerminationSignals(app)) {
+    if (!terminal.open()) {
         std::fprintf(stderr, "gimbal-sim: cannot open a pseudo-terminal: %s\n",
                      qPrintable(terminal.errorString()));
+        return 1;
+    }
+    if (!quitOnTerminationSignals(app)) {
+        std::fprintf(stderr, "gimbal-sim: cannot watch for SIGINT and SIGTERM\n");
         return 1;
     }
     ReplySender sender;
