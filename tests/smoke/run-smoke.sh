@@ -13,7 +13,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done >&2; exit 1; }
+fail() {
+    {
+        echo "FAIL: $*"
+        for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done
+        echo "--- windows"
+        for id in $(xdotool search --name . 2>/dev/null); do
+            echo "$id $(xdotool getwindowname "$id" 2>/dev/null)"
+        done
+        echo "--- processes"
+        for pid in "${pids[@]}"; do
+            echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) $(grep State "/proc/$pid/status" 2>/dev/null)"
+        done
+    } >&2
+    exit 1
+}
 
 # Polls until `file` has a line matching `pattern`, for at most `seconds`.
 wait_for_line() {
@@ -25,7 +39,7 @@ wait_for_line() {
     done
 }
 
-# Focuses the visible window named `name` and types `keys` into it until process `pid` has
+# Focuses the visible window of process `pid` named `name` and types `keys` into it until it has
 # ended, then leaves its exit status in $exit_status. Qt may replace a dialog's native window just
 # after mapping it, so this retries.
 answer_until_exit() {
@@ -34,7 +48,7 @@ answer_until_exit() {
     local deadline=$((SECONDS + seconds)) id
     while kill -0 "$pid" 2>/dev/null; do
         [ $SECONDS -lt $deadline ] || fail "process $pid still runs after answering '$name'"
-        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) || true
+        id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$name" 2>/dev/null | head -n 1) || true
         if [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then
             xdotool key "$@" 2>/dev/null || true
         fi
@@ -44,11 +58,13 @@ answer_until_exit() {
     wait "$pid" || exit_status=$?
 }
 
+# Prints the id of the first visible window that matches xdotool search criteria.
 wait_for_window() {
-    local name=$1 seconds=$2
+    local seconds=$1
+    shift
     local deadline=$((SECONDS + seconds)) id
-    until id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) && [ -n "$id" ]; do
-        [ $SECONDS -lt $deadline ] || fail "no window named '$name' after ${seconds}s"
+    until id=$(xdotool search --all --onlyvisible "$@" 2>/dev/null | head -n 1) && [ -n "$id" ]; do
+        [ $SECONDS -lt $deadline ] || fail "no window matching '$*' after ${seconds}s"
         sleep 0.05
     done
     echo "$id"
@@ -79,7 +95,7 @@ device=$(head -n 1 "$work/sim.out")
 "$config" --port "$device" --log-traffic "$work/traffic.log" 2>"$work/config-stderr.log" &
 config_pid=$!
 pids+=($config_pid)
-window=$(wait_for_window '^GUI-1\.4$' 20)
+window=$(wait_for_window 20 --pid "$config_pid" --name '^GUI-1\.4$')
 xdotool windowfocus --sync "$window"
 
 # Widget centres inside the fixed 507 x 219 window.
@@ -104,13 +120,14 @@ wait_for_line "$work/traffic.log" 'RX "VMC\\r\\n"' 5
 # A second copy in the same session shows the refusal box; Enter ends it with 0.
 "$config" 2>"$work/second-stderr.log" &
 second_pid=$!
-wait_for_window '重复打开' 20 >/dev/null
-answer_until_exit '重复打开' "$second_pid" 20 Return
+pids+=($second_pid)
+wait_for_window 60 --pid "$second_pid" --name '^重复打开$' >/dev/null
+answer_until_exit '^重复打开$' "$second_pid" 20 Return
 [ "$exit_status" -eq 0 ] || fail "the refused second copy ended with $exit_status"
 
 # Close request, then Exit in the close question.
 "$close_window" "$window"
-wait_for_window '^GUI Closed$' 10 >/dev/null
+wait_for_window 20 --pid "$config_pid" --name '^GUI Closed$' >/dev/null
 # Focus starts on Cancel, the default; Tab moves to Exit.
 answer_until_exit '^GUI Closed$' "$config_pid" 20 Tab space
 [ "$exit_status" -eq 0 ] || fail "gimbal-config ended with $exit_status"
