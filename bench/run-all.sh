@@ -12,6 +12,9 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/n
 until [ -s "$work/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
+# No session bus here: without one, libdbus would try to autolaunch a bus through the X server
+# and Qt's accessibility bridge can wait on that for many seconds.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 

@@ -80,6 +80,9 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
+# No session bus here: without one, libdbus would try to autolaunch a bus through the X server
+# and Qt's accessibility bridge can wait on that for many seconds.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
