@@ -66,6 +66,16 @@ void SerialLink::setFlowControl(QSerialPort::FlowControl flowControl)
     port.setFlowControl(flowControl);
 }
 
+void SerialLink::applyControllerLineSettings()
+{
+    setBaudRate(QSerialPort::Baud115200);
+    setDataBits(QSerialPort::Data8);
+    setParity(QSerialPort::NoParity);
+    setStopBits(QSerialPort::OneStop);
+    setFlowControl(QSerialPort::NoFlowControl);
+    setTimeout(500);
+}
+
 qint64 SerialLink::write(const QByteArray &bytes)
 {
     if (!port.isOpen())

@@ -40,6 +40,10 @@ public:
     void setTimeout(int milliseconds) { timeoutMs = milliseconds; }
     int timeout() const { return timeoutMs; }
 
+    // 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, 500 ms time-out: what
+    // the controller speaks, applied in that order.
+    void applyControllerLineSettings();
+
     qint64 write(const QByteArray &bytes);
     QByteArray readAll();
     void close();

@@ -89,11 +89,6 @@ private:
     std::thread writer;
 };
 
-struct ConnectedWindow : WindowHarness
-{
-    ConnectedWindow() { clickConnect(); }
-};
-
 } // namespace
 
 class RobustnessTest : public QObject

@@ -8,20 +8,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-void applyControllerSettings(SerialLink &link)
-{
-    link.setBaudRate(QSerialPort::Baud115200);
-    link.setDataBits(QSerialPort::Data8);
-    link.setParity(QSerialPort::NoParity);
-    link.setStopBits(QSerialPort::OneStop);
-    link.setFlowControl(QSerialPort::NoFlowControl);
-    link.setTimeout(500);
-}
-
-} // namespace
-
 class SerialLinkTest : public QObject
 {
     Q_OBJECT
@@ -53,7 +39,7 @@ void SerialLinkTest::lineSettingsApplied()
 
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
-    applyControllerSettings(link);
+    link.applyControllerLineSettings();
     const termios settings = pty.lineSettings();
     QCOMPARE(cfgetispeed(&settings), speed_t(B115200));
     QCOMPARE(cfgetospeed(&settings), speed_t(B115200));
@@ -76,7 +62,7 @@ void SerialLinkTest::bytesPassUnchangedBothWays()
     PseudoTerminalPair pty;
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
-    applyControllerSettings(link);
+    link.applyControllerLineSettings();
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
         every.append(char(byte));
@@ -110,7 +96,7 @@ void SerialLinkTest::closeDeliversWhatWasWritten()
     PseudoTerminalPair pty;
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
-    applyControllerSettings(link);
+    link.applyControllerLineSettings();
     QByteArray edits;
     for (int i = 0; i < 100; ++i)
         edits += "vmp gyroRollKp " + QByteArray::number(i * 1000) + " \n";

@@ -20,20 +20,14 @@ QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes,
     return numbers.join(' ') + ' ' + marker + "\r\n";
 }
 
-// A connected window whose controller end the test plays.
-struct ConnectedWindow : WindowHarness
+// Asks for the parameters the way the timer does and answers with `report`.
+void readBack(ConnectedWindow &h, const QByteArray &report)
 {
-    ConnectedWindow() { clickConnect(); }
-
-    // Asks for the parameters the way the timer does and answers with `report`.
-    void readBack(const QByteArray &report)
-    {
-        invoke("aniateTimeout");
-        QCOMPARE(sentBytes(readRequestBytes.size()), readRequestBytes);
-        controller().write(report);
-        QTRY_VERIFY(!window().isReadPending());
-    }
-};
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(report);
+    QTRY_VERIFY(!h.window().isReadPending());
+}
 
 QStringList boxTexts(MainWindow &window)
 {
@@ -143,7 +137,7 @@ void WindowLogicTest::equalValueSendsNothing()
 void WindowLogicTest::disconnectedWindowSendsNothing()
 {
     ConnectedWindow h;
-    h.readBack(reportWith({}));
+    readBack(h, reportWith({}));
     h.clickDisconnect();
     for (QSpinBox *box : h.window().findChildren<QSpinBox *>())
         box->setValue(box->value() == box->maximum() ? box->minimum() : box->maximum());
@@ -161,7 +155,7 @@ void WindowLogicTest::disconnectedWindowSendsNothing()
 void WindowLogicTest::readButtonRequestsParameters()
 {
     ConnectedWindow h;
-    h.readBack(reportWith({}));
+    readBack(h, reportWith({}));
     h.statusLabel()->setStyleSheet(QStringLiteral("border-width:0px"));
     QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
     QVERIFY(h.window().isReadPending());
@@ -181,7 +175,7 @@ void WindowLogicTest::writeNeedsParametersFirst()
 void WindowLogicTest::writeAfterReport()
 {
     ConnectedWindow h;
-    h.readBack(reportWith({}));
+    readBack(h, reportWith({}));
     h.statusBar()->clearMessage();
     QTest::mouseClick(h.button("WritepushButton"), Qt::LeftButton);
     QCOMPARE(h.sentBytes(5), QByteArray("VMW \n"));
@@ -194,7 +188,7 @@ void WindowLogicTest::writeAfterReport()
 void WindowLogicTest::reportFillsBoxesWithoutWritingBack()
 {
     ConnectedWindow h;
-    h.readBack(reportWith({}));
+    readBack(h, reportWith({}));
     QCOMPARE(h.spinBox("PitchPspinBox")->value(), 20);
     QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
     QCOMPARE(h.spinBox("PitchDspinBox")->value(), 12);
@@ -255,7 +249,7 @@ void WindowLogicTest::shownValuesAreRoundedAndClamped()
     QFETCH(QString, box);
     QFETCH(QString, shown);
     ConnectedWindow h;
-    h.readBack(reportWith({{position, part}}));
+    readBack(h, reportWith({{position, part}}));
     QCOMPARE(h.window().findChild<QAbstractSpinBox *>(box)->text(), shown);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
 }
@@ -278,7 +272,7 @@ void WindowLogicTest::reportWithInvalidMarkerIsDropped()
 {
     ConnectedWindow h;
     const QStringList before = boxTexts(h.window());
-    h.readBack(reportWith({}, "101"));
+    readBack(h, reportWith({}, "101"));
     QCOMPARE(boxTexts(h.window()), before);
     QVERIFY(!h.window().areParametersLoaded());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
@@ -300,7 +294,7 @@ void WindowLogicTest::reportWhileNoneIsPendingIsIgnored()
 void WindowLogicTest::garbledReportNumbersShowAsZeroAndAreNotSent()
 {
     ConnectedWindow h;
-    h.readBack(reportWith({}));
+    readBack(h, reportWith({}));
     h.invoke("aniateTimeout");
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.controller().write(reportWith({{0, "abc"}, {1, "nan"}, {7, "1e5"}, {14, "-"}}));
@@ -318,7 +312,7 @@ void WindowLogicTest::messageHidesLabelUntilItTimesOut()
     ConnectedWindow h;
     h.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
-    h.readBack(reportWith({}));
+    readBack(h, reportWith({}));
     QVERIFY(!h.statusLabel()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(h.statusLabel()->isVisible(), 3000);
     QCOMPARE(h.statusBar()->currentMessage(), QString());

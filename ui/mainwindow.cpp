@@ -122,7 +122,7 @@ void MainWindow::on_OpenpushButton_clicked()
         serialPort = nullptr;
         return;
     }
-    applyLineSettings();
+    serialPort->applyControllerLineSettings();
     serialPort->setTrafficLog(trafficLog);
     connect(serialPort, &SerialLink::readyRead, this, &MainWindow::readMyCom);
     setConnectionWidgetsEnabled(false);
@@ -130,16 +130,6 @@ void MainWindow::on_OpenpushButton_clicked()
     showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
     connected = true;
     QTimer::singleShot(ReadBackDelayMs, this, &MainWindow::aniateTimeout);
-}
-
-void MainWindow::applyLineSettings()
-{
-    serialPort->setBaudRate(QSerialPort::Baud115200);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    serialPort->setTimeout(500);
 }
 
 void MainWindow::on_ClosepushButton_clicked()

@@ -75,7 +75,6 @@ private:
     void makeStatusLabel();
     void showStatus(const QString &text, const QString &styleSheet);
     void showTemporaryMessage(const QString &text, int milliseconds);
-    void applyLineSettings();
     void setConnectionWidgetsEnabled(bool enabled);
     void setCommandButtonsEnabled(bool enabled);
     void send(const QByteArray &bytes);

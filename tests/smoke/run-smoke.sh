@@ -70,14 +70,20 @@ wait_for_window() {
     echo "$id"
 }
 
+# Waits until `file` is not empty, for at most `seconds`; `what` names it in the failure.
+wait_for_file() {
+    local file=$1 seconds=$2 what=$3
+    local deadline=$((SECONDS + seconds))
+    until [ -s "$file" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$what did not start"
+        sleep 0.05
+    done
+}
+
 # A private X server on the first free display number.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-deadline=$((SECONDS + 20))
-until [ -s "$work/display" ]; do
-    [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
-    sleep 0.05
-done
+wait_for_file "$work/display" 20 Xvfb
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
 # No session bus here: without one, libdbus would try to autolaunch a bus through the X server
@@ -88,11 +94,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$sim" --log "$work/sim.log" --ack-delay 200 >"$work/sim.out" &
 pids+=($!)
-deadline=$((SECONDS + 10))
-until [ -s "$work/sim.out" ]; do
-    [ $SECONDS -lt $deadline ] || fail "gimbal-sim did not start"
-    sleep 0.05
-done
+wait_for_file "$work/sim.out" 10 gimbal-sim
 device=$(head -n 1 "$work/sim.out")
 
 "$config" --port "$device" --log-traffic "$work/traffic.log" 2>"$work/config-stderr.log" &

@@ -43,3 +43,9 @@ private:
     std::unique_ptr<PseudoTerminalPair> pty;
     std::unique_ptr<MainWindow> mainWindow;
 };
+
+// A harness whose window is connected to the test's pseudo-terminal from the start.
+struct ConnectedWindow : WindowHarness
+{
+    ConnectedWindow() { clickConnect(); }
+};

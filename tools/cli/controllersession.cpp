@@ -29,11 +29,7 @@ bool ControllerSession::open()
         error = tr("cannot open the port: %1").arg(link->errorString());
         return false;
     }
-    link->setBaudRate(QSerialPort::Baud115200);
-    link->setDataBits(QSerialPort::Data8);
-    link->setParity(QSerialPort::NoParity);
-    link->setStopBits(QSerialPort::OneStop);
-    link->setFlowControl(QSerialPort::NoFlowControl);
+    link->applyControllerLineSettings();
     return true;
 }
 
