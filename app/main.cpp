@@ -83,7 +83,13 @@ int main(int argc, char *argv[])
         }
     }
 
-    MainWindow window([&] { return portChoices(options.portNames, enumeratedPorts.get()); });
+    // The first list comes from the enumeration started above; later ones (the user opening
+    // the list) enumerate anew.
+    MainWindow window([&] {
+        const QStringList enumerated =
+            enumeratedPorts.valid() ? enumeratedPorts.get() : enumeratedPortNames();
+        return portChoices(options.portNames, enumerated);
+    });
     window.setTrafficLog(trafficLog.get());
     window.show();
     return app.exec();

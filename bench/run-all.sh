@@ -3,7 +3,7 @@
 # floor program, idle cost, reply and edit latency.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh >/dev/null
+bash scripts/build.sh -DGIMBAL_BENCH=ON >/dev/null
 build=build
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -1,13 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "portlist.h"
 
 #include <QSerialPortInfo>
 
 QStringList enumeratedPortNames()
 {
-    QStringList names;
+    QList<PortEntry> entries;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &port : ports)
-        names.append(port.portName());
+        entries.append({port.portName(), port.systemLocation()});
+#ifdef Q_OS_MACOS
+    return offeredPortNames(entries, true);
+#else
+    return offeredPortNames(entries, false);
+#endif
+}
+
+QStringList offeredPortNames(const QList<PortEntry> &ports, bool calloutDevicesOnly)
+{
+    QStringList names;
+    for (const PortEntry &port : ports) {
+        if (calloutDevicesOnly && !port.systemLocation.startsWith(QLatin1StringView("/dev/cu.")))
+            continue;
+        names.append(port.name);
+    }
     return names;
 }
 

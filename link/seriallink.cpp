@@ -1,14 +1,24 @@
 #include "seriallink.h"
 
+#include "portdiagnosis.h"
 #include "trafficlog.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 SerialLink::SerialLink(const QString &portName, QObject *parent)
     : QObject(parent)
     , port(portName)
 {
-    port.setParent(this); // so diagnostics and benchmarks can find it
     port.setReadBufferSize(ReadBufferBytes);
     for (QTimer *timer : {&quietTimer, &burstLimitTimer}) {
         timer->setSingleShot(true);
@@ -17,6 +27,8 @@ SerialLink::SerialLink(const QString &portName, QObject *parent)
     }
     quietTimer.setInterval(BurstQuietMs);
     burstLimitTimer.setInterval(BurstLimitMs);
+    hangUpTimer.setInterval(HangUpCheckMs);
+    connect(&hangUpTimer, &QTimer::timeout, this, &SerialLink::checkForHangUp);
     connect(&port, &QSerialPort::readyRead, this, &SerialLink::onPortReadyRead);
     connect(&port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
 }
@@ -28,7 +40,10 @@ SerialLink::~SerialLink()
 
 bool SerialLink::open()
 {
-    return port.open(QIODevice::ReadWrite);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    watchForHangUp(true);
+    return true;
 }
 
 bool SerialLink::isOpen() const
@@ -39,6 +54,11 @@ bool SerialLink::isOpen() const
 QString SerialLink::errorString() const
 {
     return port.errorString();
+}
+
+QString SerialLink::openFailureReason() const
+{
+    return PortDiagnosis::openFailureReason(port.portName(), port.errorString());
 }
 
 void SerialLink::setBaudRate(qint32 baudRate)
@@ -74,6 +94,10 @@ void SerialLink::applyControllerLineSettings()
     setStopBits(QSerialPort::OneStop);
     setFlowControl(QSerialPort::NoFlowControl);
     setTimeout(500);
+    // Without flow control RTS is no handshake; some boards wire it to reset. A pseudo-terminal
+    // has no modem lines, which is no fault.
+    if (port.isOpen() && !port.setRequestToSend(false))
+        port.clearError();
 }
 
 qint64 SerialLink::write(const QByteArray &bytes)
@@ -95,22 +119,67 @@ QByteArray SerialLink::readAll()
     return chunk;
 }
 
+int SerialLink::drainBoundMs(qint64 queuedBytes)
+{
+    // 10 bits a byte at 115200 baud, twice over so that only a device that stopped reading is
+    // given up on.
+    const qint64 wireMs = queuedBytes * 10 * 1000 / QSerialPort::Baud115200;
+    return int(std::clamp<qint64>(2 * wireMs, CloseDrainMs, 24 * 60 * 60 * 1000));
+}
+
 void SerialLink::close()
 {
     quietTimer.stop();
     burstLimitTimer.stop();
+    watchForHangUp(false);
     if (!port.isOpen())
         return;
-    const QDeadlineTimer deadline(CloseDrainMs);
+    const QDeadlineTimer deadline(drainBoundMs(port.bytesToWrite()));
     while (port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!port.waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
+    if (const qint64 dropped = port.bytesToWrite(); dropped > 0)
+        std::fprintf(stderr, "%s: %s stopped reading; %lld queued bytes were dropped\n",
+                     qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(port.portName()), static_cast<long long>(dropped));
     port.close();
+}
+
+void SerialLink::watchForHangUp(bool watch)
+{
+#ifdef Q_OS_UNIX
+    // Since Qt 6.7.1 a hung-up descriptor is no read error: the read notifier fires on every
+    // pass of the event loop and no signal says why. Look at the descriptor whenever the loop
+    // wakes (cheap, and at once when it spins) and on a slow timer (when it sleeps).
+    QObject::disconnect(wakeUpCheck);
+    if (!watch) {
+        hangUpTimer.stop();
+        return;
+    }
+    hangUpTimer.start();
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        wakeUpCheck = connect(dispatcher, &QAbstractEventDispatcher::awake, this,
+                              &SerialLink::checkForHangUp);
+#else
+    Q_UNUSED(watch);
+#endif
+}
+
+void SerialLink::checkForHangUp()
+{
+#ifdef Q_OS_UNIX
+    if (!port.isOpen() || releasingLostDevice)
+        return;
+    pollfd descriptor{int(port.handle()), POLLIN, 0};
+    if (::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        releaseLostDevice();
+#endif
 }
 
 void SerialLink::onPortReadyRead()
 {
+    emit bytesArrived();
     quietTimer.start();
     if (!burstLimitTimer.isActive())
         burstLimitTimer.start();
@@ -132,9 +201,15 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
         return;
     if (!port.isOpen() || releasingLostDevice)
         return;
+    releaseLostDevice();
+}
+
+void SerialLink::releaseLostDevice()
+{
     releasingLostDevice = true;
     quietTimer.stop();
     burstLimitTimer.stop();
+    watchForHangUp(false);
     port.close();
     releasingLostDevice = false;
     emit deviceLost();

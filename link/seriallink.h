@@ -18,8 +18,11 @@ public:
     static constexpr int BurstQuietMs = 30;
     // ...or this long after its first unread byte, whichever comes first.
     static constexpr int BurstLimitMs = 200;
-    // Close waits at most this long for written bytes to leave.
+    // Close waits for written bytes to leave at least this long, and longer when more is
+    // queued: twice the time the queue takes on the wire.
     static constexpr int CloseDrainMs = 500;
+    // How often an open port is checked for a hang-up that Qt does not report.
+    static constexpr int HangUpCheckMs = 250;
     // Unread bytes held at most; beyond it the line waits in the driver. A real reply is a few
     // hundred bytes, so only a flood of garbage ever reaches this.
     static constexpr qint64 ReadBufferBytes = 64 * 1024;
@@ -29,7 +32,10 @@ public:
 
     bool open();
     bool isOpen() const;
+    QString portName() const { return port.portName(); }
     QString errorString() const;
+    // Why the last open failed, in words a user can act on.
+    QString openFailureReason() const;
 
     void setBaudRate(qint32 baudRate);
     void setDataBits(QSerialPort::DataBits dataBits);
@@ -41,8 +47,12 @@ public:
     int timeout() const { return timeoutMs; }
 
     // 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, 500 ms time-out: what
-    // the controller speaks, applied in that order.
+    // the controller speaks, applied in that order. RTS is then held inactive; DTR stays as the
+    // system set it.
     void applyControllerLineSettings();
+
+    // How long close() waits at most for this many queued bytes to leave.
+    static int drainBoundMs(qint64 queuedBytes);
 
     qint64 write(const QByteArray &bytes);
     QByteArray readAll();
@@ -53,6 +63,8 @@ public:
 signals:
     // Once per burst of arriving bytes, on the thread that owns the link.
     void readyRead();
+    // Each time the driver hands bytes over, before they are gathered into a burst.
+    void bytesArrived();
     // The device went away while open (adapter pulled out); the link has released it.
     void deviceLost();
 
@@ -60,10 +72,15 @@ private:
     void onPortReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
     void endBurst();
+    void watchForHangUp(bool watch);
+    void checkForHangUp();
+    void releaseLostDevice();
 
     QSerialPort port;
     QTimer quietTimer;
     QTimer burstLimitTimer;
+    QTimer hangUpTimer;
+    QMetaObject::Connection wakeUpCheck;
     TrafficLog *trafficLog = nullptr;
     int timeoutMs = 0;
     bool releasingLostDevice = false;

@@ -1,6 +1,9 @@
 #include "trafficlog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+
+#include <cstdio>
 
 TrafficLog::TrafficLog(const QString &fileName)
     : file(fileName)
@@ -12,8 +15,7 @@ bool TrafficLog::open()
         return false;
     clock.start();
     const QByteArray started = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
-    file.write("# gimbal traffic log started " + started + "; ms since start, direction, bytes\n");
-    file.flush();
+    write("# gimbal traffic log started " + started + "; ms since start, direction, bytes\n");
     return true;
 }
 
@@ -61,10 +63,20 @@ QByteArray TrafficLog::escaped(const QByteArray &bytes)
 
 void TrafficLog::record(const char *direction, const QByteArray &bytes)
 {
-    if (!file.isOpen())
+    if (!file.isOpen() || failed)
         return;
     const QByteArray stamp = QByteArray::number(clock.nsecsElapsed() / 1e6, 'f', 3);
-    file.write(stamp + ' ' + direction + " \"" + escaped(bytes) + "\"\n");
+    write(stamp + ' ' + direction + " \"" + escaped(bytes) + "\"\n");
+}
+
+void TrafficLog::write(const QByteArray &text)
+{
     // One write(2) per record: cheap next to the line's speed, and nothing is lost on a crash.
-    file.flush();
+    if (file.write(text) == text.size() && file.flush())
+        return;
+    if (!failed)
+        std::fprintf(stderr, "%s: the traffic log %s could not be written (%s); it is incomplete\n",
+                     qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(file.fileName()), qPrintable(file.errorString()));
+    failed = true;
 }

@@ -12,6 +12,8 @@ public:
 
     bool open();
     QString errorString() const { return file.errorString(); }
+    // A record could not be written (full disk): the log is incomplete. Said once on stderr.
+    bool hasFailed() const { return failed; }
 
     void recordSent(const QByteArray &bytes);
     void recordReceived(const QByteArray &bytes);
@@ -22,6 +24,9 @@ public:
 private:
     void record(const char *direction, const QByteArray &bytes);
 
+    void write(const QByteArray &text);
+
     QFile file;
     QElapsedTimer clock;
+    bool failed = false;
 };

@@ -8,35 +8,37 @@ namespace Protocol {
 
 namespace {
 
-constexpr Parameter integerParameter(const char *wireName, int position, qint32 scale, int minimum,
-                                     int maximum, qint32 ParameterSet::*field)
+constexpr Parameter integerParameter(const char *wireName, const char *boxName, int position,
+                                     qint32 scale, int minimum, int maximum,
+                                     qint32 ParameterSet::*field)
 {
-    return {wireName,        position,        scale, BoxKind::Integer,
-            double(minimum), double(maximum), field, nullptr};
+    return {wireName,         boxName,         position, scale,  BoxKind::Integer,
+            double(minimum),  double(maximum), field,    nullptr};
 }
 
-constexpr Parameter decimalParameter(const char *wireName, int position,
+constexpr Parameter decimalParameter(const char *wireName, const char *boxName, int position,
                                      double ParameterSet::*field)
 {
-    return {wireName, position, DecimalBoxScale, BoxKind::Decimal, 0.0, 99.99, nullptr, field};
+    return {wireName, boxName, position, DecimalBoxScale, BoxKind::Decimal,
+            0.0,      99.99,   nullptr,  field};
 }
 
 constexpr std::array<Parameter, ParameterCount> table = {{
-    integerParameter("gyroPitchKp", 0, 1000, 0, 99, &ParameterSet::gyroPitchKp),
-    decimalParameter("gyroPitchKi", 1, &ParameterSet::gyroPitchKi),
-    integerParameter("gyroPitchKd", 2, 1000, 0, 99, &ParameterSet::gyroPitchKd),
-    integerParameter("gyroRollKp", 3, 1000, 0, 99, &ParameterSet::gyroRollKp),
-    decimalParameter("gyroRollKi", 4, &ParameterSet::gyroRollKi),
-    integerParameter("gyroRollKd", 5, 1000, 0, 99, &ParameterSet::gyroRollKd),
-    integerParameter("maxPWMmotorPitch", 6, 1, 0, 255, &ParameterSet::maxPWMmotorPitch),
-    integerParameter("maxPWMmotorRoll", 7, 1, 0, 255, &ParameterSet::maxPWMmotorRoll),
-    integerParameter("minRCPitch", 8, 1, -100, 100, &ParameterSet::minRCPitch),
-    integerParameter("maxRCPitch", 9, 1, -100, 100, &ParameterSet::maxRCPitch),
-    integerParameter("minRCRoll", 10, 1, -100, 100, &ParameterSet::minRCRoll),
-    integerParameter("maxRCRoll", 11, 1, -100, 100, &ParameterSet::maxRCRoll),
-    integerParameter("angleOffsetRoll", 12, 100, -80, 80, &ParameterSet::angleOffsetRoll),
-    integerParameter("angleOffsetPitch", 13, 100, -80, 80, &ParameterSet::angleOffsetPitch),
-    integerParameter("accTimeConstant", 14, 1, 0, 50, &ParameterSet::accTimeConstant),
+    integerParameter("gyroPitchKp", "PitchPspinBox", 0, 1000, 0, 99, &ParameterSet::gyroPitchKp),
+    decimalParameter("gyroPitchKi", "PitchIdoubleSpinBox", 1, &ParameterSet::gyroPitchKi),
+    integerParameter("gyroPitchKd", "PitchDspinBox", 2, 1000, 0, 99, &ParameterSet::gyroPitchKd),
+    integerParameter("gyroRollKp", "RollPspinBox", 3, 1000, 0, 99, &ParameterSet::gyroRollKp),
+    decimalParameter("gyroRollKi", "RollIdoubleSpinBox", 4, &ParameterSet::gyroRollKi),
+    integerParameter("gyroRollKd", "RollDspinBox", 5, 1000, 0, 99, &ParameterSet::gyroRollKd),
+    integerParameter("maxPWMmotorPitch", "PitchPOWERspinBox", 6, 1, 0, 255, &ParameterSet::maxPWMmotorPitch),
+    integerParameter("maxPWMmotorRoll", "RollPOWERspinBox", 7, 1, 0, 255, &ParameterSet::maxPWMmotorRoll),
+    integerParameter("minRCPitch", "PitchrcminspinBox", 8, 1, -100, 100, &ParameterSet::minRCPitch),
+    integerParameter("maxRCPitch", "PitchrcmaxspinBox", 9, 1, -100, 100, &ParameterSet::maxRCPitch),
+    integerParameter("minRCRoll", "RollrcminspinBox", 10, 1, -100, 100, &ParameterSet::minRCRoll),
+    integerParameter("maxRCRoll", "RollrcmaxspinBox", 11, 1, -100, 100, &ParameterSet::maxRCRoll),
+    integerParameter("angleOffsetRoll", "RolloffsetspinBox", 12, 100, -80, 80, &ParameterSet::angleOffsetRoll),
+    integerParameter("angleOffsetPitch", "PitchoffsetspinBox", 13, 100, -80, 80, &ParameterSet::angleOffsetPitch),
+    integerParameter("accTimeConstant", "accspinBox", 14, 1, 0, 50, &ParameterSet::accTimeConstant),
 }};
 
 qint32 saturateToInt32(double value)

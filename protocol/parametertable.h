@@ -20,6 +20,8 @@ enum class BoxKind
 struct Parameter
 {
     const char *wireName;
+    // Object name of the window's spin box for this parameter.
+    const char *boxName;
     int reportPosition;
     qint32 scale;
     BoxKind boxKind;
@@ -30,6 +32,7 @@ struct Parameter
 
     bool isDecimal() const { return boxKind == BoxKind::Decimal; }
     int boxDecimals() const { return isDecimal() ? 2 : 0; }
+    double boxStep() const { return isDecimal() ? 0.01 : 1.0; }
     QByteArray setParameterPrefix() const;
 };
 

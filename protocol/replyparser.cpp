@@ -157,7 +157,7 @@ ReplyKind classifyReply(const QStringList &parts)
 bool reportMarkerValid(const QStringList &parts)
 {
     return parts.size() > ReportMarkerPosition &&
-           parts.at(ReportMarkerPosition) == QLatin1StringView("100");
+           parts.at(ReportMarkerPosition) == QLatin1StringView(ReportMarker);
 }
 
 ParameterSet decodeReport(const QStringList &parts)
@@ -187,6 +187,16 @@ WireValues decodeReportWireValues(const QStringList &parts)
                                   : parseInteger(part).value_or(0);
     }
     return values;
+}
+
+QList<int> unreadableReportParts(const QStringList &parts)
+{
+    QList<int> positions;
+    for (int position = 0; position < ParameterCount; ++position) {
+        if (position >= parts.size() || !parseInteger(parts.at(position)))
+            positions.append(position);
+    }
+    return positions;
 }
 
 } // namespace Protocol

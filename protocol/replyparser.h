@@ -21,6 +21,7 @@ enum class ReplyKind
 
 inline constexpr int ReportPartCount = 17;
 inline constexpr int ReportMarkerPosition = 15;
+inline constexpr char ReportMarker[] = "100";
 
 // Splits one received chunk at runs of whitespace; empty leading/trailing parts are kept and
 // everything from the first zero byte on is ignored.
@@ -30,6 +31,8 @@ bool reportMarkerValid(const QStringList &parts);
 ParameterSet decodeReport(const QStringList &parts);
 // The report's numbers as they travelled, without the conversion to box units.
 WireValues decodeReportWireValues(const QStringList &parts);
+// Report positions whose text is not a whole number as it travelled (such as "1.2e4").
+QList<int> unreadableReportParts(const QStringList &parts);
 
 bool isReplySpace(uchar byte);
 

@@ -8,8 +8,12 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/install-deps.sh
 
 echo "== build and test"
-bash scripts/build.sh
+bash scripts/build.sh -DGIMBAL_BENCH=ON
 (cd build && ctest --output-on-failure --parallel 2)
+
+echo "== the programs alone: no tests, no X11 development files"
+BUILD_DIR=build-portable bash scripts/build.sh -DBUILD_TESTING=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_X11=TRUE
 
 echo "== fuzz the reply parser for ${FUZZ_SECONDS:-30} s"
 BUILD_DIR=build-fuzz bash scripts/fuzz.sh

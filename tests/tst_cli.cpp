@@ -1,4 +1,5 @@
 #include "simulatorprocess.h"
+#include "testdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 namespace {
+
+using TestData::fileContents;
 
 struct Result
 {
@@ -24,12 +27,6 @@ Result runCli(const QStringList &arguments)
     cli.waitForFinished(30000);
     return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
             cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &contents)

@@ -61,7 +61,7 @@ private slots:
     void disconnectClosesAndReleasesPort();
     void reconnectAfterDisconnect();
     void closingWindowHandsOverWrittenBytes();
-    void vanishedDeviceChangesNothingAndDisconnectIsImmediate();
+    void vanishedDeviceIsShownAsDisconnected();
     void givenPortsComeFirst();
 };
 
@@ -206,20 +206,22 @@ void ConnectionTest::closingWindowHandsOverWrittenBytes()
     QVERIFY(otherProgram.open());
 }
 
-void ConnectionTest::vanishedDeviceChangesNothingAndDisconnectIsImmediate()
+void ConnectionTest::vanishedDeviceIsShownAsDisconnected()
 {
     WindowHarness h;
     h.clickConnect();
+    const WidgetStates connecting = widgetStates(h);
     h.controller().closeControllerEnd();
-    QTest::qWait(100);
-    QVERIFY(h.window().isConnected());
-    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
-    h.spinBox("RollPspinBox")->setValue(3);
-    QElapsedTimer disconnecting;
-    disconnecting.start();
-    h.clickDisconnect();
-    QVERIFY(disconnecting.elapsed() < 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window().isConnected(), 1000);
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
+    QVERIFY(!h.statusBar()->currentMessage().isEmpty());
+    WidgetStates expected = connecting;
+    expected.portList = expected.connect = true;
+    QCOMPARE(widgetStates(h), expected);
+    h.spinBox("RollPspinBox")->setValue(3); // goes nowhere, harms nothing
+    h.clickDisconnect();
+    QCOMPARE(widgetStates(h), expected);
 }
 
 void ConnectionTest::givenPortsComeFirst()

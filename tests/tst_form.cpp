@@ -1,5 +1,5 @@
 #include "mainwindow.h"
-#include "mainwindowform.h"
+#include "ui_mainwindow.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -421,7 +421,7 @@ void FormTest::texts()
 void FormTest::placeholderPortsAfterBuildAlone()
 {
     QMainWindow bare;
-    MainWindowForm form;
+    Ui_MainWindow form;
     form.setupUi(&bare);
     QCOMPARE(bare.windowTitle(), QStringLiteral("MainWindow"));
     QCOMPARE(form.comboBox->count(), 4);

@@ -1,6 +1,7 @@
 #include "seriallink.h"
 #include "simulatorprocess.h"
 #include "windowharness.h"
+#include "testdata.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +18,8 @@
 
 namespace {
 
-const QByteArray readRequestBytes = "VMR \nTSM \n";
+using TestData::readRequestBytes;
+
 
 // AddressSanitizer holds freed memory in quarantine, so resident size says nothing there; its
 // leak checker watches memory instead.
@@ -26,8 +28,7 @@ constexpr bool residentSizeIsMeaningful = false;
 #else
 constexpr bool residentSizeIsMeaningful = true;
 #endif
-const QByteArray goodReport =
-    "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+const QByteArray goodReport = TestData::standardReport;
 
 qint64 residentKiB()
 {
@@ -175,11 +176,13 @@ void RobustnessTest::badRepliesWriteNothing_data()
     const QStringList unchanged;
     QTest::newRow("garbage") << QByteArray("\x01\xff\x80 ~~~ \x7f\r\n") << unchanged;
     QTest::newRow("half a report") << goodReport.left(30) << unchanged;
-    QTest::newRow("letters") << QByteArray("a b c d e f g h i j k l m n o 100 z")
-                             << QStringList(15, QStringLiteral("0"));
+    // Report order: the decimal boxes (I gains) are the second and fifth.
+    QStringList zeros(15, QStringLiteral("0"));
+    zeros[1] = zeros[4] = QStringLiteral("0.00");
+    QTest::newRow("letters") << QByteArray("a b c d e f g h i j k l m n o 100 z") << zeros;
     QTest::newRow("nan and inf")
         << QByteArray("nan nan inf inf -inf nan nan nan nan nan nan nan nan nan nan 100\n")
-        << QStringList(15, QStringLiteral("0"));
+        << zeros;
     QTest::newRow("huge")
         << QByteArray("99999999999 1e300 99999999999 2147483647 99999 2147483647 2147483647 "
                       "2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 "
@@ -211,46 +214,33 @@ void RobustnessTest::badRepliesWriteNothing()
         const QSignalBlocker blocker(box);
         box->setValue(box->minimum() + 1);
     }
-    QStringList before;
-    const char *order[] = {"PitchPspinBox",     "PitchIdoubleSpinBox", "PitchDspinBox",
-                           "RollPspinBox",      "RollIdoubleSpinBox",  "RollDspinBox",
-                           "PitchPOWERspinBox", "RollPOWERspinBox",    "PitchrcminspinBox",
-                           "PitchrcmaxspinBox", "RollrcminspinBox",    "RollrcmaxspinBox",
-                           "RolloffsetspinBox", "PitchoffsetspinBox",  "accspinBox"};
-    for (const char *name : order)
-        before.append(h.window().findChild<QAbstractSpinBox *>(QLatin1StringView(name))->text());
+    const auto boxTexts = [&] {
+        QStringList texts;
+        for (const Protocol::Parameter &parameter : Protocol::parameterTable())
+            texts.append(h.window()
+                             .findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName))
+                             ->text());
+        return texts;
+    };
+    const QStringList before = boxTexts();
     h.controller().write(reply);
     QTest::qWait(2 * SerialLink::BurstLimitMs);
-    QStringList after;
-    for (const char *name : order) {
-        auto *box = h.window().findChild<QAbstractSpinBox *>(QLatin1StringView(name));
-        after.append(box->text());
-    }
-    if (shown.isEmpty()) {
-        QCOMPARE(after, before);
-    } else {
-        for (int i = 0; i < shown.size(); ++i) {
-            if (qobject_cast<QDoubleSpinBox *>(
-                    h.window().findChild<QAbstractSpinBox *>(QLatin1StringView(order[i]))) &&
-                shown[i] == QStringLiteral("0"))
-                shown[i] = QStringLiteral("0.00");
-        }
-        QCOMPARE(after, shown);
-    }
+    QCOMPARE(boxTexts(), shown.isEmpty() ? before : shown);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
 }
 
 void RobustnessTest::deviceVanishes_data()
 {
-    QTest::addColumn<QString>("during");
-    QTest::newRow("read-back") << QStringLiteral("read-back");
-    QTest::newRow("calibration") << QStringLiteral("calibration");
-    QTest::newRow("typing") << QStringLiteral("typing");
+    // The slot that starts what the pulled device interrupts; typing alone needs none.
+    QTest::addColumn<QByteArray>("startingSlot");
+    QTest::newRow("read-back") << QByteArray("aniateTimeout");
+    QTest::newRow("calibration") << QByteArray("on_CompensatepushButton_clicked");
+    QTest::newRow("typing") << QByteArray();
 }
 
 void RobustnessTest::deviceVanishes()
 {
-    QFETCH(QString, during);
+    QFETCH(QByteArray, startingSlot);
     // The window knows the adapter by a stable name, as udev gives one; the device behind it
     // goes away and comes back as a new pseudo-terminal.
     QTemporaryDir dir;
@@ -261,22 +251,20 @@ void RobustnessTest::deviceVanishes()
     h.clickConnect();
     QVERIFY(h.window().isConnected());
 
-    if (during == QStringLiteral("read-back"))
-        h.invoke("aniateTimeout");
-    else if (during == QStringLiteral("calibration"))
-        h.invoke("on_CompensatepushButton_clicked");
+    if (!startingSlot.isEmpty())
+        h.invoke(startingSlot.constData());
     QSpinBox *box = h.spinBox("RollPOWERspinBox");
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("12"));
     device.reset(); // pulled out
     QTest::keyClicks(box, QStringLiteral("0"));
-    QTest::qWait(100);
-    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
-
-    QElapsedTimer disconnecting;
-    disconnecting.start();
-    h.clickDisconnect();
-    QVERIFY(disconnecting.elapsed() < 1000);
+    // The window says so by itself, as after Disconnect.
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window().isConnected(), 1000);
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
+    QVERIFY(h.button("OpenpushButton")->isEnabled());
+    QVERIFY(h.portList()->isEnabled());
+    h.clickDisconnect(); // nothing left to do
 
     device = std::make_unique<PseudoTerminalPair>(); // plugged in again
     QFile::remove(stableName);

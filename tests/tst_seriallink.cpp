@@ -1,6 +1,7 @@
 #include "processclock.h"
 #include "pseudoterminalpair.h"
 #include "seriallink.h"
+#include "testdata.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -127,8 +128,7 @@ void SerialLinkTest::piecesOfOneReplyMakeOneNotice()
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
     QSignalSpy notices(&link, &SerialLink::readyRead);
-    const QByteArray report =
-        "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+    const QByteArray report = TestData::standardReport;
     pty.write(report.left(20));
     QTest::qWait(5);
     pty.write(report.mid(20, 20));

@@ -1,5 +1,6 @@
 #include "trafficlog.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@ private slots:
     void escaping();
     void recordsDirectionAndBytesInOrder();
     void unwritableFileIsReported();
+    void fullDiskMarksTheLogIncomplete();
 };
 
 void TrafficLogTest::escaping_data()
@@ -59,7 +61,17 @@ void TrafficLogTest::unwritableFileIsReported()
     TrafficLog log(QStringLiteral("/dev/null/traffic.log"));
     QVERIFY(!log.open());
     QVERIFY(!log.errorString().isEmpty());
+    QVERIFY(!log.hasFailed()); // nothing was lost: there never was a log
+}
+
+void TrafficLogTest::fullDiskMarksTheLogIncomplete()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    TrafficLog log(QStringLiteral("/dev/full"));
+    QVERIFY(log.open());
     log.recordSent("VMR \n");
+    QVERIFY(log.hasFailed());
 }
 
 QTEST_APPLESS_MAIN(TrafficLogTest)

@@ -1,6 +1,7 @@
 #include "seriallink.h"
 #include "simulatorprocess.h"
 #include "windowharness.h"
+#include "testdata.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,7 +9,10 @@
 
 namespace {
 
-const QByteArray readRequestBytes = "VMR \nTSM \n";
+using TestData::readRequestBytes;
+
+using TestData::fileContents;
+
 
 QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes,
                       const QByteArray &marker = "100")
@@ -35,12 +39,6 @@ QStringList boxTexts(MainWindow &window)
     for (QAbstractSpinBox *box : window.findChildren<QAbstractSpinBox *>())
         texts.append(box->objectName() + u'=' + box->text());
     return texts;
-}
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -325,15 +323,18 @@ void WindowLogicTest::acknowledgementsAreAnsweredWhenever_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("labelStyle");
+    const QString blue = QStringLiteral("color:blue");
     QTest::newRow("VMGC") << QByteArray("VMGC\r\n") << QByteArray("VMAC \n")
-                          << QStringLiteral("Connecting……") << QString();
+                          << QStringLiteral("Connecting……") << QString() << blue;
     QTest::newRow("VMAC") << QByteArray("VMAC\n") << QByteArray("VMC \n")
-                          << QStringLiteral("Connecting……") << QString();
+                          << QStringLiteral("Connecting……") << QString() << blue;
     QTest::newRow("VMC") << QByteArray("VMC\r\n") << QByteArray()
                          << QStringLiteral("Connected successful!")
-                         << QStringLiteral("Calibrated successful!");
-    QTest::newRow("two in one chunk") << QByteArray("VMGC\r\nVMAC\r\n") << QByteArray()
-                                      << QStringLiteral("Connecting……") << QString();
+                         << QStringLiteral("Calibrated successful!") << blue;
+    QTest::newRow("two in one chunk")
+        << QByteArray("VMGC\r\nVMAC\r\n") << QByteArray() << QStringLiteral("Connecting……")
+        << QString() << QStringLiteral("color:green");
 }
 
 void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
@@ -342,6 +343,7 @@ void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
     QFETCH(QByteArray, answer);
     QFETCH(QString, label);
     QFETCH(QString, message);
+    QFETCH(QString, labelStyle);
     ConnectedWindow h;
     h.statusLabel()->setStyleSheet(QStringLiteral("color:green"));
     h.controller().write(reply);
@@ -352,8 +354,7 @@ void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusLabel()->text(), label);
     QCOMPARE(h.statusBar()->currentMessage(), message);
-    QCOMPARE(h.statusLabel()->styleSheet(),
-             reply.size() == 12 ? QStringLiteral("color:green") : QStringLiteral("color:blue"));
+    QCOMPARE(h.statusLabel()->styleSheet(), labelStyle);
 }
 
 void WindowLogicTest::calibrationHandshakeWithSimulator()

@@ -1,12 +1,13 @@
 #include "mainwindow.h"
 
 #include "commandlines.h"
-#include "mainwindowform.h"
+#include "ui_mainwindow.h"
 #include "portlist.h"
-#include "replyparser.h"
 #include "seriallink.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,16 +28,19 @@ MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
 
 MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent)
     : QMainWindow(parent)
-    , form(new MainWindowForm)
+    , form(std::make_unique<MainWindowForm>())
+    , listPorts(listPorts)
 {
     form->setupUi(this);
-    parameterBoxes = {form->PitchPspinBox,     form->PitchIdoubleSpinBox, form->PitchDspinBox,
-                      form->RollPspinBox,      form->RollIdoubleSpinBox,  form->RollDspinBox,
-                      form->PitchPOWERspinBox, form->RollPOWERspinBox,    form->PitchrcminspinBox,
-                      form->PitchrcmaxspinBox, form->RollrcminspinBox,    form->RollrcmaxspinBox,
-                      form->RolloffsetspinBox, form->PitchoffsetspinBox,  form->accspinBox};
+    for (const Parameter &parameter : parameterTable())
+        parameterBoxes[parameter.reportPosition] =
+            findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
     setWindowTitle(tr("GUI-1.4"));
     fillPortList(listPorts());
+    form->comboBox->installEventFilter(this);
+    connect(form->comboBox, &QComboBox::currentTextChanged, form->comboBox,
+            &QComboBox::setToolTip);
+    form->comboBox->setToolTip(form->comboBox->currentText());
     paintBackground();
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
@@ -46,7 +50,6 @@ MainWindow::~MainWindow()
 {
     // Closing hands the controller the bytes already written, such as a last edit.
     delete serialPort;
-    delete form;
 }
 
 void MainWindow::fillPortList(const QStringList &portNames)
@@ -56,6 +59,48 @@ void MainWindow::fillPortList(const QStringList &portNames)
         const qsizetype nul = name.indexOf(QChar(u'\0'));
         form->comboBox->addItem(nul < 0 ? name : name.left(nul));
     }
+    fitPortListToNames();
+}
+
+void MainWindow::refreshPortList()
+{
+    const QString chosen = form->comboBox->currentText();
+    const QSignalBlocker blocker(form->comboBox);
+    fillPortList(listPorts());
+    const int index = form->comboBox->findText(chosen);
+    if (index >= 0)
+        form->comboBox->setCurrentIndex(index);
+    form->comboBox->setToolTip(form->comboBox->currentText());
+}
+
+void MainWindow::fitPortListToNames()
+{
+    // The box is 80 px wide; its drop-down shows every name whole.
+    const QFontMetrics metrics(form->comboBox->view()->font());
+    int widest = 0;
+    for (int i = 0; i < form->comboBox->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(form->comboBox->itemText(i)));
+    const int margins = 2 * form->comboBox->view()->frameWidth() +
+                        form->comboBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    form->comboBox->view()->setMinimumWidth(widest + margins);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Adapters come and go while the tool runs: list what is there each time the list opens.
+    if (watched == form->comboBox && form->comboBox->isEnabled() && !connected) {
+        const bool opensByMouse = event->type() == QEvent::MouseButtonPress;
+        const bool opensByKey =
+            event->type() == QEvent::KeyPress && [&] {
+                const auto *key = static_cast<QKeyEvent *>(event);
+                return key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                       ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+                        key->modifiers() & Qt::AltModifier);
+            }();
+        if (opensByMouse || opensByKey)
+            refreshPortList();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::paintBackground()
@@ -115,16 +160,20 @@ void MainWindow::on_OpenpushButton_clicked()
     serialPort = new SerialLink(form->comboBox->currentText(), this);
     serialPort->open();
     if (!serialPort->isOpen()) {
-        QMessageBox::critical(
-            this, tr("ERROR"),
-            tr("Can't open the specified serial port, please check whether it is occupied!"));
+        QMessageBox box(
+            QMessageBox::Critical, tr("ERROR"),
+            tr("Can't open the specified serial port, please check whether it is occupied!"),
+            QMessageBox::Ok, this);
+        box.setInformativeText(serialPort->openFailureReason());
         delete serialPort;
         serialPort = nullptr;
+        box.exec();
         return;
     }
     serialPort->applyControllerLineSettings();
     serialPort->setTrafficLog(trafficLog);
     connect(serialPort, &SerialLink::readyRead, this, &MainWindow::readMyCom);
+    connect(serialPort, &SerialLink::deviceLost, this, &MainWindow::onDeviceLost);
     setConnectionWidgetsEnabled(false);
     setCommandButtonsEnabled(false);
     showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
@@ -137,10 +186,24 @@ void MainWindow::on_ClosepushButton_clicked()
     if (!connected)
         return;
     serialPort->close();
+    showDisconnected();
+}
+
+void MainWindow::showDisconnected()
+{
     form->comboBox->setEnabled(true);
     connected = false;
     showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
     form->OpenpushButton->setEnabled(true);
+}
+
+void MainWindow::onDeviceLost()
+{
+    if (!connected)
+        return;
+    // The link has already let go of the device; the window says so as after Disconnect.
+    showDisconnected();
+    statusBar()->showMessage(tr("The serial device went away (unplugged?)."), DeviceLostMessageMs);
 }
 
 void MainWindow::setConnectionWidgetsEnabled(bool enabled)
@@ -290,40 +353,36 @@ void MainWindow::aniateTimeout()
 
 void MainWindow::readMyCom()
 {
-    const QStringList parts = splitReply(serialPort ? serialPort->readAll() : QByteArray());
-    switch (classifyReply(parts)) {
+    const Reply reply = interpretReply(serialPort ? serialPort->readAll() : QByteArray());
+    switch (reply.kind) {
     case ReplyKind::VmcAck:
         statusBar()->showMessage(tr("Calibrated successful!"), CalibratedMessageMs);
         showStatus(tr("Connected successful!"), QStringLiteral("color:blue"));
         break;
     case ReplyKind::VmgcAck:
-        send(CalibrationAccelerometerLine);
-        statusLabel->setStyleSheet(QStringLiteral("color:blue"));
-        break;
     case ReplyKind::VmacAck:
-        send(CalibrationFinishLine);
+        send(answerTo(reply.kind));
         statusLabel->setStyleSheet(QStringLiteral("color:blue"));
         break;
     case ReplyKind::ParameterReport:
-        applyReport(parts);
+        applyReport(reply);
         break;
     case ReplyKind::Unrecognised:
         break;
     }
 }
 
-void MainWindow::applyReport(const QStringList &parts)
+void MainWindow::applyReport(const Reply &reply)
 {
     if (!readPending)
         return;
-    if (reportMarkerValid(parts))
-        showParameters(parts);
+    if (reply.markerValid)
+        showParameters(reply.values);
     readPending = false;
 }
 
-void MainWindow::showParameters(const QStringList &parts)
+void MainWindow::showParameters(const ParameterSet &values)
 {
-    const ParameterSet values = decodeReport(parts);
     for (const Parameter &parameter : parameterTable()) {
         QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
         // A read must not change the controller: without the blocker every changed box would

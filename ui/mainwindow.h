@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversation.h"
 #include "parametertable.h"
 
 #include <QMainWindow>
@@ -7,11 +8,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAbstractSpinBox;
 class QLabel;
 class SerialLink;
 class TrafficLog;
+// The generated form is named after the window so that its texts live in the "MainWindow"
+// translation context; the rest of the code knows it as the form record.
 class Ui_MainWindow;
 using MainWindowForm = Ui_MainWindow;
 
@@ -24,13 +28,14 @@ public:
     static constexpr int ReadMessageMs = 1000;
     static constexpr int WriteMessageMs = 1000;
     static constexpr int CalibratedMessageMs = 2000;
+    static constexpr int DeviceLostMessageMs = 5000;
 
     // Lists the ports the system enumerates.
     explicit MainWindow(QWidget *parent = nullptr);
     // Lists exactly these names (each cut at its first NUL character).
     explicit MainWindow(const QStringList &portNames, QWidget *parent = nullptr);
     // Asks `listPorts` for the names once the form is built, so a slow enumeration can run
-    // meanwhile.
+    // meanwhile, and again whenever the user opens the port list while not connected.
     explicit MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -43,6 +48,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void aniateTimeout();
@@ -71,6 +77,10 @@ private slots:
 
 private:
     void fillPortList(const QStringList &portNames);
+    void refreshPortList();
+    void fitPortListToNames();
+    void onDeviceLost();
+    void showDisconnected();
     void paintBackground();
     void makeStatusLabel();
     void showStatus(const QString &text, const QString &styleSheet);
@@ -80,10 +90,10 @@ private:
     void send(const QByteArray &bytes);
     void sendBoxValue(const QAbstractSpinBox *box, double value);
     void requestParameters();
-    void applyReport(const QStringList &parts);
-    void showParameters(const QStringList &parts);
+    void applyReport(const Protocol::Reply &reply);
+    void showParameters(const Protocol::ParameterSet &values);
 
-    MainWindowForm *form;
+    std::unique_ptr<MainWindowForm> form;
     SerialLink *serialPort = nullptr;
     QLabel *statusLabel = nullptr;
     bool readPending = false;
@@ -93,4 +103,5 @@ private:
     // Spin box of each parameter, indexed by report position.
     std::array<QAbstractSpinBox *, Protocol::ParameterCount> parameterBoxes{};
     TrafficLog *trafficLog = nullptr;
+    std::function<QStringList()> listPorts;
 };

@@ -4,12 +4,13 @@
 //    the bytes reaching the port, the burst's quiet time and the window's own work;
 //  - edit latency: an Up key sent through the X server -> the set-parameter line arriving.
 #include "mainwindow.h"
+#include "pseudoterminalpair.h"
 #include "seriallink.h"
+#include "testdata.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QPushButton>
-#include <QSerialPort>
 #include <QSpinBox>
 #include <QTest>
 
@@ -22,8 +23,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -116,33 +115,27 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 50;
 
-    termios raw{};
-    cfmakeraw(&raw);
-    int controller = -1, device = -1;
-    char name[256] = {};
-    if (::openpty(&controller, &device, name, &raw, nullptr) != 0)
+    PseudoTerminalPair pty;
+    if (!pty.isValid())
         return 1;
-    ::close(device);
-    ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
+    const int controller = pty.fileDescriptor();
 
-    MainWindow window(QStringList{QString::fromLocal8Bit(name)});
+    MainWindow window(QStringList{pty.devicePath()});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     QMetaObject::invokeMethod(&window, "on_OpenpushButton_clicked");
     auto *link = window.findChild<SerialLink *>();
-    auto *port = link->findChild<QSerialPort *>();
     auto *writeButton = window.findChild<QPushButton *>(QStringLiteral("WritepushButton"));
 
-    const QByteArray report =
-        "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+    const QByteArray report = TestData::standardReport;
     std::vector<double> total, arrival, afterArrival;
     for (int run = 0; run < runs; ++run) {
         writeButton->setEnabled(false);
         QMetaObject::invokeMethod(&window, "aniateTimeout");
         drain(controller, 10);
         Clock::time_point lastByteArrived{};
-        const auto connection = QObject::connect(port, &QSerialPort::readyRead,
+        const auto connection = QObject::connect(link, &SerialLink::bytesArrived,
                                                  [&] { lastByteArrived = Clock::now(); });
         const Clock::time_point written = Clock::now();
         ::write(controller, report.constData(), size_t(report.size()));
@@ -184,6 +177,5 @@ int main(int argc, char *argv[])
                 "%d: %.2f ms (max %.2f ms)\n",
                 runs, median(edits), edits.back());
     XCloseDisplay(display);
-    ::close(controller);
     return 0;
 }

@@ -8,6 +8,14 @@ WindowHarness::WindowHarness(const QString &devicePath)
           QStringList{devicePath.isEmpty() ? pty->devicePath() : devicePath}))
 {}
 
+PseudoTerminalPair &WindowHarness::controller()
+{
+    if (!pty)
+        qFatal("this window talks to a device of the test's choosing, not to the harness's "
+               "pseudo-terminal");
+    return *pty;
+}
+
 void WindowHarness::clickConnect()
 {
     QTest::mouseClick(button("OpenpushButton"), Qt::LeftButton);
@@ -25,13 +33,13 @@ void WindowHarness::invoke(const char *slot)
 
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)
 {
-    return pty->readAtLeast(expected, timeoutMs);
+    return controller().readAtLeast(expected, timeoutMs);
 }
 
 QByteArray WindowHarness::bytesSentMeanwhile()
 {
     // Writes leave on the next passes of the event loop; a tenth of a second is many passes.
-    return pty->readAtLeast(1, 100);
+    return controller().readAtLeast(1, 100);
 }
 
 QLabel *WindowHarness::statusLabel()

@@ -20,14 +20,16 @@ public:
     explicit WindowHarness(const QString &devicePath = {});
 
     MainWindow &window() { return *mainWindow; }
-    PseudoTerminalPair &controller() { return *pty; }
+    // Only for a harness made without a device path.
+    PseudoTerminalPair &controller();
 
     void clickConnect();
     void clickDisconnect();
     // Runs a slot the way its signal would.
     void invoke(const char *slot);
 
-    // What the window has sent since the last call; waits for `expected` bytes at most.
+    // What the window has sent since the last call; waits for `expected` bytes at most. Only
+    // for a harness made without a device path.
     QByteArray sentBytes(qsizetype expected = 0, int timeoutMs = 3000);
     // Lets queued writes go out and reports whether any byte left the window.
     QByteArray bytesSentMeanwhile();

@@ -18,7 +18,11 @@ std::optional<ParameterAssignment> parseAssignment(const QString &text, QString 
     const QString valueText = text.mid(equals + 1);
     const Parameter *parameter = findParameter(name);
     if (!parameter) {
-        *error = QStringLiteral("'%1' is not a parameter name").arg(name);
+        QStringList names;
+        for (const Parameter &known : parameterTable())
+            names.append(QLatin1StringView(known.wireName));
+        *error = QStringLiteral("'%1' is not a parameter name; the names are: %2")
+                     .arg(name, names.join(QStringLiteral(", ")));
         return std::nullopt;
     }
     static const QRegularExpression integerPattern(QStringLiteral("^[+-]?[0-9]+$"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllersession.h"
 
 #include "commandlines.h"
@@ -15,7 +16,7 @@ ControllerSession::ControllerSession(const QString &portName, TrafficLog *traffi
 {
     link->setTrafficLog(trafficLog);
     connect(link, &SerialLink::deviceLost, this, [this] { deviceLost = true; });
-    connect(link, &SerialLink::readyRead, this, [this] { replyWaiting = true; });
+    connect(link, &SerialLink::readyRead, this, [this] { bytesWaiting = true; });
 }
 
 ControllerSession::~ControllerSession()
@@ -26,11 +27,18 @@ ControllerSession::~ControllerSession()
 bool ControllerSession::open()
 {
     if (!link->open()) {
-        error = tr("cannot open the port: %1").arg(link->errorString());
+        error = link->openFailureReason();
         return false;
     }
     link->applyControllerLineSettings();
+    deviceLost = false;
+    discardReceived();
     return true;
+}
+
+void ControllerSession::close()
+{
+    link->close();
 }
 
 void ControllerSession::send(const QByteArray &bytes)
@@ -38,9 +46,9 @@ void ControllerSession::send(const QByteArray &bytes)
     link->write(bytes);
 }
 
-QStringList ControllerSession::nextReply(QDeadlineTimer deadline)
+void ControllerSession::waitForBytes(QDeadlineTimer deadline)
 {
-    if (!replyWaiting && !deviceLost) {
+    if (!bytesWaiting && !deviceLost) {
         QEventLoop loop;
         QTimer timeout;
         timeout.setSingleShot(true);
@@ -50,45 +58,81 @@ QStringList ControllerSession::nextReply(QDeadlineTimer deadline)
         timeout.start(int(qMax<qint64>(0, deadline.remainingTime())));
         loop.exec();
     }
-    if (!replyWaiting)
-        return {};
-    replyWaiting = false;
-    const QByteArray chunk = link->readAll();
-    return chunk.isEmpty() ? QStringList() : splitReply(chunk);
+    if (bytesWaiting) {
+        bytesWaiting = false;
+        framer.append(link->readAll());
+    }
 }
 
-std::optional<WireValues> ControllerSession::readParameters(QDeadlineTimer deadline)
+void ControllerSession::discardReceived()
 {
+    bytesWaiting = false;
+    link->readAll();
+    framer.clear();
+}
+
+std::optional<Reply> ControllerSession::nextReply(QDeadlineTimer deadline)
+{
+    for (;;) {
+        while (const std::optional<QByteArray> chunk = framer.takeReply()) {
+            Reply reply = interpretReply(*chunk);
+            if (reply.kind != ReplyKind::Unrecognised)
+                return reply;
+        }
+        if (deviceLost || deadline.hasExpired())
+            return std::nullopt;
+        waitForBytes(deadline);
+    }
+}
+
+std::optional<Reply> ControllerSession::readParameters(QDeadlineTimer deadline)
+{
+    int requests = 0;
     while (!deadline.hasExpired() && !deviceLost) {
         send(readRequest());
+        ++requests;
         const QDeadlineTimer retry(qMin<qint64>(ReadRetryMs, deadline.remainingTime()));
-        while (!retry.hasExpired() && !deviceLost) {
-            const QStringList parts = nextReply(retry);
-            if (classifyReply(parts) == ReplyKind::ParameterReport && reportMarkerValid(parts))
-                return decodeReportWireValues(parts);
+        while (const std::optional<Reply> reply = nextReply(retry)) {
+            if (reply->isValidReport()) {
+                lastReadRequests = requests;
+                return reply;
+            }
         }
     }
     error = deviceLost ? tr("the device went away") : tr("the controller sent no parameters");
     return std::nullopt;
 }
 
+ControllerSession::Verification ControllerSession::verify(const WireValues &expected,
+                                                          QDeadlineTimer deadline)
+{
+    Verification result;
+    discardReceived();
+    while (!deadline.hasExpired() && !deviceLost) {
+        send(readRequest());
+        const QDeadlineTimer retry(qMin<qint64>(ReadRetryMs, deadline.remainingTime()));
+        while (const std::optional<Reply> reply = nextReply(retry)) {
+            if (!reply->isValidReport())
+                continue;
+            result.seen = reply->wireValues;
+            if (reply->wireValues == expected) {
+                result.matched = true;
+                return result;
+            }
+        }
+    }
+    error = deviceLost ? tr("the device went away") : tr("the controller sent no parameters");
+    return result;
+}
+
 bool ControllerSession::calibrate(QDeadlineTimer deadline)
 {
     send(CalibrationStartLine);
-    while (!deadline.hasExpired() && !deviceLost) {
-        switch (classifyReply(nextReply(deadline))) {
-        case ReplyKind::VmgcAck:
-            send(CalibrationAccelerometerLine);
-            break;
-        case ReplyKind::VmacAck:
-            send(CalibrationFinishLine);
-            break;
-        case ReplyKind::VmcAck:
+    while (const std::optional<Reply> reply = nextReply(deadline)) {
+        if (reply->kind == ReplyKind::VmcAck)
             return true;
-        case ReplyKind::ParameterReport:
-        case ReplyKind::Unrecognised:
-            break;
-        }
+        if (const QByteArray answer = answerTo(reply->kind); !answer.isEmpty())
+            send(answer);
     }
     error = deviceLost ? tr("the device went away")
                        : tr("the controller did not finish the calibration");

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "replyparser.h"
+#include "conversation.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -11,7 +12,8 @@ class SerialLink;
 class TrafficLog;
 
 // A conversation with the controller for a command-line program: each call runs the event loop
-// until the controller has answered or the deadline has passed.
+// until the controller has answered or the deadline has passed. Replies are framed by their
+// content, not by pauses on the line, so slow bridges that deliver in pieces work too.
 class ControllerSession : public QObject
 {
     Q_OBJECT
@@ -23,20 +25,40 @@ public:
     ~ControllerSession() override;
 
     bool open();
+    // Hands the controller what was written, then lets go of the port.
+    void close();
     QString errorString() const { return error; }
 
-    // Asks for the parameters every second until a valid report arrives.
-    std::optional<Protocol::WireValues> readParameters(QDeadlineTimer deadline);
+    // Asks for the parameters every second until a marked report arrives.
+    std::optional<Protocol::Reply> readParameters(QDeadlineTimer deadline);
+    // How many requests the last successful read needed; more than one means the controller
+    // did not answer at once (often: the port opening restarted it).
+    int requestsForLastRead() const { return lastReadRequests; }
+
+    struct Verification
+    {
+        bool matched = false;
+        // The last report seen, when one came.
+        std::optional<Protocol::WireValues> seen;
+    };
+    // Reads until a report shows `expected` or the deadline passes. Only reports that arrive
+    // after this call starts count; a late answer to an earlier request is outlived by retries.
+    Verification verify(const Protocol::WireValues &expected, QDeadlineTimer deadline);
+
     void send(const QByteArray &bytes);
     // The three-step handshake; true only once the final acknowledgement has arrived.
     bool calibrate(QDeadlineTimer deadline);
 
 private:
-    // Waits for the next chunk; an empty list when the deadline passed first.
-    QStringList nextReply(QDeadlineTimer deadline);
+    // The next recognised reply; nothing when the deadline passed first or the device went.
+    std::optional<Protocol::Reply> nextReply(QDeadlineTimer deadline);
+    void waitForBytes(QDeadlineTimer deadline);
+    void discardReceived();
 
     SerialLink *link;
+    Protocol::ReplyFramer framer;
     bool deviceLost = false;
-    bool replyWaiting = false;
+    bool bytesWaiting = false;
+    int lastReadRequests = 0;
     QString error;
 };

@@ -3,7 +3,9 @@
 #include "boxvalueparser.h"
 #include "commandlines.h"
 #include "controllersession.h"
+#include "portdiagnosis.h"
 #include "profile.h"
+#include "profilefile.h"
 #include "trafficlog.h"
 
 #include <QCommandLineParser>
@@ -11,16 +13,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 using namespace Protocol;
 
@@ -30,7 +24,9 @@ enum ExitCode
 {
     Success = 0,
     ControllerFailure = 1,
-    UsageError = 2
+    UsageError = 2,
+    // diff only: the controller and the file differ.
+    Different = 1
 };
 
 int complain(ExitCode code, const QString &message)
@@ -78,68 +74,93 @@ struct Context
     QCommandLineParser *parser = nullptr;
 
     QDeadlineTimer deadline() const { return QDeadlineTimer(qint64(timeoutSeconds) * 1000); }
+    bool isSet(const char *option) const { return parser->isSet(QLatin1StringView(option)); }
 };
-
-std::unique_ptr<ControllerSession> openSession(Context &context, int *exitCode)
-{
-    auto session = std::make_unique<ControllerSession>(context.port, context.trafficLog.get());
-    if (!session->open()) {
-        *exitCode = complain(ControllerFailure,
-                             QStringLiteral("%1: %2").arg(context.port, session->errorString()));
-        return nullptr;
-    }
-    return session;
-}
-
-std::optional<WireValues> readOrComplain(ControllerSession &session, Context &context,
-                                         int *exitCode)
-{
-    std::optional<WireValues> values = session.readParameters(context.deadline());
-    if (!values)
-        *exitCode = complain(ControllerFailure, QStringLiteral("%1 within %2 s")
-                                                    .arg(session.errorString())
-                                                    .arg(context.timeoutSeconds));
-    return values;
-}
 
 // An open session and the parameters it read; without values, exitCode says why.
 struct Reading
 {
     std::unique_ptr<ControllerSession> session;
-    std::optional<WireValues> values;
+    std::optional<Reply> reply;
     int exitCode = Success;
+
+    const WireValues &values() const { return reply->wireValues; }
 };
 
-Reading openAndRead(Context &context)
+Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
 {
     Reading reading;
-    reading.session = openSession(context, &reading.exitCode);
-    if (reading.session)
-        reading.values = readOrComplain(*reading.session, context, &reading.exitCode);
+    reading.session = std::make_unique<ControllerSession>(context.port, context.trafficLog.get());
+    if (!reading.session->open()) {
+        reading.exitCode = complain(failureCode, reading.session->errorString());
+        return reading;
+    }
+    // Opening the port may restart the controller: nothing is sent until it answers.
+    reading.reply = reading.session->readParameters(context.deadline());
+    if (!reading.reply)
+        reading.exitCode = complain(failureCode, QStringLiteral("%1 within %2 s")
+                                                     .arg(reading.session->errorString())
+                                                     .arg(context.timeoutSeconds));
     return reading;
 }
 
-#ifdef Q_OS_UNIX
-// Why this user cannot use a port, with the usual fix, or nothing when it can.
-QString accessProblem(const QString &path)
+// A backup or a profile must hold what the controller said, not what a parser made of it.
+bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
 {
-    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0)
-        return {};
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    struct stat status = {};
-    QString group = QStringLiteral("dialout");
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
-        if (const struct group *owner = ::getgrgid(status.st_gid))
-            group = QString::fromLocal8Bit(owner->gr_name);
-    }
-    return QStringLiteral("    not readable and writable by you (%1); fix: sudo usermod -aG %2 "
-                          "$USER, then log out and in again")
-        .arg(reason, group);
+    if (reading.reply->unreadableParts.isEmpty())
+        return true;
+    QStringList parts;
+    for (const int position : reading.reply->unreadableParts)
+        parts.append(QStringLiteral("%1 ('%2')")
+                         .arg(QLatin1StringView(parameterTable()[position].wireName),
+                              reading.reply->reportParts.value(position)));
+    *exitCode = complain(failureCode,
+                         QStringLiteral("the controller's report is not whole numbers in wire "
+                                        "units: %1; nothing was written or sent")
+                             .arg(parts.join(QStringLiteral(", "))));
+    return false;
 }
-#endif
 
-int listPorts(Context &)
+int unexpectedArguments(const Context &context, const char *command)
 {
+    return complain(UsageError, QStringLiteral("%1 takes no argument '%2'; see --help")
+                                    .arg(QLatin1StringView(command), context.arguments.first()));
+}
+
+int fileFailure(const ProfileFile::Result &result, const QString &what)
+{
+    return complain(result.failure == ProfileFile::Failure::Refused ? UsageError
+                                                                     : ControllerFailure,
+                    what.arg(result.error));
+}
+
+std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
+{
+    QByteArray json;
+    const ProfileFile::Result read = ProfileFile::readBounded(fileName, &json);
+    if (!read) {
+        *exitCode = complain(UsageError, read.error + QStringLiteral("; nothing was sent"));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<Profile> profile = Profile::fromJson(json, &error);
+    if (!profile)
+        *exitCode = complain(UsageError, QStringLiteral("%1: %2; nothing was sent")
+                                             .arg(fileName, error));
+    return profile;
+}
+
+Profile controllerProfile(const WireValues &values)
+{
+    Profile profile{values, QDateTime::currentDateTimeUtc()};
+    profile.readFromController = true;
+    return profile;
+}
+
+int listPorts(Context &context)
+{
+    if (!context.arguments.isEmpty())
+        return unexpectedArguments(context, "ports");
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     if (ports.isEmpty())
         std::printf("no serial ports found\n");
@@ -153,73 +174,127 @@ int listPorts(Context &)
                     qPrintable(port.systemLocation()), qPrintable(port.description()),
                     qPrintable(port.manufacturer()), qPrintable(ids),
                     qPrintable(port.serialNumber()));
-#ifdef Q_OS_UNIX
-        const QString problem = accessProblem(port.systemLocation());
-        if (!problem.isEmpty())
-            std::printf("%s\n", qPrintable(problem));
-#endif
+        if (const QString problem = PortDiagnosis::accessProblem(port.systemLocation());
+            !problem.isEmpty())
+            std::printf("    %s\n", qPrintable(problem));
+        if (const QList<PortDiagnosis::Holder> holders =
+                PortDiagnosis::holdersOf(port.systemLocation());
+            !holders.isEmpty())
+            std::printf("    in use by %s\n", qPrintable(PortDiagnosis::describeHolders(holders)));
     }
     return Success;
 }
 
 int readCommand(Context &context)
 {
+    if (!context.arguments.isEmpty())
+        return unexpectedArguments(context, "read");
     const Reading reading = openAndRead(context);
-    if (!reading.values)
+    if (!reading.reply)
         return reading.exitCode;
-    if (context.parser->isSet(QStringLiteral("json"))) {
-        const Profile profile{*reading.values, QDateTime::currentDateTimeUtc()};
-        std::printf("%s", profile.toJson().constData());
+    if (context.isSet("json")) {
+        int exitCode = Success;
+        if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+            return exitCode;
+        std::printf("%s", controllerProfile(reading.values()).toJson().constData());
     } else {
-        printParameters(*reading.values);
+        printParameters(reading.values());
     }
     return Success;
+}
+
+// Sends the lines, then reads back until the controller shows `expected`.
+int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
+                  const WireValues &expected)
+{
+    session.send(lines);
+    const ControllerSession::Verification verification =
+        session.verify(expected, context.deadline());
+    if (verification.matched)
+        return Success;
+    if (!verification.seen)
+        return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
+                                               .arg(session.errorString())
+                                               .arg(context.timeoutSeconds));
+    return complain(ControllerFailure, QStringLiteral("the controller did not take: ") +
+                                           differences(*verification.seen, expected)
+                                               .join(QStringLiteral(", ")));
 }
 
 int setCommand(Context &context)
 {
     if (context.arguments.isEmpty())
         return complain(UsageError, QStringLiteral("set needs at least one NAME=VALUE"));
-    QByteArray lines;
+    QList<ParameterAssignment> assignments;
     for (const QString &argument : context.arguments) {
         QString error;
         const std::optional<ParameterAssignment> assignment = parseAssignment(argument, &error);
         if (!assignment)
             return complain(UsageError, error + QStringLiteral("; nothing was sent"));
-        lines += setParameterLine(*assignment->parameter, assignment->wireValue);
+        assignments.append(*assignment);
     }
-    // Opening the port may restart the controller: send only once it answers.
     const Reading reading = openAndRead(context);
-    if (!reading.values)
+    if (!reading.reply)
         return reading.exitCode;
-    reading.session->send(lines);
+    QByteArray lines;
+    WireValues expected = reading.values();
+    for (const ParameterAssignment &assignment : assignments) {
+        lines += setParameterLine(*assignment.parameter, assignment.wireValue);
+        expected[assignment.parameter->reportPosition] = assignment.wireValue;
+    }
+    if (!context.isSet("write")) {
+        reading.session->send(lines);
+        std::fprintf(stderr,
+                     "gimbal-cli: the change is in the controller's working memory only and is "
+                     "lost at its next restart (opening the port restarts many boards); use "
+                     "set --write to keep it\n");
+        return Success;
+    }
+    if (const int verified = sendAndVerify(*reading.session, context, lines, expected);
+        verified != Success)
+        return verified;
+    reading.session->send(WriteToFlashLine);
+    std::printf("set, verified and written to flash\n");
     return Success;
 }
 
 int writeCommand(Context &context)
 {
+    if (!context.arguments.isEmpty())
+        return unexpectedArguments(context, "write");
     const Reading before = openAndRead(context);
-    if (!before.values)
+    if (!before.reply)
         return before.exitCode;
     before.session->send(WriteToFlashLine);
-    if (!context.parser->isSet(QStringLiteral("verify")))
+    if (!context.isSet("verify"))
         return Success;
-    int exitCode = Success;
-    const std::optional<WireValues> after = readOrComplain(*before.session, context, &exitCode);
-    if (!after)
-        return exitCode;
-    const QStringList changed = differences(*before.values, *after);
+    if (before.session->requestsForLastRead() > 1)
+        std::fprintf(stderr,
+                     "gimbal-cli: the controller did not answer at once; if opening the port "
+                     "restarted it, changes made earlier without --write were lost before this "
+                     "write, and these values were written:\n");
+    // Reopening restarts a board that resets on open: it then shows what its flash holds.
+    before.session->close();
+    const Reading after = openAndRead(context);
+    if (!after.reply)
+        return after.exitCode;
+    const QStringList changed = differences(before.values(), after.values());
     if (!changed.isEmpty())
-        return complain(ControllerFailure, QStringLiteral("parameters changed while writing: ") +
-                                               changed.join(QStringLiteral(", ")));
-    std::printf("written and verified\n");
+        return complain(ControllerFailure,
+                        QStringLiteral("after reopening the port the controller holds other "
+                                       "values than were written: ") +
+                            changed.join(QStringLiteral(", ")));
+    printParameters(after.values());
+    std::printf("written; read back the same after reopening the port\n");
     return Success;
 }
 
 int calibrateCommand(Context &context)
 {
+    if (!context.arguments.isEmpty())
+        return unexpectedArguments(context, "calibrate");
     const Reading reading = openAndRead(context);
-    if (!reading.values)
+    if (!reading.reply)
         return reading.exitCode;
     std::printf("calibrating, keep the gimbal still...\n");
     std::fflush(stdout);
@@ -233,14 +308,29 @@ int saveCommand(Context &context)
 {
     if (context.arguments.size() != 1)
         return complain(UsageError, QStringLiteral("save needs exactly one FILE"));
+    const QString fileName = context.arguments.first();
     const Reading reading = openAndRead(context);
-    if (!reading.values)
+    if (!reading.reply)
         return reading.exitCode;
-    QString error;
-    const Profile profile{*reading.values, QDateTime::currentDateTimeUtc()};
-    if (!profile.save(context.arguments.first(), &error))
-        return complain(UsageError, error);
+    int exitCode = Success;
+    if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+        return exitCode;
+    const ProfileFile::Result written =
+        ProfileFile::writeReplacing(fileName, controllerProfile(reading.values()).toJson());
+    if (!written)
+        return fileFailure(written, QStringLiteral("cannot save: %1; the old file is unchanged"));
     return Success;
+}
+
+void nameOutOfRangeValues(const Profile &profile)
+{
+    for (const Parameter *parameter : profile.outOfWindowRange())
+        std::fprintf(stderr,
+                     "gimbal-cli: restoring %s = %d, outside the window's range (%d to %d); the "
+                     "controller held it before\n",
+                     parameter->wireName, profile.wireValues[parameter->reportPosition],
+                     toWireValue(*parameter, parameter->boxMinimum),
+                     toWireValue(*parameter, parameter->boxMaximum));
 }
 
 int loadCommand(Context &context)
@@ -248,59 +338,65 @@ int loadCommand(Context &context)
     if (context.arguments.size() != 1)
         return complain(UsageError, QStringLiteral("load needs exactly one FILE"));
     const QString fileName = context.arguments.first();
-    QString error;
-    const std::optional<Profile> profile = Profile::load(fileName, &error);
+    int exitCode = Success;
+    const std::optional<Profile> profile = loadProfile(fileName, &exitCode);
     if (!profile)
-        return complain(UsageError, error + QStringLiteral("; nothing was sent"));
+        return exitCode;
 
     const Reading reading = openAndRead(context);
-    if (!reading.values)
+    if (!reading.reply)
         return reading.exitCode;
-    const WireValues &current = *reading.values;
-    ControllerSession &session = *reading.session;
+    if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+        return exitCode;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString backup = QStringLiteral("%1.before-%2.json")
-                               .arg(fileName, now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    if (!Profile{current, now}.save(backup, &error))
-        return complain(ControllerFailure, error + QStringLiteral("; nothing was sent"));
-    std::printf("previous values kept in %s\n", qPrintable(backup));
+    const QString backupBase =
+        (fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName) +
+        QStringLiteral(".before-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const ProfileFile::Result backup = ProfileFile::createNew(
+        backupBase, QStringLiteral(".json"), controllerProfile(reading.values()).toJson());
+    if (!backup)
+        return complain(ControllerFailure, QStringLiteral("cannot keep a backup: %1; nothing "
+                                                          "was sent")
+                                               .arg(backup.error));
+    std::printf("previous values kept in %s\n", qPrintable(backup.fileName));
+    std::fflush(stdout);
 
+    nameOutOfRangeValues(*profile);
     QByteArray lines;
     for (const Parameter &parameter : parameterTable())
         lines += setParameterLine(parameter, profile->wireValues[parameter.reportPosition]);
-    session.send(lines);
-    int exitCode = Success;
-    const std::optional<WireValues> after = readOrComplain(session, context, &exitCode);
-    if (!after)
-        return exitCode;
-    const QStringList mismatches = differences(profile->wireValues, *after);
-    if (!mismatches.isEmpty())
-        return complain(ControllerFailure, QStringLiteral("the controller did not take: ") +
-                                               mismatches.join(QStringLiteral(", ")));
+    if (const int verified = sendAndVerify(*reading.session, context, lines, profile->wireValues);
+        verified != Success)
+        return verified;
     std::printf("loaded and verified\n");
-    if (context.parser->isSet(QStringLiteral("write"))) {
-        session.send(WriteToFlashLine);
+    if (context.isSet("write")) {
+        reading.session->send(WriteToFlashLine);
         std::printf("written to flash\n");
     }
     return Success;
 }
 
+// As diff(1): 0 the same, 1 different, 2 trouble.
 int diffCommand(Context &context)
 {
     if (context.arguments.size() != 1)
         return complain(UsageError, QStringLiteral("diff needs exactly one FILE"));
-    QString error;
-    const std::optional<Profile> profile = Profile::load(context.arguments.first(), &error);
+    int exitCode = Success;
+    const std::optional<Profile> profile = loadProfile(context.arguments.first(), &exitCode);
     if (!profile)
-        return complain(UsageError, error);
-    const Reading reading = openAndRead(context);
-    if (!reading.values)
+        return exitCode;
+    const Reading reading = openAndRead(context, UsageError);
+    if (!reading.reply)
         return reading.exitCode;
-    const QStringList lines = differences(*reading.values, profile->wireValues);
-    std::printf("%s\n", lines.isEmpty() ? "no differences"
-                                        : qPrintable(QStringLiteral("controller -> file\n") +
-                                                     lines.join(u'\n')));
-    return Success;
+    if (!reportIsWhole(reading, UsageError, &exitCode))
+        return exitCode;
+    const QStringList lines = differences(reading.values(), profile->wireValues);
+    if (lines.isEmpty()) {
+        std::printf("no differences\n");
+        return Success;
+    }
+    std::printf("controller -> file\n%s\n", qPrintable(lines.join(u'\n')));
+    return Different;
 }
 
 struct Command
@@ -315,14 +411,18 @@ struct Command
 const Command commands[] = {
     {"ports", "ports", "List the serial ports and whether you may use them.", listPorts, false},
     {"read", "read [--json]", "Print the controller's parameters.", readCommand, true},
-    {"set", "set NAME=VALUE...", "Change parameters, in the window's units.", setCommand, true},
-    {"write", "write [--verify]", "Store the parameters in the controller's flash.", writeCommand,
+    {"set", "set NAME=VALUE... [--write]",
+     "Change parameters, in the window's units; --write verifies and stores them.", setCommand,
      true},
+    {"write", "write [--verify]",
+     "Store the parameters in flash; --verify reopens the port and reads them back.",
+     writeCommand, true},
     {"calibrate", "calibrate", "Run the sensor calibration.", calibrateCommand, true},
     {"save", "save FILE", "Save the parameters as a profile.", saveCommand, true},
     {"load", "load FILE [--write]", "Send a profile, keeping a backup, and verify it.", loadCommand,
      true},
-    {"diff", "diff FILE", "Compare the controller with a profile.", diffCommand, true},
+    {"diff", "diff FILE", "Compare the controller with a profile (exit 1: they differ).",
+     diffCommand, true},
 };
 
 const Command *findCommand(const QString &name)
@@ -356,8 +456,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Reads, changes, saves and calibrates a gimbal controller.\n") +
         commandSummary() +
-        QStringLiteral("Exit codes: 0 success, 1 the port or the controller "
-                       "failed, 2 bad usage or a bad file."));
+        QStringLiteral("Exit codes: 0 success, 1 the port, the controller or a file write "
+                       "failed, 2 bad usage or a refused file; diff: 0 same, 1 different, "
+                       "2 trouble."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
@@ -384,7 +485,10 @@ int main(int argc, char *argv[])
             parser.addOption({QStringLiteral("json"), QStringLiteral("Print a profile document.")});
         if (qstrcmp(command->name, "write") == 0)
             parser.addOption({QStringLiteral("verify"),
-                              QStringLiteral("Read back afterwards and report any change.")});
+                              QStringLiteral("Reopen the port afterwards, read back and compare.")});
+        if (qstrcmp(command->name, "set") == 0)
+            parser.addOption({QStringLiteral("write"),
+                              QStringLiteral("Verify by reading back, then store in flash.")});
         if (qstrcmp(command->name, "load") == 0)
             parser.addOption({QStringLiteral("write"),
                               QStringLiteral("Also store in flash after a clean verify.")});
@@ -419,5 +523,9 @@ int main(int argc, char *argv[])
             return complain(UsageError, QStringLiteral("cannot write the traffic log: %1")
                                             .arg(context.trafficLog->errorString()));
     }
-    return command->run(context);
+    const int exitCode = command->run(context);
+    // An incomplete log was already reported; a command that succeeded says so by its code.
+    if (exitCode == Success && context.trafficLog && context.trafficLog->hasFailed())
+        return ControllerFailure;
+    return exitCode;
 }

@@ -1,11 +1,10 @@
 #include "profile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
+#include <limits>
 
 using namespace Protocol;
 
@@ -26,34 +25,23 @@ QByteArray Profile::toJson() const
     for (const Parameter &parameter : parameterTable())
         parameters.insert(QLatin1StringView(parameter.wireName),
                           wireValues[parameter.reportPosition]);
-    const QJsonObject root{{QStringLiteral("format"), formatName()},
-                           {QStringLiteral("version"), Version},
-                           {QStringLiteral("saved"), saved.toString(Qt::ISODate)},
-                           {QStringLiteral("parameters"), parameters}};
+    QJsonObject root{{QStringLiteral("format"), formatName()},
+                     {QStringLiteral("version"), Version},
+                     {QStringLiteral("saved"), saved.toString(Qt::ISODate)},
+                     {QStringLiteral("parameters"), parameters}};
+    if (readFromController)
+        root.insert(QStringLiteral("source"), controllerSource());
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool Profile::save(const QString &fileName, QString *error) const
+QList<const Parameter *> Profile::outOfWindowRange() const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson()) < 0 || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
-        return false;
+    QList<const Parameter *> outside;
+    for (const Parameter &parameter : parameterTable()) {
+        if (!inWireRange(parameter, wireValues[parameter.reportPosition]))
+            outside.append(&parameter);
     }
-    return true;
-}
-
-std::optional<Profile> Profile::load(const QString &fileName, QString *error)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString());
-        return std::nullopt;
-    }
-    const std::optional<Profile> profile = fromJson(file.readAll(), error);
-    if (!profile)
-        *error = QStringLiteral("%1: %2").arg(fileName, *error);
-    return profile;
+    return outside;
 }
 
 std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
@@ -66,7 +54,8 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
     }
     const QJsonObject root = document.object();
     const QStringList knownKeys = {QStringLiteral("format"), QStringLiteral("version"),
-                                   QStringLiteral("saved"), QStringLiteral("parameters")};
+                                   QStringLiteral("saved"), QStringLiteral("parameters"),
+                                   QStringLiteral("source")};
     for (const QString &key : root.keys()) {
         if (!knownKeys.contains(key)) {
             *error = QStringLiteral("unknown key '%1'").arg(key);
@@ -78,7 +67,13 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
         *error = QStringLiteral("not a version %1 %2 file").arg(Version).arg(formatName());
         return std::nullopt;
     }
+    const QJsonValue source = root.value(QStringLiteral("source"));
+    if (!source.isUndefined() && source.toString() != controllerSource()) {
+        *error = QStringLiteral("unknown source '%1'").arg(source.toVariant().toString());
+        return std::nullopt;
+    }
     Profile profile;
+    profile.readFromController = !source.isUndefined();
     profile.saved =
         QDateTime::fromString(root.value(QStringLiteral("saved")).toString(), Qt::ISODate);
     const QJsonObject parameters = root.value(QStringLiteral("parameters")).toObject();
@@ -96,11 +91,15 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
             *error = QStringLiteral("parameter '%1' is missing").arg(key);
             return std::nullopt;
         }
-        if (!value.isDouble() || std::trunc(number) != number) {
+        if (!value.isDouble() || std::trunc(number) != number ||
+            number < std::numeric_limits<qint32>::min() ||
+            number > std::numeric_limits<qint32>::max()) {
             *error = QStringLiteral("parameter '%1' is not a whole number").arg(key);
             return std::nullopt;
         }
-        if (!inWireRange(parameter, number)) {
+        // What a controller once held goes back as it was; a hand-written value must be one
+        // the window could have sent.
+        if (!profile.readFromController && !inWireRange(parameter, number)) {
             *error = QStringLiteral("parameter '%1' is out of range (%2 to %3)")
                          .arg(key)
                          .arg(toWireValue(parameter, parameter.boxMinimum))

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gimbal-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GIMBAL_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -81,7 +81,21 @@ int main(int argc, char *argv[])
                        "that is still starting."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
-    parser.addOptions({state, logOption, lf, ackDelay, piece, gap, ignoreReads, silent});
+    const QCommandLineOption lateMs(
+        QStringLiteral("late-ms"),
+        QStringLiteral("Answer each read MS late, with the values as they were when asked."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption resetOnOpen(
+        QStringLiteral("reset-on-open"),
+        QStringLiteral("Restart at every open of the device, like a board whose reset hangs on "
+                       "DTR: reload the parameters from flash and ignore the line for a while."));
+    const QCommandLineOption bootMs(QStringLiteral("boot-ms"),
+                                    QStringLiteral("How long a restart ignores the line "
+                                                   "(default 1000)."),
+                                    QStringLiteral("MS"), QStringLiteral("1000"));
+    parser.addOptions(
+        {state, logOption, lf, ackDelay, piece, gap, ignoreReads, silent, lateMs, resetOnOpen,
+         bootMs});
     parser.process(app);
 
     bool ok = true;
@@ -92,6 +106,9 @@ int main(int argc, char *argv[])
     settings.ackDelayMs = intValue(parser, ackDelay, &ok);
     settings.ignoredReads = intValue(parser, ignoreReads, &ok);
     settings.silent = parser.isSet(silent);
+    settings.lateMs = intValue(parser, lateMs, &ok);
+    settings.resetOnOpen = parser.isSet(resetOnOpen);
+    settings.bootMs = intValue(parser, bootMs, &ok);
     const int pieceBytes = intValue(parser, piece, &ok);
     const int gapMs = intValue(parser, gap, &ok);
     if (!ok) {
@@ -106,7 +123,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     PseudoTerminal terminal;
-    if (!terminal.open()) {
+    if (!terminal.open(settings.resetOnOpen)) {
         std::fprintf(stderr, "gimbal-sim: cannot open a pseudo-terminal: %s\n",
                      qPrintable(terminal.errorString()));
         return 1;
@@ -119,7 +136,11 @@ int main(int argc, char *argv[])
     sender.setPieces(pieceBytes, gapMs);
     QObject::connect(&terminal, &PseudoTerminal::received, &controller,
                      &SimulatedController::receive);
+    QObject::connect(&terminal, &PseudoTerminal::deviceOpened, &controller,
+                     &SimulatedController::deviceOpened);
     QObject::connect(&controller, &SimulatedController::reply, &sender, &ReplySender::send);
+    if (settings.resetOnOpen)
+        QObject::connect(&terminal, &PseudoTerminal::deviceOpened, &sender, &ReplySender::clear);
     QObject::connect(&sender, &ReplySender::bytesReady, &terminal, &PseudoTerminal::write);
 
     std::printf("%s\n", qPrintable(terminal.devicePath()));

@@ -1,10 +1,12 @@
 #include "pseudoterminal.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@ PseudoTerminal::~PseudoTerminal()
         ::close(slaveFd);
 }
 
-bool PseudoTerminal::open()
+bool PseudoTerminal::open(bool watchOpens)
 {
     termios raw{};
     cfmakeraw(&raw);
@@ -37,7 +39,31 @@ bool PseudoTerminal::open()
     path = QString::fromLocal8Bit(name);
     notifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &PseudoTerminal::readAvailable);
+    if (watchOpens) {
+        ::close(slaveFd);
+        slaveFd = -1;
+        // A hung-up master is always readable: read only while somebody has the device open.
+        notifier->setEnabled(false);
+        openWatch = new QTimer(this);
+        openWatch->setInterval(5);
+        connect(openWatch, &QTimer::timeout, this, &PseudoTerminal::checkOpenState);
+        openWatch->start();
+    }
     return true;
+}
+
+void PseudoTerminal::checkOpenState()
+{
+    pollfd master{masterFd, POLLIN, 0};
+    if (::poll(&master, 1, 0) < 0)
+        return;
+    const bool open = !(master.revents & POLLHUP);
+    if (open == deviceOpen)
+        return;
+    deviceOpen = open;
+    notifier->setEnabled(open);
+    if (open)
+        emit deviceOpened();
 }
 
 void PseudoTerminal::write(const QByteArray &bytes)

@@ -21,6 +21,13 @@ void ReplySender::send(const QByteArray &reply, int delayMs)
         startNext();
 }
 
+void ReplySender::clear()
+{
+    timer.stop();
+    queue.clear();
+    current.clear();
+}
+
 void ReplySender::startNext()
 {
     if (queue.isEmpty())

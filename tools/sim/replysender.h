@@ -16,6 +16,8 @@ public:
 
     void setPieces(int pieceBytes, int gapMs);
     void send(const QByteArray &reply, int delayMs);
+    // Drops every reply not yet sent, as a restarting board would.
+    void clear();
 
 signals:
     void bytesReady(const QByteArray &bytes);

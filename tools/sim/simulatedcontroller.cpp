@@ -1,6 +1,7 @@
 #include "simulatedcontroller.h"
 
 #include "commandlines.h"
+#include "conversation.h"
 
 #include <QSaveFile>
 
@@ -23,6 +24,7 @@ SimulatedController::SimulatedController(const Settings &settings, QObject *pare
     : QObject(parent)
     , settings(settings)
     , wireValues(defaultWireValues)
+    , flashValues(defaultWireValues)
     , readsToIgnore(settings.ignoredReads)
 {
     clock.start();
@@ -43,15 +45,26 @@ bool SimulatedController::start(QString *error)
 
 QByteArray SimulatedController::report() const
 {
-    QByteArrayList words;
-    for (const qint32 value : wireValues)
-        words.append(QByteArray::number(value));
-    words.append("100");
-    return words.join(' ') + settings.lineEnd;
+    return reportLine(wireValues, settings.lineEnd);
+}
+
+void SimulatedController::deviceOpened()
+{
+    if (!settings.resetOnOpen)
+        return;
+    wireValues = flashValues;
+    pendingInput.clear();
+    readRequested = false;
+    booting.start();
+    log("restarted by the port opening");
 }
 
 void SimulatedController::receive(const QByteArray &bytes)
 {
+    if (booting.isValid() && !booting.hasExpired(settings.bootMs)) {
+        log("ignored while booting");
+        return;
+    }
     pendingInput += bytes;
     qsizetype end;
     while ((end = pendingInput.indexOf('\n')) >= 0) {
@@ -76,15 +89,13 @@ void SimulatedController::handleLine(const QByteArray &line)
             log("ignored read-back request");
             return;
         }
-        answer(report(), 0);
+        answer(report(), settings.lateMs);
     } else if (command == "vmp") {
         setParameter(words);
     } else if (command == word(WriteToFlashLine)) {
         saveState();
-    } else if (command == word(CalibrationStartLine) ||
-               command == word(CalibrationAccelerometerLine) ||
-               command == word(CalibrationFinishLine)) {
-        answer(command + settings.lineEnd, settings.ackDelayMs);
+    } else if (const QByteArray ack = acknowledgementFor(command); !ack.isEmpty()) {
+        answer(ack + settings.lineEnd, settings.ackDelayMs);
     } else if (!readRequested) {
         log("ignored unknown command");
     }
@@ -122,10 +133,12 @@ void SimulatedController::loadState()
         if (words.size() == 2)
             setParameter({"vmp", words.at(0), words.at(1)});
     }
+    flashValues = wireValues;
 }
 
 void SimulatedController::saveState()
 {
+    flashValues = wireValues;
     if (settings.stateFile.isEmpty()) {
         log("write to flash (no state file)");
         return;

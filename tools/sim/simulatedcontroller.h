@@ -23,12 +23,20 @@ public:
         int ackDelayMs = 1000;
         int ignoredReads = 0;
         bool silent = false;
+        // Answer each read this much later, with the values as they were when asked.
+        int lateMs = 0;
+        // Like a board that an open of its port restarts: reload from flash, then ignore the
+        // line for bootMs.
+        bool resetOnOpen = false;
+        int bootMs = 1000;
     };
 
     explicit SimulatedController(const Settings &settings, QObject *parent = nullptr);
 
     bool start(QString *error);
     void receive(const QByteArray &bytes);
+    // The tool opened the device: a board that restarts on open does so now.
+    void deviceOpened();
     QByteArray report() const;
 
 signals:
@@ -44,6 +52,9 @@ private:
 
     Settings settings;
     Protocol::WireValues wireValues;
+    // What VMW stored: a restart comes back with these.
+    Protocol::WireValues flashValues;
+    QElapsedTimer booting;
     QByteArray pendingInput;
     bool readRequested = false;
     int readsToIgnore = 0;

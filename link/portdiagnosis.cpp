@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "portdiagnosis.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace PortDiagnosis {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+QString programOf(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.read(256)).trimmed();
+}
+
+bool isRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// QSerialPort's own lock: "LCK..<name>" holding the holder's pid and program name.
+std::optional<Holder> lockFileHolder(const QString &devicePath)
+{
+    QString name = devicePath;
+    if (name.startsWith(QLatin1StringView("/dev/")))
+        name.remove(0, 5);
+    name.replace(u'/', u'_');
+    for (const char *directory : {"/var/lock", "/run/lock", "/tmp", "/var/spool/locks",
+                                  "/var/spool/uucp", "/etc/locks", "/var/lock/lockdev"}) {
+        QFile lock(QLatin1StringView(directory) + QLatin1StringView("/LCK..") + name);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = lock.read(4096).split('\n');
+        bool ok = false;
+        const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+        if (!ok || !isRunning(pid))
+            continue;
+        const QString program = programOf(pid);
+        return Holder{pid, program.isEmpty() ? QString::fromLocal8Bit(lines.value(1)) : program};
+    }
+    return std::nullopt;
+}
+
+// Every process with a descriptor on the device, as far as /proc lets this user see.
+QList<Holder> processesWithDeviceOpen(const QString &devicePath)
+{
+    QList<Holder> holders;
+    const QString target = QFileInfo(devicePath).canonicalFilePath();
+    if (target.isEmpty())
+        return holders;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList processes =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : processes) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || pid == self)
+            continue;
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QStringList fds = descriptors.entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : fds) {
+            if (QFile::symLinkTarget(descriptors.filePath(fd)) == target) {
+                holders.append({pid, programOf(pid)});
+                break;
+            }
+        }
+    }
+    return holders;
+}
+#endif
+
+} // namespace
+
+QString devicePath(const QString &portName)
+{
+#ifdef Q_OS_UNIX
+    if (!portName.startsWith(u'/'))
+        return QStringLiteral("/dev/") + portName;
+#endif
+    return portName;
+}
+
+QList<Holder> holdersOf(const QString &devicePath)
+{
+    QList<Holder> holders;
+#ifdef Q_OS_UNIX
+    if (const std::optional<Holder> locker = lockFileHolder(devicePath);
+        locker && locker->pid != QCoreApplication::applicationPid())
+        holders.append(*locker);
+    for (const Holder &holder : processesWithDeviceOpen(devicePath)) {
+        const bool known = std::any_of(holders.cbegin(), holders.cend(),
+                                       [&](const Holder &h) { return h.pid == holder.pid; });
+        if (!known)
+            holders.append(holder);
+    }
+#else
+    Q_UNUSED(devicePath);
+#endif
+    return holders;
+}
+
+QString describeHolders(const QList<Holder> &holders)
+{
+    QStringList names;
+    for (const Holder &holder : holders)
+        names.append(QCoreApplication::translate("PortDiagnosis", "%1 (pid %2)")
+                         .arg(holder.program.isEmpty() ? QStringLiteral("?") : holder.program)
+                         .arg(holder.pid));
+    return names.join(QStringLiteral(", "));
+}
+
+QString accessProblem(const QString &devicePath)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(devicePath);
+    if (::access(path.constData(), R_OK | W_OK) == 0)
+        return {};
+    const int accessError = errno;
+    struct stat status = {};
+    if (accessError != EACCES || ::stat(path.constData(), &status) != 0)
+        return QString::fromLocal8Bit(std::strerror(accessError));
+    const struct group *owner = ::getgrgid(status.st_gid);
+    const QString group = owner ? QString::fromLocal8Bit(owner->gr_name)
+                                : QString::number(status.st_gid);
+    const bool groupMayUse = (status.st_mode & S_IRGRP) && (status.st_mode & S_IWGRP);
+    if (groupMayUse && status.st_gid != 0)
+        return QCoreApplication::translate(
+                   "PortDiagnosis",
+                   "permission denied: the device belongs to the group \"%1\". Fix: sudo usermod "
+                   "-aG %1 $USER, then log out and in again.")
+            .arg(group);
+    return QCoreApplication::translate("PortDiagnosis",
+                                       "permission denied: the device is owned by group \"%1\" "
+                                       "with mode %2, so joining a group will not help; a udev "
+                                       "rule or the system's administrator must grant access.")
+        .arg(group)
+        .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+#else
+    Q_UNUSED(devicePath);
+    return {};
+#endif
+}
+
+QString openFailureReason(const QString &portName, const QString &systemError)
+{
+    const QString path = devicePath(portName);
+#ifdef Q_OS_UNIX
+    if (!QFileInfo::exists(path))
+        return QCoreApplication::translate("PortDiagnosis",
+                                           "The device %1 does not exist: the adapter is not "
+                                           "plugged in, or it came back under another name.")
+            .arg(path);
+    if (const QString problem = accessProblem(path); !problem.isEmpty())
+        return QCoreApplication::translate("PortDiagnosis", "%1: %2").arg(path, problem);
+    if (const QList<Holder> holders = holdersOf(path); !holders.isEmpty())
+        return QCoreApplication::translate("PortDiagnosis",
+                                           "%1 is in use by another program: %2.")
+            .arg(path, describeHolders(holders));
+#endif
+    return QCoreApplication::translate("PortDiagnosis", "%1 could not be opened: %2.")
+        .arg(path, systemError);
+}
+
+} // namespace PortDiagnosis

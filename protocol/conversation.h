@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "parameterset.h"
+#include "parametertable.h"
+#include "replyparser.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace Protocol {
+
+// What one received chunk means to the tool.
+struct Reply
+{
+    ReplyKind kind = ReplyKind::Unrecognised;
+    // For a report: whether its end marker was right. Only a marked report carries values.
+    bool markerValid = false;
+    ParameterSet values;
+    WireValues wireValues{};
+    // Report positions whose text was not a whole number in wire units (the window shows 0).
+    QList<int> unreadableParts;
+    QStringList reportParts;
+
+    bool isValidReport() const { return kind == ReplyKind::ParameterReport && markerValid; }
+};
+
+Reply interpretReply(const QByteArray &chunk);
+
+// The line an acknowledgement calls for: the next calibration step, or nothing.
+QByteArray answerTo(ReplyKind kind);
+
+// The acknowledgement a controller sends for a calibration line, without its line end; empty
+// for any other line.
+QByteArray acknowledgementFor(const QByteArray &commandWord);
+
+// A parameter report as a controller sends it.
+QByteArray reportLine(const WireValues &values, const QByteArray &lineEnd);
+
+// Gathers bytes until they hold a whole reply, however the line delivers them, for readers not
+// bound to quiet-time framing. A reply ends at a line feed, or without one once the bytes held
+// are a whole acknowledgement or a whole marked report followed by whitespace.
+class ReplyFramer
+{
+public:
+    // Holds at most this much of one unfinished line; a flood of garbage is cut off.
+    static constexpr qsizetype MaxLineBytes = 4096;
+
+    void append(const QByteArray &bytes);
+    // The next whole reply, or nothing yet.
+    std::optional<QByteArray> takeReply();
+    void clear() { pending.clear(); }
+
+private:
+    QByteArray pending;
+};
+
+} // namespace Protocol

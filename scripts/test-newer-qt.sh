@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the project against the newest Qt 6 Debian ships (Debian 13, in a debootstrap chroot
+# that is made once and reused) and runs the whole CTest suite there. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+chroot_dir=${NEWER_QT_CHROOT:-/var/cache/gimbal-config/trixie}
+suite=${NEWER_QT_SUITE:-trixie}
+mirror=${NEWER_QT_MIRROR:-http://deb.debian.org/debian}
+packages=build-essential,cmake,pkg-config,qt6-base-dev,qt6-base-dev-tools,qt6-serialport-dev,libgl-dev,libx11-dev,qt6-qpa-plugins,xvfb,xauth,xdotool,x11-utils,procps,fonts-dejavu-core
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "test-newer-qt.sh needs root (debootstrap and chroot)." >&2
+    exit 1
+fi
+
+step_start=0
+step() {
+    step_start=$(date +%s)
+    echo "== newer Qt: $*"
+}
+step_done() { echo "   took $(($(date +%s) - step_start)) s"; }
+
+mounted=()
+cleanup() {
+    local index
+    for ((index = ${#mounted[@]} - 1; index >= 0; index--)); do
+        umount -l "${mounted[index]}" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ]; then
+    step "create the $suite chroot in $chroot_dir"
+    if ! command -v debootstrap >/dev/null; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
+    fi
+    rm -rf "$chroot_dir"
+    mkdir -p "$chroot_dir"
+    debootstrap --variant=minbase --include="$packages" "$suite" "$chroot_dir" "$mirror" \
+        >"$chroot_dir.log" 2>&1 || { tail -30 "$chroot_dir.log" >&2; exit 1; }
+    touch "$chroot_dir/.gimbal-ready"
+    step_done
+fi
+
+bind() {
+    mkdir -p "$chroot_dir$1"
+    mount --bind "$1" "$chroot_dir$1"
+    mounted+=("$chroot_dir$1")
+}
+mount -t proc proc "$chroot_dir/proc"
+mounted+=("$chroot_dir/proc")
+bind /dev
+bind /dev/pts
+mkdir -p "$chroot_dir/dev/shm"
+cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
+
+step "copy the sources"
+rm -rf "$chroot_dir/src"
+mkdir -p "$chroot_dir/src"
+git -C "$source_dir" ls-files -z | (cd "$source_dir" && xargs -0 cp --parents -t "$chroot_dir/src")
+step_done
+
+step "configure and build ($(chroot "$chroot_dir" dpkg-query -W -f='Qt ${Version}' qt6-base-dev))"
+chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    cmake -S /src -B /src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIMBAL_BENCH=OFF
+chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    cmake --build /src/build --parallel "$(nproc)"
+step_done
+
+step "run the suite"
+chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    QT_QPA_PLATFORM=offscreen /bin/sh -c 'cd /src/build && ctest --output-on-failure --parallel 2'
+step_done

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace TestData {
+
+// A controller's report of the simulator's default tuning, as it arrives on the line.
+inline const QByteArray standardReport =
+    "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+// What the tool sends to ask for the parameters.
+inline const QByteArray readRequestBytes = "VMR \nTSM \n";
+
+// The whole file, or nothing when it cannot be read.
+QByteArray fileContents(const QString &path);
+
+} // namespace TestData
