@@ -1,3 +1,4 @@
+#include "cliprocess.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
 
@@ -13,49 +14,10 @@ namespace {
 
 using TestData::fileContents;
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = CliResult;
 
-Result runCli(const QStringList &arguments)
-{
-    QProcess cli;
-    cli.start(QStringLiteral(GIMBAL_CLI_PATH), arguments);
-    cli.waitForFinished(30000);
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
 
 // Lines the simulator received, without their timestamps.
-QByteArrayList receivedLines(const QString &log)
-{
-    QByteArrayList lines;
-    for (const QByteArray &line : fileContents(log).split('\n')) {
-        const qsizetype rx = line.indexOf(" RX ");
-        if (rx >= 0)
-            lines.append(line.mid(rx + 4));
-    }
-    return lines;
-}
-
-QByteArray validProfile()
-{
-    return R"({"format": "gimbal-config-profile", "version": 1, "saved": "2026-01-01T00:00:00Z",
-  "parameters": {"gyroPitchKp": 21000, "gyroPitchKi": 295, "gyroPitchKd": 11000,
-  "gyroRollKp": 17000, "gyroRollKi": 305, "gyroRollKd": 9000, "maxPWMmotorPitch": 100,
-  "maxPWMmotorRoll": 101, "minRCPitch": -40, "maxRCPitch": 40, "minRCRoll": -20,
-  "maxRCRoll": 20, "angleOffsetRoll": -150, "angleOffsetPitch": 250, "accTimeConstant": 6}})";
-}
 
 } // namespace
 
@@ -218,26 +180,26 @@ void CliTest::badProfileSendsNothing_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QByteArray>("complaint");
-    QByteArray missing = validProfile();
+    QByteArray missing = TestData::handWrittenProfile();
     missing.replace("\"accTimeConstant\": 6", "\"accTimeConstantX\": 6");
     QTest::newRow("unknown parameter") << missing << QByteArray("accTimeConstantX");
-    QByteArray withoutKey = validProfile();
+    QByteArray withoutKey = TestData::handWrittenProfile();
     withoutKey.replace(", \"accTimeConstant\": 6", "");
     QTest::newRow("missing parameter") << withoutKey << QByteArray("accTimeConstant");
-    QByteArray unknownTop = validProfile();
+    QByteArray unknownTop = TestData::handWrittenProfile();
     unknownTop.replace("\"version\": 1", "\"version\": 1, \"colour\": \"red\"");
     QTest::newRow("unknown key") << unknownTop << QByteArray("colour");
-    QByteArray outOfRange = validProfile();
+    QByteArray outOfRange = TestData::handWrittenProfile();
     outOfRange.replace("\"maxPWMmotorRoll\": 101", "\"maxPWMmotorRoll\": 256");
     QTest::newRow("out of range") << outOfRange << QByteArray("maxPWMmotorRoll");
-    QByteArray fraction = validProfile();
+    QByteArray fraction = TestData::handWrittenProfile();
     fraction.replace("\"gyroRollKi\": 305", "\"gyroRollKi\": 305.5");
     QTest::newRow("not whole") << fraction << QByteArray("gyroRollKi");
-    QByteArray text = validProfile();
+    QByteArray text = TestData::handWrittenProfile();
     text.replace("\"gyroRollKd\": 9000", "\"gyroRollKd\": \"9000\"");
     QTest::newRow("string value") << text << QByteArray("gyroRollKd");
     QTest::newRow("not JSON") << QByteArray("gyroRollKp=1") << QByteArray("JSON");
-    QByteArray wrongVersion = validProfile();
+    QByteArray wrongVersion = TestData::handWrittenProfile();
     wrongVersion.replace("\"version\": 1", "\"version\": 2");
     QTest::newRow("other version") << wrongVersion << QByteArray("version 1");
 }
@@ -246,7 +208,7 @@ void CliTest::badProfileSendsNothing()
 {
     QFETCH(QByteArray, contents);
     QFETCH(QByteArray, complaint);
-    writeFile(path("bad.json"), contents);
+    QVERIFY(TestData::writeFile(path("bad.json"), contents));
     const Result result = runCli(withPort({QStringLiteral("load"), path("bad.json")}));
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(complaint), result.err.constData());
@@ -256,7 +218,7 @@ void CliTest::badProfileSendsNothing()
 
 void CliTest::loadVerifyThenDiffShowsNothing()
 {
-    writeFile(path("tuned.json"), validProfile());
+    QVERIFY(TestData::writeFile(path("tuned.json"), TestData::handWrittenProfile()));
     const Result loaded =
         runCli(withPort({QStringLiteral("load"), path("tuned.json"), QStringLiteral("--write")}));
     QCOMPARE(loaded.exitCode, 0);
@@ -278,7 +240,7 @@ void CliTest::diffShowsChangedParameter()
     QCOMPARE(runCli(withPort({QStringLiteral("save"), path("saved.json")})).exitCode, 0);
     QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=5")})).exitCode, 0);
     const Result diff = runCli(withPort({QStringLiteral("diff"), path("saved.json")}));
-    QCOMPARE(diff.exitCode, 0);
+    QCOMPARE(diff.exitCode, 1); // as diff(1): they differ
     QCOMPARE(diff.out, QByteArray("controller -> file\ngyroRollKp: 5000 -> 18000\n"));
 }
 

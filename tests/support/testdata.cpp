@@ -11,4 +11,20 @@ QByteArray fileContents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() &&
+           file.flush();
+}
+
+QByteArray handWrittenProfile()
+{
+    return R"({"format": "gimbal-config-profile", "version": 1, "saved": "2026-01-01T00:00:00Z",
+  "parameters": {"gyroPitchKp": 21000, "gyroPitchKi": 295, "gyroPitchKd": 11000,
+  "gyroRollKp": 17000, "gyroRollKi": 305, "gyroRollKd": 9000, "maxPWMmotorPitch": 100,
+  "maxPWMmotorRoll": 101, "minRCPitch": -40, "maxRCPitch": 40, "minRCRoll": -20,
+  "maxRCRoll": 20, "angleOffsetRoll": -150, "angleOffsetPitch": 250, "accTimeConstant": 6}})";
+}
+
 } // namespace TestData

@@ -14,5 +14,9 @@ inline const QByteArray readRequestBytes = "VMR \nTSM \n";
 
 // The whole file, or nothing when it cannot be read.
 QByteArray fileContents(const QString &path);
+bool writeFile(const QString &path, const QByteArray &contents);
+
+// A valid profile as a user might write it, every value within the window's ranges.
+QByteArray handWrittenProfile();
 
 } // namespace TestData
