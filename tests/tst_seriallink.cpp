@@ -4,9 +4,11 @@
 #include "testdata.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <unistd.h>
 
 class SerialLinkTest : public QObject
@@ -26,6 +28,12 @@ private slots:
     void floodIsReadInBoundedChunksWithoutLoss();
     void deviceHeldByAnotherOpenerFails();
     void vanishedDeviceCostsNoCpu();
+    void hangUpIsNoticedWithoutAWrite_data();
+    void hangUpIsNoticedWithoutAWrite();
+    void drainBoundGrowsWithTheQueue_data();
+    void drainBoundGrowsWithTheQueue();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
 };
 
 void SerialLinkTest::lineSettingsApplied()
@@ -236,6 +244,99 @@ void SerialLinkTest::vanishedDeviceCostsNoCpu()
     link.close();
     QVERIFY(closing.elapsed() < 1000);
     QCOMPARE(link.write("VMR \n"), -1);
+}
+
+void SerialLinkTest::hangUpIsNoticedWithoutAWrite_data()
+{
+    QTest::addColumn<QByteArray>("writtenBefore");
+    QTest::newRow("idle line") << QByteArray();
+    QTest::newRow("after a request") << QByteArray("VMR \nTSM \n");
+}
+
+void SerialLinkTest::hangUpIsNoticedWithoutAWrite()
+{
+    QFETCH(QByteArray, writtenBefore);
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    link.applyControllerLineSettings();
+    if (!writtenBefore.isEmpty()) {
+        link.write(writtenBefore);
+        QCOMPARE(pty.readAtLeast(writtenBefore.size()), writtenBefore);
+    }
+    QSignalSpy lost(&link, &SerialLink::deviceLost);
+    const qint64 cpuBefore = processCpuTimeMs();
+    QElapsedTimer sinceHangUp;
+    sinceHangUp.start();
+    pty.closeControllerEnd(); // the adapter is pulled out; nothing is written afterwards
+    QVERIFY(lost.wait(1000));
+    const qint64 noticedAfterMs = sinceHangUp.elapsed();
+    QVERIFY(!link.isOpen());
+    QTest::qWait(int(3000 - sinceHangUp.elapsed()));
+    // Ten ticks of 10 ms: the loss is noticed without spinning, on any Qt 6.
+    const qint64 cpuUsed = processCpuTimeMs() - cpuBefore;
+    qInfo("hang-up noticed after %lld ms; %lld ms of CPU in the 3 s after it",
+          static_cast<long long>(noticedAfterMs), static_cast<long long>(cpuUsed));
+    QVERIFY2(cpuUsed <= 100, qPrintable(QStringLiteral("%1 ms of CPU in the 3 s after a hang-up")
+                                            .arg(cpuUsed)));
+    QCOMPARE(lost.count(), 1);
+}
+
+void SerialLinkTest::drainBoundGrowsWithTheQueue_data()
+{
+    QTest::addColumn<qint64>("queuedBytes");
+    QTest::addColumn<int>("boundMs");
+    QTest::newRow("nothing") << qint64(0) << 500;
+    QTest::newRow("a line") << qint64(30) << 500;
+    QTest::newRow("2880 bytes: 250 ms on the wire") << qint64(2880) << 500;
+    QTest::newRow("5760 bytes: 500 ms on the wire") << qint64(5760) << 1000;
+    QTest::newRow("a burst of 192000 bytes") << qint64(192000) << 33332;
+}
+
+void SerialLinkTest::drainBoundGrowsWithTheQueue()
+{
+    QFETCH(qint64, queuedBytes);
+    QFETCH(int, boundMs);
+    QCOMPARE(SerialLink::drainBoundMs(queuedBytes), boundMs);
+}
+
+void SerialLinkTest::openFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing device") << false << QStringLiteral("does not exist");
+    QTest::newRow("held by another program") << true
+                                             << QStringLiteral("in use by another program");
+}
+
+void SerialLinkTest::openFailureSaysWhy()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, reason);
+    PseudoTerminalPair pty;
+    QProcess holder;
+    QString device = QStringLiteral("/dev/ttyGIMBAL-NOT-THERE");
+    std::unique_ptr<SerialLink> first;
+    if (held) {
+        device = pty.devicePath();
+        // Another program keeps the device open on a descriptor of its own...
+        holder.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec 3<>\"$0\"; echo held; exec sleep 30"), device});
+        QVERIFY(holder.waitForReadyRead(5000));
+        // ...and an opener takes the port's lock, so the next open is refused.
+        first = std::make_unique<SerialLink>(device);
+        QVERIFY(first->open());
+    }
+    SerialLink second(device);
+    QVERIFY(!second.open());
+    const QString why = second.openFailureReason();
+    QVERIFY2(why.contains(reason), qPrintable(why));
+    if (held) {
+        QVERIFY2(why.contains(QStringLiteral("(pid %1)").arg(holder.processId())), qPrintable(why));
+        holder.kill();
+        holder.waitForFinished();
+    }
 }
 
 QTEST_GUILESS_MAIN(SerialLinkTest)
