@@ -161,6 +161,10 @@ QString accessProblem(const QString &devicePath)
 
 QString openFailureReason(const QString &portName, const QString &systemError)
 {
+    if (portName.isEmpty())
+        return QCoreApplication::translate("PortDiagnosis",
+                                           "No serial port is chosen: plug the adapter in, then "
+                                           "pick it from the list.");
     const QString path = devicePath(portName);
 #ifdef Q_OS_UNIX
     if (!QFileInfo::exists(path))

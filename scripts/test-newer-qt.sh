@@ -8,7 +8,7 @@ source_dir=$PWD
 chroot_dir=${NEWER_QT_CHROOT:-/var/cache/gimbal-config/trixie}
 suite=${NEWER_QT_SUITE:-trixie}
 mirror=${NEWER_QT_MIRROR:-http://deb.debian.org/debian}
-packages=build-essential,cmake,pkg-config,qt6-base-dev,qt6-base-dev-tools,qt6-serialport-dev,libgl-dev,libx11-dev,qt6-qpa-plugins,xvfb,xauth,xdotool,x11-utils,procps,fonts-dejavu-core
+packages=build-essential,cmake,pkg-config,qt6-base-dev,qt6-base-dev-tools,qt6-serialport-dev,libgl-dev,libx11-dev,qt6-qpa-plugins,xvfb,xauth,xdotool,x11-utils,procps,fonts-dejavu-core,udev
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "test-newer-qt.sh needs root (debootstrap and chroot)." >&2
@@ -31,6 +31,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+in_chroot() {
+    chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"
+}
+
 if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ]; then
     step "create the $suite chroot in $chroot_dir"
     if ! command -v debootstrap >/dev/null; then
@@ -40,7 +45,7 @@ if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ];
     mkdir -p "$chroot_dir"
     debootstrap --variant=minbase --include="$packages" "$suite" "$chroot_dir" "$mirror" \
         >"$chroot_dir.log" 2>&1 || { tail -30 "$chroot_dir.log" >&2; exit 1; }
-    touch "$chroot_dir/.gimbal-ready"
+    echo "$packages" >"$chroot_dir/.gimbal-ready"
     step_done
 fi
 
@@ -56,20 +61,28 @@ bind /dev/pts
 mkdir -p "$chroot_dir/dev/shm"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
 
+if [ "$(cat "$chroot_dir/.gimbal-ready")" != "$packages" ]; then
+    step "bring the chroot's packages up to date"
+    in_chroot apt-get update -q >/dev/null
+    in_chroot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        ${packages//,/ } >/dev/null
+    echo "$packages" >"$chroot_dir/.gimbal-ready"
+    step_done
+fi
+
 step "copy the sources"
 rm -rf "$chroot_dir/src"
 mkdir -p "$chroot_dir/src"
 git -C "$source_dir" ls-files -z | (cd "$source_dir" && xargs -0 cp --parents -t "$chroot_dir/src")
 step_done
 
-step "configure and build ($(chroot "$chroot_dir" dpkg-query -W -f='Qt ${Version}' qt6-base-dev))"
-chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    cmake -S /src -B /src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIMBAL_BENCH=OFF
-chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    cmake --build /src/build --parallel "$(nproc)"
+step "configure and build ($(in_chroot dpkg-query -W -f='Qt ${Version}' qt6-base-dev))"
+in_chroot cmake -S /src -B /src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+in_chroot cmake --build /src/build --parallel "$(nproc)" >/dev/null
 step_done
 
 step "run the suite"
-chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    QT_QPA_PLATFORM=offscreen /bin/sh -c 'cd /src/build && ctest --output-on-failure --parallel 2'
+in_chroot /bin/sh -c 'cd /src/build && ctest --output-on-failure --parallel 2'
+# The hang-up figures on this Qt, for comparison with the host's.
+in_chroot /src/build/tests/tst_seriallink hangUpIsNoticedWithoutAWrite | grep 'hang-up noticed'
 step_done

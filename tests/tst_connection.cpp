@@ -1,9 +1,12 @@
 #include "modaldialogs.h"
 #include "portlist.h"
 #include "seriallink.h"
+#include "testdata.h"
 #include "windowharness.h"
 
+#include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -63,6 +66,9 @@ private slots:
     void closingWindowHandsOverWrittenBytes();
     void vanishedDeviceIsShownAsDisconnected();
     void givenPortsComeFirst();
+    void portHeldByAnotherProgramIsNamed();
+    void portListFollowsTheHardware();
+    void portListShowsWholeNames();
 };
 
 void ConnectionTest::connectOpensPortAndWaitsForParameters()
@@ -85,13 +91,16 @@ void ConnectionTest::connectOpensPortAndWaitsForParameters()
 void ConnectionTest::connectFailure_data()
 {
     QTest::addColumn<QStringList>("ports");
-    QTest::newRow("no port listed") << QStringList{};
-    QTest::newRow("no such device") << QStringList{QStringLiteral("/dev/does-not-exist")};
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no port listed") << QStringList{} << QStringLiteral("No serial port is chosen");
+    QTest::newRow("no such device") << QStringList{QStringLiteral("/dev/does-not-exist")}
+                                    << QStringLiteral("/dev/does-not-exist does not exist");
 }
 
 void ConnectionTest::connectFailure()
 {
     QFETCH(QStringList, ports);
+    QFETCH(QString, reason);
     MainWindow window(ports);
     QLabel *label = window.statusBar()->findChild<QLabel *>();
     ModalDialogAnswerer answerer(ModalDialogAnswerer::pressKey(Qt::Key_Return));
@@ -103,6 +112,7 @@ void ConnectionTest::connectFailure()
     QCOMPARE(box.text, cannotOpen);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttonTexts, QStringList{QStringLiteral("OK")});
+    QVERIFY2(box.informativeText.contains(reason), qPrintable(box.informativeText));
     QVERIFY(!window.isConnected());
     QCOMPARE(label->text(), QStringLiteral("Not connected !"));
     QCOMPARE(label->styleSheet(), QStringLiteral("color:red"));
@@ -234,6 +244,71 @@ void ConnectionTest::givenPortsComeFirst()
     auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
     QCOMPARE(combo->itemText(0), given.first());
     QCOMPARE(combo->itemText(3), enumerated.last());
+}
+
+void ConnectionTest::portHeldByAnotherProgramIsNamed()
+{
+    WindowHarness h;
+    QProcess otherProgram;
+    otherProgram.start(QStringLiteral(GIMBAL_CLI_PATH),
+                       {QStringLiteral("--port"), h.controller().devicePath(),
+                        QStringLiteral("--timeout"), QStringLiteral("30"), QStringLiteral("read")});
+    QVERIFY(otherProgram.waitForStarted());
+    // It holds the port once its first request arrives.
+    QCOMPARE(h.sentBytes(TestData::readRequestBytes.size(), 10000), TestData::readRequestBytes);
+    const qint64 holder = otherProgram.processId();
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::pressKey(Qt::Key_Return));
+    h.clickConnect();
+    otherProgram.kill();
+    otherProgram.waitForFinished();
+    QCOMPARE(answerer.boxesSeen(), 1);
+    const SeenMessageBox &box = answerer.boxes().first();
+    QCOMPARE(box.text, cannotOpen);
+    QVERIFY2(box.informativeText.contains(QStringLiteral("gimbal-cli (pid %1)").arg(holder)),
+             qPrintable(box.informativeText));
+}
+
+void ConnectionTest::portListFollowsTheHardware()
+{
+    QStringList enumerated = {QStringLiteral("ttyUSB0"), QStringLiteral("ttyACM0")};
+    const QStringList given = {QStringLiteral("/dev/pts/9")};
+    MainWindow window([&] { return portChoices(given, enumerated); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    combo->setCurrentIndex(2); // ttyACM0
+    QCOMPARE(combo->toolTip(), QStringLiteral("ttyACM0"));
+
+    // Unplugged, and a new adapter arrives under another name.
+    enumerated = {QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB1")};
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i)
+        shown.append(combo->itemText(i));
+    QCOMPARE(shown, given + enumerated);
+    QCOMPARE(combo->currentText(), QStringLiteral("ttyACM0"));
+    QCOMPARE(combo->toolTip(), QStringLiteral("ttyACM0"));
+    combo->hidePopup();
+
+    // The chosen port went away too: the list still follows, and F4 opens it as well.
+    enumerated = {QStringLiteral("ttyUSB2")};
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), given.first());
+    QCOMPARE(combo->itemText(1), QStringLiteral("ttyUSB2"));
+    QCOMPARE(combo->toolTip(), combo->currentText());
+    combo->hidePopup();
+}
+
+void ConnectionTest::portListShowsWholeNames()
+{
+    const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI");
+    MainWindow window(QStringList{longName, QStringLiteral("ttyS0")});
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QCOMPARE(combo->toolTip(), longName);
+    const QFontMetrics metrics(combo->view()->font());
+    QVERIFY(combo->view()->minimumWidth() >= metrics.horizontalAdvance(longName));
 }
 
 QTEST_MAIN(ConnectionTest)

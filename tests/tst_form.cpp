@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "parametertable.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ class FormTest : public QObject
 private slots:
     void init();
     void cleanup();
+    void parameterTableMatchesTheBoxes();
     void widgetTree_data();
     void widgetTree();
     void geometry_data();
@@ -499,6 +501,30 @@ void FormTest::startsNeutral()
     }
     for (QPushButton *button : window->findChildren<QPushButton *>())
         QVERIFY(!button->isDefault() && !button->autoDefault() && !button->isCheckable());
+}
+
+void FormTest::parameterTableMatchesTheBoxes()
+{
+    // The form is the contract for ranges and steps; the codec's table must never drift from it.
+    for (const Protocol::Parameter &parameter : Protocol::parameterTable()) {
+        const QString name = QLatin1StringView(parameter.boxName);
+        auto *box = window->findChild<QAbstractSpinBox *>(name);
+        QVERIFY2(box, qPrintable(name));
+        if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box)) {
+            QVERIFY2(parameter.isDecimal(), qPrintable(name));
+            QCOMPARE(decimal->minimum(), parameter.boxMinimum);
+            QCOMPARE(decimal->maximum(), parameter.boxMaximum);
+            QCOMPARE(decimal->singleStep(), parameter.boxStep());
+            QCOMPARE(decimal->decimals(), parameter.boxDecimals());
+        } else {
+            auto *integer = qobject_cast<QSpinBox *>(box);
+            QVERIFY2(integer && !parameter.isDecimal(), qPrintable(name));
+            QCOMPARE(double(integer->minimum()), parameter.boxMinimum);
+            QCOMPARE(double(integer->maximum()), parameter.boxMaximum);
+            QCOMPARE(double(integer->singleStep()), parameter.boxStep());
+            QCOMPARE(parameter.boxDecimals(), 0);
+        }
+    }
 }
 
 QTEST_MAIN(FormTest)

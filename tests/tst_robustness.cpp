@@ -233,14 +233,18 @@ void RobustnessTest::deviceVanishes_data()
 {
     // The slot that starts what the pulled device interrupts; typing alone needs none.
     QTest::addColumn<QByteArray>("startingSlot");
-    QTest::newRow("read-back") << QByteArray("aniateTimeout");
-    QTest::newRow("calibration") << QByteArray("on_CompensatepushButton_clicked");
-    QTest::newRow("typing") << QByteArray();
+    // Whether the report arrives first: then Read, Write and Calibrate stay enabled throughout.
+    QTest::addColumn<bool>("parametersLoaded");
+    QTest::newRow("read-back") << QByteArray("aniateTimeout") << false;
+    QTest::newRow("after the read-back") << QByteArray("aniateTimeout") << true;
+    QTest::newRow("calibration") << QByteArray("on_CompensatepushButton_clicked") << false;
+    QTest::newRow("typing") << QByteArray() << false;
 }
 
 void RobustnessTest::deviceVanishes()
 {
     QFETCH(QByteArray, startingSlot);
+    QFETCH(bool, parametersLoaded);
     // The window knows the adapter by a stable name, as udev gives one; the device behind it
     // goes away and comes back as a new pseudo-terminal.
     QTemporaryDir dir;
@@ -253,6 +257,11 @@ void RobustnessTest::deviceVanishes()
 
     if (!startingSlot.isEmpty())
         h.invoke(startingSlot.constData());
+    if (parametersLoaded) {
+        QCOMPARE(device->readAtLeast(readRequestBytes.size()), readRequestBytes);
+        device->write(goodReport);
+        QTRY_VERIFY(h.window().areParametersLoaded());
+    }
     QSpinBox *box = h.spinBox("RollPOWERspinBox");
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("12"));
@@ -264,6 +273,8 @@ void RobustnessTest::deviceVanishes()
     QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
     QVERIFY(h.button("OpenpushButton")->isEnabled());
     QVERIFY(h.portList()->isEnabled());
+    for (const char *command : {"ReadpushButton", "WritepushButton", "CompensatepushButton"})
+        QCOMPARE(h.button(command)->isEnabled(), parametersLoaded);
     h.clickDisconnect(); // nothing left to do
 
     device = std::make_unique<PseudoTerminalPair>(); // plugged in again

@@ -23,6 +23,7 @@ void ModalDialogAnswerer::poll()
     SeenMessageBox record;
     record.title = box->windowTitle();
     record.text = box->text();
+    record.informativeText = box->informativeText();
     record.icon = box->icon();
     for (QAbstractButton *button : box->buttons())
         record.buttonTexts.append(button->text());

@@ -13,6 +13,7 @@ struct SeenMessageBox
 {
     QString title;
     QString text;
+    QString informativeText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttonTexts;
     QString defaultButtonText;
