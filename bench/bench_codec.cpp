@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of handling one received chunk: split, classify and decode, against the same pipeline
 // built on the obvious regular-expression split.
 #include "replyparser.h"

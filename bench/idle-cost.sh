@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU clock ticks gimbal-config uses over 10 s while connected to an idle simulated controller,
 # and over 10 s after that controller's device has vanished. Needs $DISPLAY (see run-all.sh).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every figure in bench/README.md, measured on a private Xvfb: codec speed, start-up against the
 # floor program, idle cost, reply and edit latency.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the tool and opens its window on a simulated controller.
 set -euo pipefail
 cd "$(dirname "$0")/.."

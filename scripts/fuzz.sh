@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the reply-parser fuzzer with clang and runs it for $FUZZ_SECONDS (default 30) from the
 # committed seeds. New inputs go to a scratch corpus, never into the source tree.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an existing build directory and proves the install rules by
 # installing into scratch prefixes, then runs the installed programs once.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing run and the package build.
 set -euo pipefail

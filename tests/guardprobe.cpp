@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks for the single-instance guard in a process of its own and reports the answer on stdout:
 // "acquired", "held" or "unavailable". With --hold it keeps the guard until stdin closes.
 #include "instanceguard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cliprocess.h"
 #include "simulatorprocess.h"
 #include "testdata.h"

@@ -1,10 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 #include "modaldialogs.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +36,8 @@ class ShellTest : public QObject
 
 private slots:
     void titleBackgroundAndStatus();
+    void boxesHaveDistinctAccessibleNames();
+    void textsStayReadableOnADarkTheme();
     void portList_data();
     void portList();
     void closeQuestion_data();
@@ -135,6 +144,95 @@ void ShellTest::escapeDoesNothing()
     QVERIFY(!window.close());
     QVERIFY(stillShownAfterEscapeAndClose);
     QVERIFY(window.isVisible());
+}
+
+void ShellTest::boxesHaveDistinctAccessibleNames()
+{
+    MainWindow window(QStringList{});
+    QStringList names;
+    for (QAbstractSpinBox *box : window.findChildren<QAbstractSpinBox *>()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible);
+        const QString name = accessible->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(box->objectName()));
+        QVERIFY2(accessible->text(QAccessible::Description).startsWith(QStringLiteral("From ")),
+                 qPrintable(box->objectName()));
+        names.append(name);
+    }
+    QCOMPARE(names.size(), 15);
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 15);
+    const auto described = [&](const char *box) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(
+            window.findChild<QAbstractSpinBox *>(QLatin1StringView(box)));
+        return accessible->text(QAccessible::Name) + u'|' +
+               accessible->text(QAccessible::Description);
+    };
+    QCOMPARE(described("RollPspinBox"), QStringLiteral("Roll P|From 0 to 99"));
+    QCOMPARE(described("PitchIdoubleSpinBox"), QStringLiteral("Pitch I|From 0.00 to 99.99"));
+    QCOMPARE(described("RollrcminspinBox"), QStringLiteral("Roll RC min|From -100 to 100"));
+    QCOMPARE(described("PitchoffsetspinBox"), QStringLiteral("Pitch custom angle|From -80 to 80"));
+    QCOMPARE(described("accspinBox"), QStringLiteral("Gyroscope weight|From 0 to 50"));
+}
+
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+} // namespace
+
+void ShellTest::textsStayReadableOnADarkTheme()
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Window, QColor(0x24, 0x24, 0x24));
+        dark.setColor(group, QPalette::WindowText, QColor(0xDE, 0xDD, 0xDA));
+        dark.setColor(group, QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+        dark.setColor(group, QPalette::Text, QColor(0xFF, 0xFF, 0xFF));
+        dark.setColor(group, QPalette::Button, QColor(0x30, 0x30, 0x30));
+        dark.setColor(group, QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEC));
+    }
+    QApplication::setPalette(dark);
+    {
+        MainWindow window(QStringList{});
+        const QPalette used = window.findChild<QLabel *>(QStringLiteral("Plabel"))->palette();
+        QCOMPARE(used.color(QPalette::Window), QColor(Qt::lightGray));
+        const QList<QPair<QPalette::ColorRole, QPalette::ColorRole>> pairs = {
+            {QPalette::WindowText, QPalette::Window},
+            {QPalette::ButtonText, QPalette::Button},
+            {QPalette::Text, QPalette::Base}};
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (const auto &[text, background] : pairs) {
+                const double ratio =
+                    contrast(used.color(group, text), used.color(group, background));
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("group %1 role %2: %3:1")
+                                                      .arg(group)
+                                                      .arg(text)
+                                                      .arg(ratio)));
+            }
+        }
+        // The window's own grey still shows behind the labels.
+        QCOMPARE(window.palette().color(QPalette::Disabled, QPalette::Window),
+                 QColor(Qt::lightGray));
+    }
+    QApplication::setPalette(original);
 }
 
 QTEST_MAIN(ShellTest)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 
 #include "commandlines.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *p
             &QComboBox::setToolTip);
     form->comboBox->setToolTip(form->comboBox->currentText());
     paintBackground();
+    nameBoxesForAssistiveTechnology();
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
 }
@@ -108,7 +110,65 @@ void MainWindow::paintBackground()
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setBrush(QPalette::Window, QColor(Qt::lightGray));
+    // The grey is fixed, so the texts on it must be too: a dark desktop theme would otherwise
+    // put light text on it. Boxes and buttons get light faces for their dark text.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        background.setColor(group, QPalette::WindowText, Qt::black);
+        background.setColor(group, QPalette::ButtonText, Qt::black);
+        background.setColor(group, QPalette::Text, Qt::black);
+        background.setColor(group, QPalette::Base, Qt::white);
+        background.setColor(group, QPalette::Button, QColor(0xE0, 0xE0, 0xE0));
+    }
+    background.setColor(QPalette::Disabled, QPalette::Window, QColor(Qt::lightGray));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        background.setColor(QPalette::Disabled, role, QColor(0x40, 0x40, 0x40));
+    background.setColor(QPalette::Disabled, QPalette::Base, QColor(0xE8, 0xE8, 0xE8));
+    background.setColor(QPalette::Disabled, QPalette::Button, QColor(0xD8, 0xD8, 0xD8));
     setPalette(background);
+}
+
+void MainWindow::nameBoxesForAssistiveTechnology()
+{
+    // The labels sit in other layouts than their boxes, so a screen reader cannot pair them.
+    struct Names
+    {
+        const char *box;
+        const char *name;
+    };
+    static const Names names[] = {
+        {"RollPspinBox", QT_TR_NOOP("Roll P")},
+        {"RollIdoubleSpinBox", QT_TR_NOOP("Roll I")},
+        {"RollDspinBox", QT_TR_NOOP("Roll D")},
+        {"RollPOWERspinBox", QT_TR_NOOP("Roll power")},
+        {"PitchPspinBox", QT_TR_NOOP("Pitch P")},
+        {"PitchIdoubleSpinBox", QT_TR_NOOP("Pitch I")},
+        {"PitchDspinBox", QT_TR_NOOP("Pitch D")},
+        {"PitchPOWERspinBox", QT_TR_NOOP("Pitch power")},
+        {"RollrcminspinBox", QT_TR_NOOP("Roll RC min")},
+        {"RollrcmaxspinBox", QT_TR_NOOP("Roll RC max")},
+        {"PitchrcminspinBox", QT_TR_NOOP("Pitch RC min")},
+        {"PitchrcmaxspinBox", QT_TR_NOOP("Pitch RC max")},
+        {"RolloffsetspinBox", QT_TR_NOOP("Roll custom angle")},
+        {"PitchoffsetspinBox", QT_TR_NOOP("Pitch custom angle")},
+        {"accspinBox", QT_TR_NOOP("Gyroscope weight")},
+    };
+    for (const Names &entry : names) {
+        auto *box = findChild<QAbstractSpinBox *>(QLatin1StringView(entry.box));
+        box->setAccessibleName(tr(entry.name));
+        const Parameter *parameter = parameterForBox(box);
+        const int decimals = parameter->boxDecimals();
+        box->setAccessibleDescription(tr("From %1 to %2")
+                                          .arg(parameter->boxMinimum, 0, 'f', decimals)
+                                          .arg(parameter->boxMaximum, 0, 'f', decimals));
+    }
+}
+
+const Parameter *MainWindow::parameterForBox(const QAbstractSpinBox *box) const
+{
+    const auto found = std::find(parameterBoxes.begin(), parameterBoxes.end(), box);
+    return found == parameterBoxes.end() ? nullptr
+                                         : &parameterTable()[found - parameterBoxes.begin()];
 }
 
 void MainWindow::makeStatusLabel()
@@ -231,8 +291,7 @@ void MainWindow::sendBoxValue(const QAbstractSpinBox *box, double value)
 {
     if (!connected)
         return;
-    const auto found = std::find(parameterBoxes.begin(), parameterBoxes.end(), box);
-    const Parameter &parameter = parameterTable()[found - parameterBoxes.begin()];
+    const Parameter &parameter = *parameterForBox(box);
     send(setParameterLine(parameter, toWireValue(parameter, value)));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "conversation.h"
@@ -82,6 +83,8 @@ private:
     void onDeviceLost();
     void showDisconnected();
     void paintBackground();
+    void nameBoxesForAssistiveTechnology();
+    const Protocol::Parameter *parameterForBox(const QAbstractSpinBox *box) const;
     void makeStatusLabel();
     void showStatus(const QString &text, const QString &styleSheet);
     void showTemporaryMessage(const QString &text, int milliseconds);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed 507 x 219 main window with the same kinds and number of widgets as gimbal-config's,
 // placed by hand: no form, no layouts, no serial port library, no guard.
 #include <QApplication>

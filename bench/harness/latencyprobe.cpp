@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // latency-probe [RUNS]: the real MainWindow on the X server in $DISPLAY, its port a
 // pseudo-terminal that this program plays. Measures
 //  - reply latency: last byte of a parameter report written -> Write button enabled, split into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // startup-timer RUNS -- PROGRAM_A [ARGS] -- PROGRAM_B [ARGS]
 // Starts A and B alternately, RUNS times each, on the X server in $DISPLAY. For each start it
 // takes the time from spawning to the first top-level window mapped, then, a second later, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes through split, classify, marker and decode, checking what must always hold.
 #include "replyparser.h"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end run of the real program in a real X server, driven by real key and mouse input:
 # connect to the simulated controller, read back, nudge a box, write, calibrate, refuse a second
-# copy, and close through the close question.
+# copy, close through the close question, and start despite options it does not understand.
 set -euo pipefail
 config=$1 sim=$2 close_window=$3
 work=$(mktemp -d)
@@ -80,6 +81,13 @@ wait_for_file() {
     done
 }
 
+# --help and --version answer without any display.
+for option in --help --version; do
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$config" "$option" 2>&1) ||
+        fail "gimbal-config $option without a display ended with $?: $output"
+    grep -q 'gimbal-config' <<<"$output" || fail "gimbal-config $option printed: $output"
+done
+
 # A private X server on the first free display number.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
@@ -122,8 +130,9 @@ click 301 169 # Calibrate
 wait_for_line "$work/sim.log" 'RX VMC$' 10
 wait_for_line "$work/traffic.log" 'RX "VMC\\r\\n"' 5
 
-# A second copy in the same session shows the refusal box; Enter ends it with 0.
-"$config" 2>"$work/second-stderr.log" &
+# A second copy in the same session shows the refusal box, whatever its options; Enter ends it
+# with 0.
+"$config" --no-such-option 2>"$work/second-stderr.log" &
 second_pid=$!
 pids+=($second_pid)
 wait_for_window 60 --pid "$second_pid" --name '^重复打开$' >/dev/null
@@ -137,3 +146,17 @@ wait_for_window 20 --pid "$config_pid" --name '^GUI Closed$' >/dev/null
 answer_until_exit '^GUI Closed$' "$config_pid" 20 Tab space
 [ "$exit_status" -eq 0 ] || fail "gimbal-config ended with $exit_status"
 echo "smoke test passed"
+
+# Options a launcher might pass that the program does not understand: one warning each, and the
+# window starts all the same (without the log it could not open).
+"$config" --frobnicate stray-argument --log-traffic "$work/no/such/dir/traffic.log" \
+    2>"$work/odd-options-stderr.log" &
+odd_pid=$!
+pids+=($odd_pid)
+odd_window=$(wait_for_window 20 --pid "$odd_pid" --name '^GUI-1\.4$')
+[ "$(grep -c 'gimbal-config: ' "$work/odd-options-stderr.log")" -eq 3 ] ||
+    fail "expected three warnings for three odd options"
+"$close_window" "$odd_window"
+wait_for_window 20 --pid "$odd_pid" --name '^GUI Closed$' >/dev/null
+answer_until_exit '^GUI Closed$' "$odd_pid" 20 Tab space
+[ "$exit_status" -eq 0 ] || fail "gimbal-config with odd options ended with $exit_status"

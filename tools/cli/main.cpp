@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gimbal-cli: read, change, save, compare, restore and calibrate a gimbal controller's
 // parameters from the command line, with the same codec and serial link as the window.
 #include "boxvalueparser.h"
