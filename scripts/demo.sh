@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the tool and opens its window on a simulated controller.
+# Builds the window and the simulator (nothing else) and opens the window on a simulated
+# controller.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +11,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 bash scripts/install-deps.sh
-bash scripts/build.sh
+echo "Building the window and the simulator (the first build takes a minute or two)..."
+BUILD_DIR=build-demo BUILD_TARGETS="gimbal-config gimbal-sim" bash scripts/build.sh \
+    -DBUILD_TESTING=OFF
 
 sim_output=$(mktemp)
-build/tools/sim/gimbal-sim --log "${TMPDIR:-/tmp}/gimbal-sim.log" >"$sim_output" &
+build-demo/tools/sim/gimbal-sim --log "${TMPDIR:-/tmp}/gimbal-sim.log" >"$sim_output" &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -f "$sim_output"' EXIT
 
@@ -24,4 +27,4 @@ for _ in $(seq 100); do
 done
 device=$(head -n 1 "$sim_output")
 echo "Simulated controller on $device (its log: ${TMPDIR:-/tmp}/gimbal-sim.log). Press Connect."
-build/app/gimbal-config --port "$device" "$@"
+build-demo/app/gimbal-config --port "$device" "$@"

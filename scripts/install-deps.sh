@@ -11,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev
     dpkg-dev file
+    scdoc groff-base man-db lintian desktop-file-utils appstream
+    debootstrap util-linux
 )
 
 missing=()

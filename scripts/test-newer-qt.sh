@@ -77,8 +77,13 @@ git -C "$source_dir" ls-files -z | (cd "$source_dir" && xargs -0 cp --parents -t
 step_done
 
 step "configure and build ($(in_chroot dpkg-query -W -f='Qt ${Version}' qt6-base-dev))"
-in_chroot cmake -S /src -B /src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-in_chroot cmake --build /src/build --parallel "$(nproc)" >/dev/null
+build_log="$chroot_dir/src/build.log"
+if ! in_chroot cmake -S /src -B /src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build_log" 2>&1 ||
+    ! in_chroot cmake --build /src/build --parallel "$(nproc)" >>"$build_log" 2>&1; then
+    tail -40 "$build_log" >&2
+    exit 1
+fi
+grep -i 'warning' "$build_log" || true
 step_done
 
 step "run the suite"

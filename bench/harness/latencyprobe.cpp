@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
         const auto connection = QObject::connect(link, &SerialLink::bytesArrived,
                                                  [&] { lastByteArrived = Clock::now(); });
         const Clock::time_point written = Clock::now();
-        ::write(controller, report.constData(), size_t(report.size()));
+        pty.write(report);
         while (!writeButton->isEnabled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const Clock::time_point enabled = Clock::now();
