@@ -111,7 +111,8 @@ std::unique_ptr<TrafficLog> openTrafficLog(const QString &fileName)
     auto log = std::make_unique<TrafficLog>(fileName);
     if (log->open())
         return log;
-    std::fprintf(stderr, "gimbal-config: cannot write the traffic log %s: %s; starting without it\n",
+    std::fprintf(stderr,
+                 "gimbal-config: cannot write the traffic log %s: %s; starting without it\n",
                  qPrintable(fileName), qPrintable(log->errorString()));
     return nullptr;
 }

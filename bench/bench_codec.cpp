@@ -2,6 +2,7 @@
 // Cost of handling one received chunk: split, classify and decode, against the same pipeline
 // built on the obvious regular-expression split.
 #include "replyparser.h"
+#include "testdata.h"
 
 #include <QRegularExpression>
 
@@ -15,8 +16,7 @@ using namespace Protocol;
 
 namespace {
 
-const QByteArray realisticReport =
-    "20000 290 12000 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\r\n";
+const QByteArray realisticReport = TestData::standardReport;
 
 QByteArray garbageChunk()
 {

@@ -138,8 +138,8 @@ QString accessProblem(const QString &devicePath)
     if (accessError != EACCES || ::stat(path.constData(), &status) != 0)
         return QString::fromLocal8Bit(std::strerror(accessError));
     const struct group *owner = ::getgrgid(status.st_gid);
-    const QString group = owner ? QString::fromLocal8Bit(owner->gr_name)
-                                : QString::number(status.st_gid);
+    const QString group =
+        owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(status.st_gid);
     const bool groupMayUse = (status.st_mode & S_IRGRP) && (status.st_mode & S_IWGRP);
     if (groupMayUse && status.st_gid != 0)
         return QCoreApplication::translate(
@@ -175,8 +175,7 @@ QString openFailureReason(const QString &portName, const QString &systemError)
     if (const QString problem = accessProblem(path); !problem.isEmpty())
         return QCoreApplication::translate("PortDiagnosis", "%1: %2").arg(path, problem);
     if (const QList<Holder> holders = holdersOf(path); !holders.isEmpty())
-        return QCoreApplication::translate("PortDiagnosis",
-                                           "%1 is in use by another program: %2.")
+        return QCoreApplication::translate("PortDiagnosis", "%1 is in use by another program: %2.")
             .arg(path, describeHolders(holders));
 #endif
     return QCoreApplication::translate("PortDiagnosis", "%1 could not be opened: %2.")

@@ -142,8 +142,8 @@ void SerialLink::close()
     }
     if (const qint64 dropped = port.bytesToWrite(); dropped > 0)
         std::fprintf(stderr, "%s: %s stopped reading; %lld queued bytes were dropped\n",
-                     qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(port.portName()), static_cast<long long>(dropped));
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(port.portName()),
+                     static_cast<long long>(dropped));
     port.close();
 }
 

@@ -77,7 +77,7 @@ void TrafficLog::write(const QByteArray &text)
         return;
     if (!failed)
         std::fprintf(stderr, "%s: the traffic log %s could not be written (%s); it is incomplete\n",
-                     qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(file.fileName()), qPrintable(file.errorString()));
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
     failed = true;
 }

@@ -13,15 +13,15 @@ constexpr Parameter integerParameter(const char *wireName, const char *boxName, 
                                      qint32 scale, int minimum, int maximum,
                                      qint32 ParameterSet::*field)
 {
-    return {wireName,         boxName,         position, scale,  BoxKind::Integer,
-            double(minimum),  double(maximum), field,    nullptr};
+    return {wireName,        boxName,         position, scale,  BoxKind::Integer,
+            double(minimum), double(maximum), field,    nullptr};
 }
 
 constexpr Parameter decimalParameter(const char *wireName, const char *boxName, int position,
                                      double ParameterSet::*field)
 {
-    return {wireName, boxName, position, DecimalBoxScale, BoxKind::Decimal,
-            0.0,      99.99,   nullptr,  field};
+    return {wireName, boxName, position, DecimalBoxScale, BoxKind::Decimal, 0.0,
+            99.99,    nullptr, field};
 }
 
 constexpr std::array<Parameter, ParameterCount> table = {{
@@ -31,14 +31,18 @@ constexpr std::array<Parameter, ParameterCount> table = {{
     integerParameter("gyroRollKp", "RollPspinBox", 3, 1000, 0, 99, &ParameterSet::gyroRollKp),
     decimalParameter("gyroRollKi", "RollIdoubleSpinBox", 4, &ParameterSet::gyroRollKi),
     integerParameter("gyroRollKd", "RollDspinBox", 5, 1000, 0, 99, &ParameterSet::gyroRollKd),
-    integerParameter("maxPWMmotorPitch", "PitchPOWERspinBox", 6, 1, 0, 255, &ParameterSet::maxPWMmotorPitch),
-    integerParameter("maxPWMmotorRoll", "RollPOWERspinBox", 7, 1, 0, 255, &ParameterSet::maxPWMmotorRoll),
+    integerParameter("maxPWMmotorPitch", "PitchPOWERspinBox", 6, 1, 0, 255,
+                     &ParameterSet::maxPWMmotorPitch),
+    integerParameter("maxPWMmotorRoll", "RollPOWERspinBox", 7, 1, 0, 255,
+                     &ParameterSet::maxPWMmotorRoll),
     integerParameter("minRCPitch", "PitchrcminspinBox", 8, 1, -100, 100, &ParameterSet::minRCPitch),
     integerParameter("maxRCPitch", "PitchrcmaxspinBox", 9, 1, -100, 100, &ParameterSet::maxRCPitch),
     integerParameter("minRCRoll", "RollrcminspinBox", 10, 1, -100, 100, &ParameterSet::minRCRoll),
     integerParameter("maxRCRoll", "RollrcmaxspinBox", 11, 1, -100, 100, &ParameterSet::maxRCRoll),
-    integerParameter("angleOffsetRoll", "RolloffsetspinBox", 12, 100, -80, 80, &ParameterSet::angleOffsetRoll),
-    integerParameter("angleOffsetPitch", "PitchoffsetspinBox", 13, 100, -80, 80, &ParameterSet::angleOffsetPitch),
+    integerParameter("angleOffsetRoll", "RolloffsetspinBox", 12, 100, -80, 80,
+                     &ParameterSet::angleOffsetRoll),
+    integerParameter("angleOffsetPitch", "PitchoffsetspinBox", 13, 100, -80, 80,
+                     &ParameterSet::angleOffsetPitch),
     integerParameter("accTimeConstant", "accspinBox", 14, 1, 0, 50, &ParameterSet::accTimeConstant),
 }};
 

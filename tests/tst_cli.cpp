@@ -17,7 +17,6 @@ using TestData::fileContents;
 
 using Result = CliResult;
 
-
 // Lines the simulator received, without their timestamps.
 
 } // namespace
@@ -224,7 +223,10 @@ void CliTest::loadVerifyThenDiffShowsNothing()
         runCli(withPort({QStringLiteral("load"), path("tuned.json"), QStringLiteral("--write")}));
     QCOMPARE(loaded.exitCode, 0);
     QVERIFY(loaded.out.contains("loaded and verified"));
-    QCOMPARE(receivedLines(log).last(), QByteArray("VMW"));
+    // Written to flash after the values were sent, and confirmed by a read after that.
+    const QByteArrayList lines = receivedLines(log);
+    QVERIFY(lines.lastIndexOf("VMW") > lines.lastIndexOf("vmp accTimeConstant 6"));
+    QCOMPARE(lines.last(), QByteArray("TSM"));
 
     const QStringList backups =
         QDir(dir->path()).entryList({QStringLiteral("tuned.json.before-*.json")});

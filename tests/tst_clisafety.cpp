@@ -100,10 +100,10 @@ private:
     QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
     void startSimulator(const QStringList &extra = {})
     {
-        simulator = std::make_unique<SimulatorProcess>(
-            QStringList{QStringLiteral("--log"), log, QStringLiteral("--ack-delay"),
-                        QStringLiteral("50")} +
-            extra);
+        simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--log"), log,
+                                                                   QStringLiteral("--ack-delay"),
+                                                                   QStringLiteral("50")} +
+                                                       extra);
         QVERIFY(simulator->isRunning());
     }
     QStringList withPort(const QStringList &arguments) const
@@ -232,10 +232,9 @@ void CliSafetyTest::backupsNeverOverwrite()
         QDir(dir->path()).entryList({QStringLiteral("tuned.json.before-*-*-*.json")});
     QCOMPARE(backups.size(), 3);
     // The first backup holds what the controller had before the first load.
-    QCOMPARE(parametersIn(dir->filePath(backups.first()))
-                 .value(QStringLiteral("gyroPitchKp"))
-                 .toInt(),
-             20000);
+    QCOMPARE(
+        parametersIn(dir->filePath(backups.first())).value(QStringLiteral("gyroPitchKp")).toInt(),
+        20000);
 }
 
 void CliSafetyTest::outOfRangeBackupIsRestored()
@@ -323,7 +322,8 @@ void CliSafetyTest::profileFromStandardInput()
     QVERIFY(writeFile(path("tuned.json"), TestData::handWrittenProfile()));
     CliOptions options;
     options.standardInputFile = path("tuned.json");
-    const CliResult loaded = runCli(withPort({QStringLiteral("diff"), QStringLiteral("-")}), options);
+    const CliResult loaded =
+        runCli(withPort({QStringLiteral("diff"), QStringLiteral("-")}), options);
     QCOMPARE(loaded.exitCode, 1);
     options.standardInputFile = QStringLiteral("/dev/zero");
     QCOMPARE(runCli(withPort({QStringLiteral("diff"), QStringLiteral("-")}), options).exitCode, 2);
@@ -333,12 +333,15 @@ void CliSafetyTest::lateControllerIsVerified()
 {
     startSimulator({QStringLiteral("--late-ms"), QStringLiteral("1200")});
     QVERIFY(writeFile(path("tuned.json"), TestData::handWrittenProfile()));
-    const CliResult result = runCli(
-        withPort({QStringLiteral("--timeout"), QStringLiteral("12"), QStringLiteral("load"),
-                  path("tuned.json"), QStringLiteral("--write")}));
+    const CliResult result =
+        runCli(withPort({QStringLiteral("--timeout"), QStringLiteral("12"), QStringLiteral("load"),
+                         path("tuned.json"), QStringLiteral("--write")}));
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY(result.out.contains("loaded and verified"));
-    QCOMPARE(receivedLines(log).last(), QByteArray("VMW"));
+    // Written to flash after the values were sent, and confirmed by a read after that.
+    const QByteArrayList lines = receivedLines(log);
+    QVERIFY(lines.lastIndexOf("VMW") > lines.lastIndexOf("vmp accTimeConstant 6"));
+    QCOMPARE(lines.last(), QByteArray("TSM"));
 }
 
 void CliSafetyTest::restartingBoard()
@@ -355,14 +358,14 @@ void CliSafetyTest::restartingBoard()
     };
 
     // --write sends, verifies and stores in one session: the change survives the next open.
-    const CliResult kept =
-        runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=25"),
-                         QStringLiteral("--write")}));
+    const CliResult kept = runCli(withPort(
+        {QStringLiteral("set"), QStringLiteral("gyroRollKp=25"), QStringLiteral("--write")}));
     QVERIFY2(kept.exitCode == 0, kept.err.constData());
     QCOMPARE(read("gyroRollKp"), 25000);
 
     // Plain set warns that the next open loses the change, and it does.
-    const CliResult lost = runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=30")}));
+    const CliResult lost =
+        runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=30")}));
     QCOMPARE(lost.exitCode, 0);
     QVERIFY(lost.err.contains("working memory only"));
 
@@ -432,9 +435,9 @@ void CliSafetyTest::busyPortNamesItsHolder()
 {
     startSimulator({QStringLiteral("--silent")});
     QProcess holder;
-    holder.start(QStringLiteral(GIMBAL_CLI_PATH),
-                 withPort({QStringLiteral("--timeout"), QStringLiteral("30"),
-                           QStringLiteral("read")}));
+    holder.start(
+        QStringLiteral(GIMBAL_CLI_PATH),
+        withPort({QStringLiteral("--timeout"), QStringLiteral("30"), QStringLiteral("read")}));
     QVERIFY(holder.waitForStarted());
     // It holds the port once it has sent its first request.
     QTRY_VERIFY_WITH_TIMEOUT(receivedLines(log).contains("TSM"), 10000);
@@ -454,12 +457,12 @@ void CliSafetyTest::permissionProblemsSayWhy_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QByteArray>("advice");
-    QTest::newRow("group may use it") << QStringLiteral("dialout") << 0660
-                                      << QByteArray("sudo usermod -aG dialout $USER");
+    QTest::newRow("group may use it")
+        << QStringLiteral("dialout") << 0660 << QByteArray("sudo usermod -aG dialout $USER");
     QTest::newRow("group root") << QStringLiteral("root") << 0660
                                 << QByteArray("joining a group will not help");
-    QTest::newRow("no group bits") << QStringLiteral("dialout") << 0600
-                                   << QByteArray("joining a group will not help");
+    QTest::newRow("no group bits")
+        << QStringLiteral("dialout") << 0600 << QByteArray("joining a group will not help");
 }
 
 void CliSafetyTest::permissionProblemsSayWhy()

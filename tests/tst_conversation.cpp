@@ -35,26 +35,24 @@ void ConversationTest::interpretsChunks_data()
 
     QTest::newRow("report") << TestData::standardReport << ReplyKind::ParameterReport << true
                             << QByteArray() << 0;
-    QTest::newRow("report, marker 101")
-        << QByteArray("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 101\n") << ReplyKind::ParameterReport
-        << false << QByteArray() << 0;
+    QTest::newRow("report, marker 101") << QByteArray("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 101\n")
+                                        << ReplyKind::ParameterReport << false << QByteArray() << 0;
     QTest::newRow("report with a float gain")
         << QByteArray("20000.0 290 1.2e4 18000 310 10000 120 110 -45 45 -30 30 -300 500 7 100\n")
         << ReplyKind::ParameterReport << true << QByteArray() << 2;
-    QTest::newRow("VMGC asks for VMAC") << QByteArray("VMGC\r\n") << ReplyKind::VmgcAck << false
-                                        << QByteArray("VMAC \n") << 0;
-    QTest::newRow("VMAC asks for VMC") << QByteArray("VMAC\n") << ReplyKind::VmacAck << false
-                                       << QByteArray("VMC \n") << 0;
+    QTest::newRow("VMGC asks for VMAC")
+        << QByteArray("VMGC\r\n") << ReplyKind::VmgcAck << false << QByteArray("VMAC \n") << 0;
+    QTest::newRow("VMAC asks for VMC")
+        << QByteArray("VMAC\n") << ReplyKind::VmacAck << false << QByteArray("VMC \n") << 0;
     QTest::newRow("VMC ends it") << QByteArray("VMC\r\n") << ReplyKind::VmcAck << false
                                  << QByteArray() << 0;
-    QTest::newRow("two acks in one chunk") << QByteArray("VMGC\nVMAC\n")
-                                           << ReplyKind::Unrecognised << false << QByteArray() << 0;
-    QTest::newRow("ack without line end") << QByteArray("VMC") << ReplyKind::Unrecognised << false
-                                          << QByteArray() << 0;
+    QTest::newRow("two acks in one chunk")
+        << QByteArray("VMGC\nVMAC\n") << ReplyKind::Unrecognised << false << QByteArray() << 0;
+    QTest::newRow("ack without line end")
+        << QByteArray("VMC") << ReplyKind::Unrecognised << false << QByteArray() << 0;
     QTest::newRow("lower case") << QByteArray("vmc\n") << ReplyKind::Unrecognised << false
                                 << QByteArray() << 0;
-    QTest::newRow("empty") << QByteArray() << ReplyKind::Unrecognised << false << QByteArray()
-                           << 0;
+    QTest::newRow("empty") << QByteArray() << ReplyKind::Unrecognised << false << QByteArray() << 0;
 }
 
 void ConversationTest::interpretsChunks()
@@ -125,10 +123,9 @@ void ConversationTest::framerGathersPieces_data()
     QTest::newRow("report without line end, then quiet")
         << QByteArrayList{report.left(report.size() - 2) + ' '}
         << QByteArrayList{report.left(report.size() - 2) + ' '};
-    QTest::newRow("unfinished report waits") << QByteArrayList{report.left(30)}
-                                             << QByteArrayList{};
-    QTest::newRow("ack without line end, then quiet") << QByteArrayList{"VMC "}
-                                                      << QByteArrayList{"VMC "};
+    QTest::newRow("unfinished report waits") << QByteArrayList{report.left(30)} << QByteArrayList{};
+    QTest::newRow("ack without line end, then quiet")
+        << QByteArrayList{"VMC "} << QByteArrayList{"VMC "};
 }
 
 void ConversationTest::framerGathersPieces()

@@ -18,11 +18,10 @@ void PortListTest::offeredNames_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("macOS: callout devices only")
         << true << QStringList{QStringLiteral("cu.usbserial-A1"), QStringLiteral("cu.Bluetooth")};
-    QTest::newRow("elsewhere: everything") << false
-                                           << QStringList{QStringLiteral("cu.usbserial-A1"),
-                                                          QStringLiteral("tty.usbserial-A1"),
-                                                          QStringLiteral("cu.Bluetooth"),
-                                                          QStringLiteral("ttyUSB0")};
+    QTest::newRow("elsewhere: everything")
+        << false
+        << QStringList{QStringLiteral("cu.usbserial-A1"), QStringLiteral("tty.usbserial-A1"),
+                       QStringLiteral("cu.Bluetooth"), QStringLiteral("ttyUSB0")};
 }
 
 void PortListTest::offeredNames()

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "seriallink.h"
 #include "simulatorprocess.h"
-#include "windowharness.h"
 #include "testdata.h"
+#include "windowharness.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +20,6 @@
 namespace {
 
 using TestData::readRequestBytes;
-
 
 // AddressSanitizer holds freed memory in quarantine, so resident size says nothing there; its
 // leak checker watches memory instead.

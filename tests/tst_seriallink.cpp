@@ -278,8 +278,8 @@ void SerialLinkTest::hangUpIsNoticedWithoutAWrite()
     const qint64 cpuUsed = processCpuTimeMs() - cpuBefore;
     qInfo("hang-up noticed after %lld ms; %lld ms of CPU in the 3 s after it",
           static_cast<long long>(noticedAfterMs), static_cast<long long>(cpuUsed));
-    QVERIFY2(cpuUsed <= 100, qPrintable(QStringLiteral("%1 ms of CPU in the 3 s after a hang-up")
-                                            .arg(cpuUsed)));
+    QVERIFY2(cpuUsed <= 100,
+             qPrintable(QStringLiteral("%1 ms of CPU in the 3 s after a hang-up").arg(cpuUsed)));
     QCOMPARE(lost.count(), 1);
 }
 
@@ -306,8 +306,7 @@ void SerialLinkTest::openFailureSaysWhy_data()
     QTest::addColumn<bool>("held");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing device") << false << QStringLiteral("does not exist");
-    QTest::newRow("held by another program") << true
-                                             << QStringLiteral("in use by another program");
+    QTest::newRow("held by another program") << true << QStringLiteral("in use by another program");
 }
 
 void SerialLinkTest::openFailureSaysWhy()

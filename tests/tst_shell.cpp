@@ -5,8 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QSpinBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 
@@ -222,10 +222,10 @@ void ShellTest::textsStayReadableOnADarkTheme()
             for (const auto &[text, background] : pairs) {
                 const double ratio =
                     contrast(used.color(group, text), used.color(group, background));
-                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("group %1 role %2: %3:1")
-                                                      .arg(group)
-                                                      .arg(text)
-                                                      .arg(ratio)));
+                QVERIFY2(
+                    ratio >= 4.5,
+                    qPrintable(
+                        QStringLiteral("group %1 role %2: %3:1").arg(group).arg(text).arg(ratio)));
             }
         }
         // The window's own grey still shows behind the labels.

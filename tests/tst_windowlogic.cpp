@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "seriallink.h"
 #include "simulatorprocess.h"
-#include "windowharness.h"
 #include "testdata.h"
+#include "windowharness.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +13,6 @@ namespace {
 using TestData::readRequestBytes;
 
 using TestData::fileContents;
-
 
 QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes,
                       const QByteArray &marker = "100")

@@ -2,9 +2,9 @@
 #include "mainwindow.h"
 
 #include "commandlines.h"
-#include "ui_mainwindow.h"
 #include "portlist.h"
 #include "seriallink.h"
+#include "ui_mainwindow.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -39,8 +39,7 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *p
     setWindowTitle(tr("GUI-1.4"));
     fillPortList(listPorts());
     form->comboBox->installEventFilter(this);
-    connect(form->comboBox, &QComboBox::currentTextChanged, form->comboBox,
-            &QComboBox::setToolTip);
+    connect(form->comboBox, &QComboBox::currentTextChanged, form->comboBox, &QComboBox::setToolTip);
     form->comboBox->setToolTip(form->comboBox->currentText());
     paintBackground();
     nameBoxesForAssistiveTechnology();
@@ -92,13 +91,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // Adapters come and go while the tool runs: list what is there each time the list opens.
     if (watched == form->comboBox && form->comboBox->isEnabled() && !connected) {
         const bool opensByMouse = event->type() == QEvent::MouseButtonPress;
-        const bool opensByKey =
-            event->type() == QEvent::KeyPress && [&] {
-                const auto *key = static_cast<QKeyEvent *>(event);
-                return key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
-                       ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
-                        key->modifiers() & Qt::AltModifier);
-            }();
+        const bool opensByKey = event->type() == QEvent::KeyPress && [&] {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            return key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                   ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+                    key->modifiers() & Qt::AltModifier);
+        }();
         if (opensByMouse || opensByKey)
             refreshPortList();
     }

@@ -12,12 +12,15 @@ typedef int (*ioctl_function)(int, unsigned long, ...);
 
 static void record(unsigned long request, int lines)
 {
-    const char *name = request == TIOCMBIS ? "TIOCMBIS" : request == TIOCMBIC ? "TIOCMBIC" : "TIOCMSET";
+    const char *name = request == TIOCMBIS   ? "TIOCMBIS"
+                       : request == TIOCMBIC ? "TIOCMBIC"
+                                             : "TIOCMSET";
     const char *path = getenv("MODEMLINES_LOG");
     FILE *log = path ? fopen(path, "a") : NULL;
     if (!log)
         return;
-    fprintf(log, "%s%s%s\n", name, (lines & TIOCM_RTS) ? " RTS" : "", (lines & TIOCM_DTR) ? " DTR" : "");
+    fprintf(log, "%s%s%s\n", name, (lines & TIOCM_RTS) ? " RTS" : "",
+            (lines & TIOCM_DTR) ? " DTR" : "");
     fclose(log);
 }
 

@@ -115,10 +115,10 @@ bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
         parts.append(QStringLiteral("%1 ('%2')")
                          .arg(QLatin1StringView(parameterTable()[position].wireName),
                               reading.reply->reportParts.value(position)));
-    *exitCode = complain(failureCode,
-                         QStringLiteral("the controller's report is not whole numbers in wire "
-                                        "units: %1; nothing was written or sent")
-                             .arg(parts.join(QStringLiteral(", "))));
+    *exitCode =
+        complain(failureCode, QStringLiteral("the controller's report is not whole numbers in wire "
+                                             "units: %1; nothing was written or sent")
+                                  .arg(parts.join(QStringLiteral(", "))));
     return false;
 }
 
@@ -131,7 +131,7 @@ int unexpectedArguments(const Context &context, const char *command)
 int fileFailure(const ProfileFile::Result &result, const QString &what)
 {
     return complain(result.failure == ProfileFile::Failure::Refused ? UsageError
-                                                                     : ControllerFailure,
+                                                                    : ControllerFailure,
                     what.arg(result.error));
 }
 
@@ -146,8 +146,8 @@ std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
     QString error;
     std::optional<Profile> profile = Profile::fromJson(json, &error);
     if (!profile)
-        *exitCode = complain(UsageError, QStringLiteral("%1: %2; nothing was sent")
-                                             .arg(fileName, error));
+        *exitCode =
+            complain(UsageError, QStringLiteral("%1: %2; nothing was sent").arg(fileName, error));
     return profile;
 }
 
@@ -217,9 +217,23 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
         return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
                                                .arg(session.errorString())
                                                .arg(context.timeoutSeconds));
-    return complain(ControllerFailure, QStringLiteral("the controller did not take: ") +
-                                           differences(*verification.seen, expected)
-                                               .join(QStringLiteral(", ")));
+    return complain(ControllerFailure,
+                    QStringLiteral("the controller did not take: ") +
+                        differences(*verification.seen, expected).join(QStringLiteral(", ")));
+}
+
+// Sends the write to flash and waits until the controller answers a later request: it handles
+// lines in order, so the write has been done before the port is closed (closing or reopening
+// may restart the board).
+int writeToFlash(ControllerSession &session, Context &context)
+{
+    session.send(WriteToFlashLine);
+    if (session.readParameters(context.deadline()))
+        return Success;
+    return complain(ControllerFailure,
+                    QStringLiteral("the write to flash was sent, but the controller did not "
+                                   "answer afterwards (%1); it may not have stored it")
+                        .arg(session.errorString()));
 }
 
 int setCommand(Context &context)
@@ -254,7 +268,8 @@ int setCommand(Context &context)
     if (const int verified = sendAndVerify(*reading.session, context, lines, expected);
         verified != Success)
         return verified;
-    reading.session->send(WriteToFlashLine);
+    if (const int written = writeToFlash(*reading.session, context); written != Success)
+        return written;
     std::printf("set, verified and written to flash\n");
     return Success;
 }
@@ -266,7 +281,8 @@ int writeCommand(Context &context)
     const Reading before = openAndRead(context);
     if (!before.reply)
         return before.exitCode;
-    before.session->send(WriteToFlashLine);
+    if (const int written = writeToFlash(*before.session, context); written != Success)
+        return written;
     if (!context.isSet("verify"))
         return Success;
     if (before.session->requestsForLastRead() > 1)
@@ -371,7 +387,8 @@ int loadCommand(Context &context)
         return verified;
     std::printf("loaded and verified\n");
     if (context.isSet("write")) {
-        reading.session->send(WriteToFlashLine);
+        if (const int written = writeToFlash(*reading.session, context); written != Success)
+            return written;
         std::printf("written to flash\n");
     }
     return Success;
@@ -416,8 +433,8 @@ const Command commands[] = {
      "Change parameters, in the window's units; --write verifies and stores them.", setCommand,
      true},
     {"write", "write [--verify]",
-     "Store the parameters in flash; --verify reopens the port and reads them back.",
-     writeCommand, true},
+     "Store the parameters in flash; --verify reopens the port and reads them back.", writeCommand,
+     true},
     {"calibrate", "calibrate", "Run the sensor calibration.", calibrateCommand, true},
     {"save", "save FILE", "Save the parameters as a profile.", saveCommand, true},
     {"load", "load FILE [--write]", "Send a profile, keeping a backup, and verify it.", loadCommand,
@@ -485,8 +502,9 @@ int main(int argc, char *argv[])
         if (qstrcmp(command->name, "read") == 0)
             parser.addOption({QStringLiteral("json"), QStringLiteral("Print a profile document.")});
         if (qstrcmp(command->name, "write") == 0)
-            parser.addOption({QStringLiteral("verify"),
-                              QStringLiteral("Reopen the port afterwards, read back and compare.")});
+            parser.addOption(
+                {QStringLiteral("verify"),
+                 QStringLiteral("Reopen the port afterwards, read back and compare.")});
         if (qstrcmp(command->name, "set") == 0)
             parser.addOption({QStringLiteral("write"),
                               QStringLiteral("Verify by reading back, then store in flash.")});

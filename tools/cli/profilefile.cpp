@@ -119,8 +119,8 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
         !file.flush() || !file.commit())
-        return {Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()),
-                {}};
+        return {
+            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
     return {};
 #endif
 }
@@ -159,8 +159,8 @@ Result createNew(const QString &baseName, const QString &suffix, const QByteArra
         return {Failure::None, {}, name};
 #endif
     }
-    return {Failure::SystemError, QStringLiteral("no free name for %1%2").arg(baseName, suffix),
-            {}};
+    return {
+        Failure::SystemError, QStringLiteral("no free name for %1%2").arg(baseName, suffix), {}};
 }
 
 Result readBounded(const QString &fileName, QByteArray *contents)

@@ -94,9 +94,8 @@ int main(int argc, char *argv[])
                                     QStringLiteral("How long a restart ignores the line "
                                                    "(default 1000)."),
                                     QStringLiteral("MS"), QStringLiteral("1000"));
-    parser.addOptions(
-        {state, logOption, lf, ackDelay, piece, gap, ignoreReads, silent, lateMs, resetOnOpen,
-         bootMs});
+    parser.addOptions({state, logOption, lf, ackDelay, piece, gap, ignoreReads, silent, lateMs,
+                       resetOnOpen, bootMs});
     parser.process(app);
 
     bool ok = true;
