@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Arbitrary bytes through split, classify, marker and decode, checking what must always hold.
+// Arbitrary bytes through split, classify, marker and decode, and through the reply framer in
+// pieces, checking what must always hold.
+#include "conversation.h"
 #include "replyparser.h"
 
 #include <QRegularExpression>
@@ -58,5 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         decodeReportWireValues(parts);
     }
+
+    // However the bytes are cut, the framer hands over whole replies, never more than arrived.
+    ReplyFramer framer;
+    QByteArray handedOver;
+    const qsizetype pieceSize = size > 0 ? 1 + data[0] % 64 : 1;
+    for (qsizetype start = 0; start < chunk.size(); start += pieceSize) {
+        framer.append(chunk.mid(start, pieceSize));
+        while (const std::optional<QByteArray> reply = framer.takeReply()) {
+            check(!reply->isEmpty());
+            check(reply->endsWith('\n') || interpretReply(*reply).kind != ReplyKind::Unrecognised);
+            handedOver += *reply;
+        }
+    }
+    check(handedOver.size() <= chunk.size());
     return 0;
 }

@@ -281,11 +281,12 @@ int writeCommand(Context &context)
     const Reading before = openAndRead(context);
     if (!before.reply)
         return before.exitCode;
+    const bool answeredAtOnce = before.session->requestsForLastRead() == 1;
     if (const int written = writeToFlash(*before.session, context); written != Success)
         return written;
     if (!context.isSet("verify"))
         return Success;
-    if (before.session->requestsForLastRead() > 1)
+    if (!answeredAtOnce)
         std::fprintf(stderr,
                      "gimbal-cli: the controller did not answer at once; if opening the port "
                      "restarted it, changes made earlier without --write were lost before this "
