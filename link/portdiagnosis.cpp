@@ -12,6 +12,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -131,7 +132,8 @@ QString accessProblem(const QString &devicePath)
 {
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(devicePath);
-    if (::access(path.constData(), R_OK | W_OK) == 0)
+    // The effective ids open the device, so they are the ones to ask about.
+    if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0)
         return {};
     const int accessError = errno;
     struct stat status = {};

@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --programs
 echo "Building the window and the simulator (the first build takes a minute or two)..."
 BUILD_DIR=build-demo BUILD_TARGETS="gimbal-config gimbal-sim" bash scripts/build.sh \
     -DBUILD_TESTING=OFF

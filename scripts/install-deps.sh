@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the project needs to build, run and test.
+# Installs the Debian packages the project needs to build, run and test; with --programs, only
+# what building and running the programs needs.
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev libx11-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
     qt6-qpa-plugins libqt6serialport6
-    xvfb xauth xdotool x11-utils
+)
+[ "${1:-}" = "--programs" ] || packages+=(
+    libx11-dev xvfb xauth xdotool x11-utils
     clang libclang-rt-14-dev
     libbenchmark-dev
     dpkg-dev file

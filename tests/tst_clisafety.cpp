@@ -285,6 +285,11 @@ void CliSafetyTest::nonIntegerReportWritesNothing()
     QCOMPARE(load.exitCode, 1);
     QVERIFY(!pty.readAvailable().contains("vmp"));
     QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("tuned.json.before-*")}), QStringList());
+
+    const CliResult diff = runAgainst(pty, {QStringLiteral("diff"), path("tuned.json")}, report);
+    QCOMPARE(diff.exitCode, 1);
+    QVERIFY(diff.err.contains("gyroPitchKd ('1.2e4')"));
+    QVERIFY(!diff.out.contains("no differences"));
 }
 
 void CliSafetyTest::endlessOrHugeFilesAreRefused_data()

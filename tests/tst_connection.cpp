@@ -10,6 +10,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 const QString cannotOpen =
@@ -68,6 +74,8 @@ private slots:
     void vanishedDeviceIsShownAsDisconnected();
     void givenPortsComeFirst();
     void portHeldByAnotherProgramIsNamed();
+    void permissionDeniedSaysHowToFix_data();
+    void permissionDeniedSaysHowToFix();
     void portListFollowsTheHardware();
     void portListShowsWholeNames();
 };
@@ -267,6 +275,52 @@ void ConnectionTest::portHeldByAnotherProgramIsNamed()
     QCOMPARE(box.text, cannotOpen);
     QVERIFY2(box.informativeText.contains(QStringLiteral("gimbal-cli (pid %1)").arg(holder)),
              qPrintable(box.informativeText));
+}
+
+void ConnectionTest::permissionDeniedSaysHowToFix_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("the dialout group may use it")
+        << QByteArray("dialout") << QStringLiteral("sudo usermod -aG dialout $USER");
+    QTest::newRow("only root's group may")
+        << QByteArray("root") << QStringLiteral("joining a group will not help");
+}
+
+void ConnectionTest::permissionDeniedSaysHowToFix()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(QString, advice);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as an unprivileged user");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    const struct group *owner = ::getgrnam(group.constData());
+    if (!nobody || !owner)
+        QSKIP("this system lacks the user nobody or the group");
+    WindowHarness h;
+    const QByteArray device = QFile::encodeName(h.controller().devicePath());
+    QCOMPARE(::chown(device.constData(), 0, owner->gr_gid), 0);
+    QCOMPARE(::chmod(device.constData(), 0660), 0);
+
+    // The window runs as the user nobody, in no group, for the one Connect.
+    std::vector<gid_t> groups(size_t(::getgroups(0, nullptr)));
+    QVERIFY(::getgroups(int(groups.size()), groups.data()) >= 0);
+    QCOMPARE(::setgroups(0, nullptr), 0);
+    QCOMPARE(::setegid(nobody->pw_gid), 0);
+    QCOMPARE(::seteuid(nobody->pw_uid), 0);
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::pressKey(Qt::Key_Return));
+    h.clickConnect();
+    const bool restored =
+        ::seteuid(0) == 0 && ::setegid(0) == 0 && ::setgroups(groups.size(), groups.data()) == 0;
+    QVERIFY(restored);
+
+    QCOMPARE(answerer.boxesSeen(), 1);
+    const SeenMessageBox &box = answerer.boxes().first();
+    QCOMPARE(box.text, cannotOpen);
+    QVERIFY2(box.informativeText.contains(QStringLiteral("permission denied")),
+             qPrintable(box.informativeText));
+    QVERIFY2(box.informativeText.contains(advice), qPrintable(box.informativeText));
+    QVERIFY(!h.window().isConnected());
 }
 
 void ConnectionTest::portListFollowsTheHardware()

@@ -395,7 +395,8 @@ int loadCommand(Context &context)
     return Success;
 }
 
-// As diff(1): 0 the same, 1 different, 2 trouble.
+// As diff(1): 0 the same, 1 different (or not comparable: the report is not whole numbers),
+// 2 trouble.
 int diffCommand(Context &context)
 {
     if (context.arguments.size() != 1)
@@ -407,7 +408,8 @@ int diffCommand(Context &context)
     const Reading reading = openAndRead(context, UsageError);
     if (!reading.reply)
         return reading.exitCode;
-    if (!reportIsWhole(reading, UsageError, &exitCode))
+    // A report that is not whole numbers cannot be shown equal to any profile.
+    if (!reportIsWhole(reading, Different, &exitCode))
         return exitCode;
     const QStringList lines = differences(reading.values(), profile->wireValues);
     if (lines.isEmpty()) {
