@@ -135,9 +135,12 @@ void SerialLink::close()
     watchForHangUp(false);
     if (!port.isOpen())
         return;
+    // A line that drains gets as long as its queue needs; one that takes nothing for half a
+    // second has stopped reading and is given up on at once.
     const QDeadlineTimer deadline(drainBoundMs(port.bytesToWrite()));
     while (port.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!port.waitForBytesWritten(int(deadline.remainingTime())))
+        if (!port.waitForBytesWritten(
+                int(std::min<qint64>(CloseDrainMs, deadline.remainingTime()))))
             break;
     }
     if (const qint64 dropped = port.bytesToWrite(); dropped > 0)

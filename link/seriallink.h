@@ -20,7 +20,8 @@ public:
     // ...or this long after its first unread byte, whichever comes first.
     static constexpr int BurstLimitMs = 200;
     // Close waits for written bytes to leave at least this long, and longer when more is
-    // queued: twice the time the queue takes on the wire.
+    // queued: twice the time the queue takes on the wire. A line that takes nothing for this
+    // long is given up on sooner.
     static constexpr int CloseDrainMs = 500;
     // How often an open port is checked for a hang-up that Qt does not report.
     static constexpr int HangUpCheckMs = 250;

@@ -9,7 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 class SerialLinkTest : public QObject
@@ -31,6 +35,8 @@ private slots:
     void vanishedDeviceCostsNoCpu();
     void hangUpIsNoticedWithoutAWrite_data();
     void hangUpIsNoticedWithoutAWrite();
+    void closeDrainsABurstThatTakesSeconds();
+    void closeGivesUpOnADeviceThatStoppedReading();
     void drainBoundGrowsWithTheQueue_data();
     void drainBoundGrowsWithTheQueue();
     void openFailureSaysWhy_data();
@@ -281,6 +287,52 @@ void SerialLinkTest::hangUpIsNoticedWithoutAWrite()
     QVERIFY2(cpuUsed <= 100,
              qPrintable(QStringLiteral("%1 ms of CPU in the 3 s after a hang-up").arg(cpuUsed)));
     QCOMPARE(lost.count(), 1);
+}
+
+void SerialLinkTest::closeDrainsABurstThatTakesSeconds()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    link.applyControllerLineSettings();
+    // More than the pseudo-terminal buffers, read slowly: draining takes seconds, far longer
+    // than the least drain time.
+    const QByteArray burst(160 * 1024, 'v');
+    QByteArray delivered;
+    std::atomic<bool> closed{false};
+    std::thread controller([&] {
+        // Reads slowly: 4600 bytes each 100 ms, four times what a 115200-baud line delivers.
+        while (delivered.size() < burst.size()) {
+            pollfd readable{pty.fileDescriptor(), POLLIN, 0};
+            ::poll(&readable, 1, 100);
+            char buffer[4600];
+            const ssize_t n = ::read(pty.fileDescriptor(), buffer, sizeof buffer);
+            if (n > 0)
+                delivered.append(buffer, n);
+            else if (closed)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    link.write(burst);
+    link.close();
+    closed = true;
+    controller.join();
+    QCOMPARE(delivered.size(), burst.size());
+}
+
+void SerialLinkTest::closeGivesUpOnADeviceThatStoppedReading()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    link.write(QByteArray(256 * 1024, 'v')); // far more than the driver takes without a reader
+    QElapsedTimer closing;
+    closing.start();
+    link.close();
+    // Half a second without progress ends it, not the minutes the queue would need.
+    QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+    QVERIFY(!link.isOpen());
 }
 
 void SerialLinkTest::drainBoundGrowsWithTheQueue_data()
