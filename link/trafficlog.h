@@ -12,7 +12,7 @@ public:
     explicit TrafficLog(const QString &fileName);
 
     bool open();
-    QString errorString() const { return file.errorString(); }
+    QString errorString() const { return openError.isEmpty() ? file.errorString() : openError; }
     // A record could not be written (full disk): the log is incomplete. Said once on stderr.
     bool hasFailed() const { return failed; }
 
@@ -30,4 +30,5 @@ private:
     QFile file;
     QElapsedTimer clock;
     bool failed = false;
+    QString openError;
 };

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 class TrafficLogTest : public QObject
 {
     Q_OBJECT
@@ -15,6 +19,7 @@ private slots:
     void recordsDirectionAndBytesInOrder();
     void unwritableFileIsReported();
     void fullDiskMarksTheLogIncomplete();
+    void fifoWithoutReaderIsRefusedAtOnce();
 };
 
 void TrafficLogTest::escaping_data()
@@ -73,6 +78,20 @@ void TrafficLogTest::fullDiskMarksTheLogIncomplete()
     QVERIFY(log.open());
     log.recordSent("VMR \n");
     QVERIFY(log.hasFailed());
+}
+
+void TrafficLogTest::fifoWithoutReaderIsRefusedAtOnce()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TrafficLog log(path);
+    QVERIFY(!log.open()); // returns instead of waiting for a reader
+    QVERIFY(!log.errorString().isEmpty());
+#else
+    QSKIP("FIFOs are a Unix matter");
+#endif
 }
 
 QTEST_APPLESS_MAIN(TrafficLogTest)
