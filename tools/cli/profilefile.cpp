@@ -89,7 +89,10 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents)
     // A symlink to a regular file is followed, so the link itself stays.
     QString target = fileName;
     struct stat status = {};
-    mode_t mode = 0644;
+    // A new file gets what the user's umask allows; a replaced one keeps its mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
     if (::stat(QFile::encodeName(fileName).constData(), &status) == 0) {
         if (!S_ISREG(status.st_mode))
             return refused(QStringLiteral("%1 is %2; only regular files are written")
