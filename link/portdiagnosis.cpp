@@ -121,10 +121,15 @@ QList<Holder> holdersOf(const QString &devicePath)
 QString describeHolders(const QList<Holder> &holders)
 {
     QStringList names;
-    for (const Holder &holder : holders)
+    for (const Holder &holder : holders) {
+        // Any process names itself, and lock files are written by others: show no control
+        // characters from them on a terminal.
+        QString program = holder.program;
+        program.removeIf([](QChar c) { return !c.isPrint(); });
         names.append(QCoreApplication::translate("PortDiagnosis", "%1 (pid %2)")
-                         .arg(holder.program.isEmpty() ? QStringLiteral("?") : holder.program)
+                         .arg(program.isEmpty() ? QStringLiteral("?") : program)
                          .arg(holder.pid));
+    }
     return names.join(QStringLiteral(", "));
 }
 
