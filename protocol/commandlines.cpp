@@ -13,4 +13,9 @@ QByteArray readRequest()
     return QByteArray(ReadRequestLine) + ReadRequestFollowUpLine;
 }
 
+QByteArray commandWord(const char *line)
+{
+    return QByteArray(line).trimmed();
+}
+
 } // namespace Protocol

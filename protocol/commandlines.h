@@ -19,5 +19,7 @@ inline constexpr char LineTerminator[] = " \n";
 QByteArray setParameterLine(const Parameter &parameter, qint32 wireValue);
 // "VMR \n" followed by "TSM \n": the two lines always travel together.
 QByteArray readRequest();
+// A fixed line's command word, as a controller reads it ("VMW" for "VMW \n").
+QByteArray commandWord(const char *line);
 
 } // namespace Protocol

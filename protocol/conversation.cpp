@@ -7,15 +7,6 @@
 
 namespace Protocol {
 
-namespace {
-
-QByteArray word(const char *line)
-{
-    return QByteArray(line).trimmed();
-}
-
-} // namespace
-
 Reply interpretReply(const QByteArray &chunk)
 {
     const QStringList parts = splitReply(chunk);
@@ -27,8 +18,6 @@ Reply interpretReply(const QByteArray &chunk)
     if (!reply.markerValid)
         return reply;
     reply.values = decodeReport(parts);
-    reply.wireValues = decodeReportWireValues(parts);
-    reply.unreadableParts = unreadableReportParts(parts);
     reply.reportParts = parts;
     return reply;
 }
@@ -48,12 +37,12 @@ QByteArray answerTo(ReplyKind kind)
     return {};
 }
 
-QByteArray acknowledgementFor(const QByteArray &commandWord)
+QByteArray acknowledgementFor(const QByteArray &word)
 {
     for (const char *line :
          {CalibrationStartLine, CalibrationAccelerometerLine, CalibrationFinishLine}) {
-        if (commandWord == word(line))
-            return commandWord;
+        if (word == commandWord(line))
+            return word;
     }
     return {};
 }

@@ -18,12 +18,20 @@ struct Reply
     // For a report: whether its end marker was right. Only a marked report carries values.
     bool markerValid = false;
     ParameterSet values;
-    WireValues wireValues{};
-    // Report positions whose text was not a whole number in wire units (the window shows 0).
-    QList<int> unreadableParts;
     QStringList reportParts;
 
     bool isValidReport() const { return kind == ReplyKind::ParameterReport && markerValid; }
+    // Derived on demand, so the window (which needs neither) does not parse a report thrice.
+    // The report's numbers as they travelled.
+    WireValues wireValues() const
+    {
+        return isValidReport() ? decodeReportWireValues(reportParts) : WireValues{};
+    }
+    // Report positions whose text was not a whole number in wire units (the window shows 0).
+    QList<int> unreadableParts() const
+    {
+        return isValidReport() ? unreadableReportParts(reportParts) : QList<int>{};
+    }
 };
 
 Reply interpretReply(const QByteArray &chunk);
@@ -33,7 +41,7 @@ QByteArray answerTo(ReplyKind kind);
 
 // The acknowledgement a controller sends for a calibration line, without its line end; empty
 // for any other line.
-QByteArray acknowledgementFor(const QByteArray &commandWord);
+QByteArray acknowledgementFor(const QByteArray &word);
 
 // A parameter report as a controller sends it.
 QByteArray reportLine(const WireValues &values, const QByteArray &lineEnd);

@@ -9,42 +9,62 @@ namespace Protocol {
 
 namespace {
 
-constexpr Parameter integerParameter(const char *wireName, const char *boxName, int position,
-                                     qint32 scale, int minimum, int maximum,
-                                     qint32 ParameterSet::*field)
+struct Names
 {
-    return {wireName,        boxName,         position, scale,  BoxKind::Integer,
-            double(minimum), double(maximum), field,    nullptr};
+    const char *wire;
+    const char *box;
+    const char *spoken;
+};
+
+constexpr Parameter integerParameter(Names names, int position, qint32 scale, int minimum,
+                                     int maximum, qint32 ParameterSet::*field)
+{
+    return {names.wire,       names.box,       names.spoken,    position, scale,
+            BoxKind::Integer, double(minimum), double(maximum), field,    nullptr};
 }
 
-constexpr Parameter decimalParameter(const char *wireName, const char *boxName, int position,
-                                     double ParameterSet::*field)
+constexpr Parameter decimalParameter(Names names, int position, double ParameterSet::*field)
 {
-    return {wireName, boxName, position, DecimalBoxScale, BoxKind::Decimal, 0.0,
-            99.99,    nullptr, field};
+    return {names.wire,       names.box, names.spoken, position, DecimalBoxScale,
+            BoxKind::Decimal, 0.0,       99.99,        nullptr,  field};
 }
+
+#define SPOKEN(text) QT_TRANSLATE_NOOP("MainWindow", text)
 
 constexpr std::array<Parameter, ParameterCount> table = {{
-    integerParameter("gyroPitchKp", "PitchPspinBox", 0, 1000, 0, 99, &ParameterSet::gyroPitchKp),
-    decimalParameter("gyroPitchKi", "PitchIdoubleSpinBox", 1, &ParameterSet::gyroPitchKi),
-    integerParameter("gyroPitchKd", "PitchDspinBox", 2, 1000, 0, 99, &ParameterSet::gyroPitchKd),
-    integerParameter("gyroRollKp", "RollPspinBox", 3, 1000, 0, 99, &ParameterSet::gyroRollKp),
-    decimalParameter("gyroRollKi", "RollIdoubleSpinBox", 4, &ParameterSet::gyroRollKi),
-    integerParameter("gyroRollKd", "RollDspinBox", 5, 1000, 0, 99, &ParameterSet::gyroRollKd),
-    integerParameter("maxPWMmotorPitch", "PitchPOWERspinBox", 6, 1, 0, 255,
+    integerParameter({"gyroPitchKp", "PitchPspinBox", SPOKEN("Pitch P")}, 0, 1000, 0, 99,
+                     &ParameterSet::gyroPitchKp),
+    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", SPOKEN("Pitch I")}, 1,
+                     &ParameterSet::gyroPitchKi),
+    integerParameter({"gyroPitchKd", "PitchDspinBox", SPOKEN("Pitch D")}, 2, 1000, 0, 99,
+                     &ParameterSet::gyroPitchKd),
+    integerParameter({"gyroRollKp", "RollPspinBox", SPOKEN("Roll P")}, 3, 1000, 0, 99,
+                     &ParameterSet::gyroRollKp),
+    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", SPOKEN("Roll I")}, 4,
+                     &ParameterSet::gyroRollKi),
+    integerParameter({"gyroRollKd", "RollDspinBox", SPOKEN("Roll D")}, 5, 1000, 0, 99,
+                     &ParameterSet::gyroRollKd),
+    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", SPOKEN("Pitch power")}, 6, 1, 0, 255,
                      &ParameterSet::maxPWMmotorPitch),
-    integerParameter("maxPWMmotorRoll", "RollPOWERspinBox", 7, 1, 0, 255,
+    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", SPOKEN("Roll power")}, 7, 1, 0, 255,
                      &ParameterSet::maxPWMmotorRoll),
-    integerParameter("minRCPitch", "PitchrcminspinBox", 8, 1, -100, 100, &ParameterSet::minRCPitch),
-    integerParameter("maxRCPitch", "PitchrcmaxspinBox", 9, 1, -100, 100, &ParameterSet::maxRCPitch),
-    integerParameter("minRCRoll", "RollrcminspinBox", 10, 1, -100, 100, &ParameterSet::minRCRoll),
-    integerParameter("maxRCRoll", "RollrcmaxspinBox", 11, 1, -100, 100, &ParameterSet::maxRCRoll),
-    integerParameter("angleOffsetRoll", "RolloffsetspinBox", 12, 100, -80, 80,
-                     &ParameterSet::angleOffsetRoll),
-    integerParameter("angleOffsetPitch", "PitchoffsetspinBox", 13, 100, -80, 80,
-                     &ParameterSet::angleOffsetPitch),
-    integerParameter("accTimeConstant", "accspinBox", 14, 1, 0, 50, &ParameterSet::accTimeConstant),
+    integerParameter({"minRCPitch", "PitchrcminspinBox", SPOKEN("Pitch RC min")}, 8, 1, -100, 100,
+                     &ParameterSet::minRCPitch),
+    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", SPOKEN("Pitch RC max")}, 9, 1, -100, 100,
+                     &ParameterSet::maxRCPitch),
+    integerParameter({"minRCRoll", "RollrcminspinBox", SPOKEN("Roll RC min")}, 10, 1, -100, 100,
+                     &ParameterSet::minRCRoll),
+    integerParameter({"maxRCRoll", "RollrcmaxspinBox", SPOKEN("Roll RC max")}, 11, 1, -100, 100,
+                     &ParameterSet::maxRCRoll),
+    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", SPOKEN("Roll custom angle")}, 12, 100,
+                     -80, 80, &ParameterSet::angleOffsetRoll),
+    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", SPOKEN("Pitch custom angle")}, 13,
+                     100, -80, 80, &ParameterSet::angleOffsetPitch),
+    integerParameter({"accTimeConstant", "accspinBox", SPOKEN("Gyroscope weight")}, 14, 1, 0, 50,
+                     &ParameterSet::accTimeConstant),
 }};
+
+#undef SPOKEN
 
 qint32 saturateToInt32(double value)
 {

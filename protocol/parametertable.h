@@ -21,8 +21,10 @@ enum class BoxKind
 struct Parameter
 {
     const char *wireName;
-    // Object name of the window's spin box for this parameter.
+    // Object name of the window's spin box for this parameter, and what a screen reader calls
+    // it (untranslated; translated in the "MainWindow" context).
     const char *boxName;
+    const char *spokenName;
     int reportPosition;
     qint32 scale;
     BoxKind boxKind;

@@ -66,15 +66,15 @@ void ConversationTest::interpretsChunks()
     QCOMPARE(reply.kind, kind);
     QCOMPARE(reply.isValidReport(), validReport);
     QCOMPARE(answerTo(reply.kind), answer);
-    QCOMPARE(reply.unreadableParts.size(), unreadableParts);
+    QCOMPARE(reply.unreadableParts().size(), unreadableParts);
 }
 
 void ConversationTest::reportCarriesBothUnits()
 {
     const Reply reply = interpretReply(TestData::standardReport);
-    QCOMPARE(reply.wireValues[0], 20000);
-    QCOMPARE(reply.wireValues[4], 310);
-    QCOMPARE(reply.wireValues[12], -300);
+    QCOMPARE(reply.wireValues()[0], 20000);
+    QCOMPARE(reply.wireValues()[4], 310);
+    QCOMPARE(reply.wireValues()[12], -300);
     QCOMPARE(reply.values.gyroPitchKp, 20);
     QCOMPARE(reply.values.gyroRollKi, 0.31);
     QCOMPARE(reply.values.angleOffsetRoll, -3);
@@ -87,8 +87,8 @@ void ConversationTest::reportLineRoundTrips()
     QVERIFY(line.endsWith(" 100\r\n"));
     const Reply reply = interpretReply(line);
     QVERIFY(reply.isValidReport());
-    QCOMPARE(reply.wireValues, values);
-    QCOMPARE(interpretReply(reportLine(values, "\n")).wireValues, values);
+    QCOMPARE(reply.wireValues(), values);
+    QCOMPARE(interpretReply(reportLine(values, "\n")).wireValues(), values);
 }
 
 void ConversationTest::acknowledgementsOfCommandWords_data()

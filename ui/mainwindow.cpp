@@ -129,36 +129,13 @@ void MainWindow::paintBackground()
 void MainWindow::nameBoxesForAssistiveTechnology()
 {
     // The labels sit in other layouts than their boxes, so a screen reader cannot pair them.
-    struct Names
-    {
-        const char *box;
-        const char *name;
-    };
-    static const Names names[] = {
-        {"RollPspinBox", QT_TR_NOOP("Roll P")},
-        {"RollIdoubleSpinBox", QT_TR_NOOP("Roll I")},
-        {"RollDspinBox", QT_TR_NOOP("Roll D")},
-        {"RollPOWERspinBox", QT_TR_NOOP("Roll power")},
-        {"PitchPspinBox", QT_TR_NOOP("Pitch P")},
-        {"PitchIdoubleSpinBox", QT_TR_NOOP("Pitch I")},
-        {"PitchDspinBox", QT_TR_NOOP("Pitch D")},
-        {"PitchPOWERspinBox", QT_TR_NOOP("Pitch power")},
-        {"RollrcminspinBox", QT_TR_NOOP("Roll RC min")},
-        {"RollrcmaxspinBox", QT_TR_NOOP("Roll RC max")},
-        {"PitchrcminspinBox", QT_TR_NOOP("Pitch RC min")},
-        {"PitchrcmaxspinBox", QT_TR_NOOP("Pitch RC max")},
-        {"RolloffsetspinBox", QT_TR_NOOP("Roll custom angle")},
-        {"PitchoffsetspinBox", QT_TR_NOOP("Pitch custom angle")},
-        {"accspinBox", QT_TR_NOOP("Gyroscope weight")},
-    };
-    for (const Names &entry : names) {
-        auto *box = findChild<QAbstractSpinBox *>(QLatin1StringView(entry.box));
-        box->setAccessibleName(tr(entry.name));
-        const Parameter *parameter = parameterForBox(box);
-        const int decimals = parameter->boxDecimals();
+    for (const Parameter &parameter : parameterTable()) {
+        QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+        box->setAccessibleName(tr(parameter.spokenName));
+        const int decimals = parameter.boxDecimals();
         box->setAccessibleDescription(tr("From %1 to %2")
-                                          .arg(parameter->boxMinimum, 0, 'f', decimals)
-                                          .arg(parameter->boxMaximum, 0, 'f', decimals));
+                                          .arg(parameter.boxMinimum, 0, 'f', decimals)
+                                          .arg(parameter.boxMaximum, 0, 'f', decimals));
     }
 }
 

@@ -114,8 +114,8 @@ ControllerSession::Verification ControllerSession::verify(const WireValues &expe
         while (const std::optional<Reply> reply = nextReply(retry)) {
             if (!reply->isValidReport())
                 continue;
-            result.seen = reply->wireValues;
-            if (reply->wireValues == expected) {
+            result.seen = reply->wireValues();
+            if (*result.seen == expected) {
                 result.matched = true;
                 return result;
             }

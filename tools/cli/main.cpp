@@ -85,7 +85,7 @@ struct Reading
     std::optional<Reply> reply;
     int exitCode = Success;
 
-    const WireValues &values() const { return reply->wireValues; }
+    WireValues values() const { return reply->wireValues(); }
 };
 
 Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
@@ -108,10 +108,11 @@ Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
 // A backup or a profile must hold what the controller said, not what a parser made of it.
 bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
 {
-    if (reading.reply->unreadableParts.isEmpty())
+    const QList<int> unreadable = reading.reply->unreadableParts();
+    if (unreadable.isEmpty())
         return true;
     QStringList parts;
-    for (const int position : reading.reply->unreadableParts)
+    for (const int position : unreadable)
         parts.append(QStringLiteral("%1 ('%2')")
                          .arg(QLatin1StringView(parameterTable()[position].wireName),
                               reading.reply->reportParts.value(position)));

@@ -14,11 +14,6 @@ namespace {
 constexpr WireValues defaultWireValues = {20000, 290, 12000, 18000, 310,  10000, 120, 110,
                                           -45,   45,  -30,   30,    -300, 500,   7};
 
-QByteArray word(const char *line)
-{
-    return QByteArray(line).trimmed();
-}
-
 } // namespace
 
 SimulatedController::SimulatedController(const Settings &settings, QObject *parent)
@@ -82,9 +77,9 @@ void SimulatedController::handleLine(const QByteArray &line)
     const QList<QByteArray> words = line.simplified().split(' ');
     const QByteArray &command = words.first();
     const bool followsReadRequest = readRequested;
-    readRequested = command == word(ReadRequestLine);
+    readRequested = command == commandWord(ReadRequestLine);
 
-    if (command == word(ReadRequestFollowUpLine) && followsReadRequest) {
+    if (command == commandWord(ReadRequestFollowUpLine) && followsReadRequest) {
         if (readsToIgnore > 0) {
             --readsToIgnore;
             log("ignored read-back request");
@@ -93,7 +88,7 @@ void SimulatedController::handleLine(const QByteArray &line)
         answer(report(), settings.lateMs);
     } else if (command == "vmp") {
         setParameter(words);
-    } else if (command == word(WriteToFlashLine)) {
+    } else if (command == commandWord(WriteToFlashLine)) {
         saveState();
     } else if (const QByteArray ack = acknowledgementFor(command); !ack.isEmpty()) {
         answer(ack + settings.lineEnd, settings.ackDelayMs);
