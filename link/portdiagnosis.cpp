@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -58,6 +59,22 @@ std::optional<Holder> lockFileHolder(const QString &devicePath)
         return Holder{pid, program.isEmpty() ? QString::fromLocal8Bit(lines.value(1)) : program};
     }
     return std::nullopt;
+}
+
+// Whether the path is surely no terminal, told without opening it: opening a real serial port
+// raises DTR and restarts many boards. Devices sysfs does not list (pseudo-terminals) pass.
+bool isSurelyNotATerminal(const QString &devicePath)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(devicePath).constData(), &status) != 0)
+        return false;
+    if (!S_ISCHR(status.st_mode))
+        return true;
+    const QString sysfs = QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                              .arg(major(status.st_rdev))
+                              .arg(minor(status.st_rdev));
+    const QString subsystem = QFile::symLinkTarget(sysfs);
+    return !subsystem.isEmpty() && QFileInfo(subsystem).fileName() != QLatin1StringView("tty");
 }
 
 // Every process with a descriptor on the device, as far as /proc lets this user see.
@@ -178,6 +195,11 @@ QString openFailureReason(const QString &portName, const QString &systemError)
         return QCoreApplication::translate("PortDiagnosis",
                                            "The device %1 does not exist: the adapter is not "
                                            "plugged in, or it came back under another name.")
+            .arg(path);
+    if (isSurelyNotATerminal(path))
+        return QCoreApplication::translate("PortDiagnosis",
+                                           "%1 is not a serial port: pick the adapter's port "
+                                           "(such as /dev/ttyUSB0) from the list.")
             .arg(path);
     if (const QString problem = accessProblem(path); !problem.isEmpty())
         return QCoreApplication::translate("PortDiagnosis", "%1: %2").arg(path, problem);

@@ -120,6 +120,15 @@ QByteArray SerialLink::readAll()
     return chunk;
 }
 
+void SerialLink::discardInput()
+{
+    if (!port.isOpen())
+        return;
+    if (!port.clear(QSerialPort::Input))
+        port.clearError();
+    readAll();
+}
+
 int SerialLink::drainBoundMs(qint64 queuedBytes)
 {
     // 10 bits a byte at 115200 baud, twice over so that only a device that stopped reading is

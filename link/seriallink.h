@@ -58,6 +58,8 @@ public:
 
     qint64 write(const QByteArray &bytes);
     QByteArray readAll();
+    // Drops what arrived before now, also what the driver still holds.
+    void discardInput();
     void close();
 
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }

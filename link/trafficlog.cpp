@@ -14,21 +14,26 @@
 #endif
 
 TrafficLog::TrafficLog(const QString &fileName)
-    : file(fileName)
+    : name(fileName)
+    , file(fileName)
 {}
 
 bool TrafficLog::open()
 {
 #ifdef Q_OS_UNIX
     // Without a reader, opening a FIFO would wait forever; refuse it instead of hanging.
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
+    const int fd = ::open(QFile::encodeName(name).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         openError = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    // O_APPEND is set on the descriptor already; QFile's Append would seek, which a terminal
+    // (a log shown live on another one) refuses.
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        openError = file.errorString();
         ::close(fd);
         return false;
     }
@@ -99,7 +104,7 @@ void TrafficLog::write(const QByteArray &text)
         return;
     if (!failed)
         std::fprintf(stderr, "%s: the traffic log %s could not be written (%s); it is incomplete\n",
-                     qPrintable(QCoreApplication::applicationName()), qPrintable(file.fileName()),
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(name),
                      qPrintable(file.errorString()));
     failed = true;
 }

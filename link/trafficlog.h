@@ -12,6 +12,7 @@ public:
     explicit TrafficLog(const QString &fileName);
 
     bool open();
+    QString fileName() const { return name; }
     QString errorString() const { return openError.isEmpty() ? file.errorString() : openError; }
     // A record could not be written (full disk): the log is incomplete. Said once on stderr.
     bool hasFailed() const { return failed; }
@@ -27,6 +28,8 @@ private:
 
     void write(const QByteArray &text);
 
+    // QFile forgets the name when it takes over a descriptor.
+    QString name;
     QFile file;
     QElapsedTimer clock;
     bool failed = false;

@@ -92,7 +92,8 @@ void CliTest::readRetriesUntilControllerAnswers()
         QStringLiteral("--log"), log, QStringLiteral("--ignore-reads"), QStringLiteral("2")});
     const Result result = runCli(withPort({QStringLiteral("read")}));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(receivedLines(log).count("TSM"), 3);
+    // Two ignored, the third answered, the fourth confirms it.
+    QCOMPARE(receivedLines(log).count("TSM"), 4);
 }
 
 void CliTest::failures_data()
@@ -142,10 +143,10 @@ void CliTest::setSendsExactLines()
         runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKi=2.01"),
                          QStringLiteral("angleOffsetRoll=-12"), QStringLiteral("gyroPitchKp=12")}));
     QCOMPARE(result.exitCode, 0);
-    // The lines go out once the controller has answered a read-back.
+    // The lines go out once the controller has answered a read-back, and a second one agreed.
     QTRY_COMPARE(receivedLines(log),
-                 (QByteArrayList{"VMR", "TSM", "vmp gyroRollKi 2010", "vmp angleOffsetRoll -1200",
-                                 "vmp gyroPitchKp 12000"}));
+                 (QByteArrayList{"VMR", "TSM", "VMR", "TSM", "vmp gyroRollKi 2010",
+                                 "vmp angleOffsetRoll -1200", "vmp gyroPitchKp 12000"}));
 }
 
 void CliTest::badAssignmentSendsNothing_data()
@@ -271,7 +272,7 @@ void CliTest::trafficLogHoldsExactlyWhatWasSent()
         if (line.contains(" TX "))
             sent.append(line.mid(line.indexOf(" TX ") + 4));
     }
-    QCOMPARE(sent, (QByteArrayList{"\"VMR \\nTSM \\n\"",
+    QCOMPARE(sent, (QByteArrayList{"\"VMR \\nTSM \\n\"", "\"VMR \\nTSM \\n\"",
                                    "\"vmp accTimeConstant 9 \\nvmp gyroRollKi 500 \\n\""}));
 }
 

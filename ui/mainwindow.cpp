@@ -45,6 +45,10 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *p
     nameBoxesForAssistiveTechnology();
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
+    readBackRetry = new QTimer(this);
+    readBackRetry->setSingleShot(true);
+    readBackRetry->setInterval(ReadBackRetryMs);
+    connect(readBackRetry, &QTimer::timeout, this, &MainWindow::onReadBackUnanswered);
 }
 
 MainWindow::~MainWindow()
@@ -159,6 +163,7 @@ void MainWindow::makeStatusLabel()
 
 void MainWindow::showStatus(const QString &text, const QString &styleSheet)
 {
+    statusLabel->setToolTip(QString());
     statusLabel->setText(text);
     statusLabel->setStyleSheet(styleSheet);
 }
@@ -226,6 +231,7 @@ void MainWindow::on_ClosepushButton_clicked()
 
 void MainWindow::showDisconnected()
 {
+    readBackRetry->stop();
     form->comboBox->setEnabled(true);
     connected = false;
     showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
@@ -381,6 +387,31 @@ void MainWindow::on_CompensatepushButton_clicked()
 void MainWindow::aniateTimeout()
 {
     requestParameters();
+    if (!connected)
+        return;
+    readBackRequests = 1;
+    readBackRetry->start();
+}
+
+void MainWindow::onReadBackUnanswered()
+{
+    // A controller that never answers (wrong port, no power, another program on the line) would
+    // otherwise leave "Connecting……" up for ever with every command disabled.
+    if (!connected || !readPending)
+        return;
+    if (readBackRequests < ReadBackAttempts) {
+        ++readBackRequests;
+        requestParameters();
+        readBackRetry->start();
+        return;
+    }
+    showStatus(tr("No answer: wrong port, board off, or port in use?"),
+               QStringLiteral("color:red"));
+    statusLabel->setToolTip(tr("The controller did not answer %1 requests for its parameters. "
+                               "Check that this is the controller's port, that the board is "
+                               "powered, and that no other program is talking to it; then "
+                               "Disconnect and Connect again.")
+                                .arg(ReadBackAttempts));
 }
 
 // --- Replies ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 class QAbstractSpinBox;
 class QLabel;
+class QTimer;
 class SerialLink;
 class TrafficLog;
 // The generated form is named after the window so that its texts live in the "MainWindow"
@@ -30,6 +31,10 @@ public:
     static constexpr int WriteMessageMs = 1000;
     static constexpr int CalibratedMessageMs = 2000;
     static constexpr int DeviceLostMessageMs = 5000;
+    // After the read-back, how long a request may go unanswered before it is asked again, and
+    // how many requests in all before the window says the controller does not answer.
+    static constexpr int ReadBackRetryMs = 3000;
+    static constexpr int ReadBackAttempts = 3;
 
     // Lists the ports the system enumerates.
     explicit MainWindow(QWidget *parent = nullptr);
@@ -54,6 +59,7 @@ protected:
 private slots:
     void aniateTimeout();
     void readMyCom();
+    void onReadBackUnanswered();
 
     void on_OpenpushButton_clicked();
     void on_ClosepushButton_clicked();
@@ -107,4 +113,6 @@ private:
     std::array<QAbstractSpinBox *, Protocol::ParameterCount> parameterBoxes{};
     TrafficLog *trafficLog = nullptr;
     std::function<QStringList()> listPorts;
+    QTimer *readBackRetry = nullptr;
+    int readBackRequests = 0;
 };

@@ -2,8 +2,10 @@
 #include "controllersession.h"
 
 #include "commandlines.h"
+#include "interruptwatch.h"
 #include "seriallink.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -16,7 +18,8 @@ ControllerSession::ControllerSession(const QString &portName, TrafficLog *traffi
 {
     link->setTrafficLog(trafficLog);
     connect(link, &SerialLink::deviceLost, this, [this] { deviceLost = true; });
-    connect(link, &SerialLink::readyRead, this, [this] { bytesWaiting = true; });
+    // Replies are framed by content, so every delivery counts, without waiting for a pause.
+    connect(link, &SerialLink::bytesArrived, this, [this] { bytesWaiting = true; });
 }
 
 ControllerSession::~ControllerSession()
@@ -32,6 +35,8 @@ bool ControllerSession::open()
     }
     link->applyControllerLineSettings();
     deviceLost = false;
+    // What the line held before now answers someone else's request.
+    link->discardInput();
     discardReceived();
     return true;
 }
@@ -48,13 +53,15 @@ void ControllerSession::send(const QByteArray &bytes)
 
 void ControllerSession::waitForBytes(QDeadlineTimer deadline)
 {
-    if (!bytesWaiting && !deviceLost) {
+    if (!bytesWaiting && !deviceLost && !interrupted()) {
         QEventLoop loop;
         QTimer timeout;
         timeout.setSingleShot(true);
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(link, &SerialLink::readyRead, &loop, &QEventLoop::quit);
+        connect(link, &SerialLink::bytesArrived, &loop, &QEventLoop::quit);
         connect(link, &SerialLink::deviceLost, &loop, &QEventLoop::quit);
+        if (InterruptWatch *watch = InterruptWatch::instance())
+            connect(watch, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
         timeout.start(int(qMax<qint64>(0, deadline.remainingTime())));
         loop.exec();
     }
@@ -79,27 +86,95 @@ std::optional<Reply> ControllerSession::nextReply(QDeadlineTimer deadline)
             if (reply.kind != ReplyKind::Unrecognised)
                 return reply;
         }
-        if (deviceLost || deadline.hasExpired())
+        if (deviceLost || deadline.hasExpired() || interrupted())
             return std::nullopt;
         waitForBytes(deadline);
     }
 }
 
+bool ControllerSession::interrupted() const
+{
+    return InterruptWatch::pendingSignal() != 0;
+}
+
+bool ControllerSession::mustStop(QDeadlineTimer deadline) const
+{
+    return deadline.hasExpired() || deviceLost || interrupted();
+}
+
+QString ControllerSession::stopReason(const QString &silence) const
+{
+    if (interrupted())
+        return tr("interrupted");
+    return deviceLost ? tr("the device went away") : silence;
+}
+
+std::optional<Reply> ControllerSession::nextReport(QDeadlineTimer deadline)
+{
+    while (std::optional<Reply> reply = nextReply(deadline)) {
+        if (reply->isValidReport())
+            return reply;
+    }
+    return std::nullopt;
+}
+
 std::optional<Reply> ControllerSession::readParameters(QDeadlineTimer deadline)
 {
+    // A controller or a bridge may still owe answers to requests that a stopped program sent
+    // before this port was opened, with the values of then. So reports are taken until the line
+    // has stayed quiet for twice the longest wait seen for one (a second longer while fewer
+    // reports than requests have come); then one more request is asked, and once its answers
+    // have come and the line is quiet again, the last report answers this program's own last
+    // request.
+    std::optional<Reply> latest;
     int requests = 0;
-    while (!deadline.hasExpired() && !deviceLost) {
+    int reports = 0;
+    int requestsForFirstReport = 0;
+    bool answeredSinceAsking = false;
+    bool askedAfterQuiet = false;
+    qint64 longestPauseMs = 0;
+    QElapsedTimer sincePrevious;
+    // The time-out is for the controller to answer at all; once it has, making sure of the
+    // answer gets as long again.
+    const qint64 allowanceMs = deadline.remainingTime();
+    auto ask = [&] {
         send(readRequest());
         ++requests;
-        const QDeadlineTimer retry(qMin<qint64>(ReadRetryMs, deadline.remainingTime()));
-        while (const std::optional<Reply> reply = nextReply(retry)) {
-            if (reply->isValidReport()) {
-                lastReadRequests = requests;
-                return reply;
+        answeredSinceAsking = false;
+        sincePrevious.start();
+    };
+    ask();
+    while (!mustStop(deadline)) {
+        // Unanswered requests are asked again every second at most, not faster.
+        const qint64 window =
+            answeredSinceAsking ? qMax<qint64>(QuietFloorMs, 2 * longestPauseMs) +
+                                      (reports < requests ? ReadRetryMs : 0)
+                                : qMax<qint64>(ReadRetryMs, 2 * longestPauseMs);
+        const QDeadlineTimer wait(qMin(window, deadline.remainingTime()));
+        if (std::optional<Reply> report = nextReport(wait)) {
+            longestPauseMs = qMax(longestPauseMs, sincePrevious.restart());
+            if (!latest) {
+                requestsForFirstReport = requests;
+                if (allowanceMs >= 0)
+                    deadline = QDeadlineTimer(allowanceMs);
             }
+            latest = std::move(report);
+            ++reports;
+            answeredSinceAsking = true;
+            continue;
         }
+        if (mustStop(deadline))
+            break;
+        if (answeredSinceAsking && askedAfterQuiet) {
+            lastReadRequests = requestsForFirstReport;
+            return latest;
+        }
+        // A board restarting when the port opened drops requests: ask again. After the first
+        // quiet spell, ask the request whose answer is taken.
+        askedAfterQuiet = askedAfterQuiet || answeredSinceAsking;
+        ask();
     }
-    error = deviceLost ? tr("the device went away") : tr("the controller sent no parameters");
+    error = stopReason(tr("the controller sent no parameters"));
     return std::nullopt;
 }
 
@@ -108,7 +183,7 @@ ControllerSession::Verification ControllerSession::verify(const WireValues &expe
 {
     Verification result;
     discardReceived();
-    while (!deadline.hasExpired() && !deviceLost) {
+    while (!mustStop(deadline)) {
         send(readRequest());
         const QDeadlineTimer retry(qMin<qint64>(ReadRetryMs, deadline.remainingTime()));
         while (const std::optional<Reply> reply = nextReply(retry)) {
@@ -121,7 +196,7 @@ ControllerSession::Verification ControllerSession::verify(const WireValues &expe
             }
         }
     }
-    error = deviceLost ? tr("the device went away") : tr("the controller sent no parameters");
+    error = stopReason(tr("the controller sent no parameters"));
     return result;
 }
 
@@ -134,7 +209,6 @@ bool ControllerSession::calibrate(QDeadlineTimer deadline)
         if (const QByteArray answer = answerTo(reply->kind); !answer.isEmpty())
             send(answer);
     }
-    error = deviceLost ? tr("the device went away")
-                       : tr("the controller did not finish the calibration");
+    error = stopReason(tr("the controller did not finish the calibration"));
     return false;
 }

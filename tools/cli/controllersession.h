@@ -20,6 +20,8 @@ class ControllerSession : public QObject
 
 public:
     static constexpr int ReadRetryMs = 1000;
+    // The shortest quiet spell after which a read takes the line to owe nothing more.
+    static constexpr int QuietFloorMs = 30;
 
     ControllerSession(const QString &portName, TrafficLog *trafficLog, QObject *parent = nullptr);
     ~ControllerSession() override;
@@ -29,10 +31,12 @@ public:
     void close();
     QString errorString() const { return error; }
 
-    // Asks for the parameters every second until a marked report arrives.
+    // Asks for the parameters every second until a marked report arrives, then takes reports
+    // until the line is quiet and a further request has been answered, so that a late answer
+    // to another program's earlier request is not taken for the answer to this one.
     std::optional<Protocol::Reply> readParameters(QDeadlineTimer deadline);
-    // How many requests the last successful read needed; more than one means the controller
-    // did not answer at once (often: the port opening restarted it).
+    // How many requests the first report of the last successful read needed; more than one
+    // means the controller did not answer at once (often: the port opening restarted it).
     int requestsForLastRead() const { return lastReadRequests; }
 
     struct Verification
@@ -52,7 +56,12 @@ public:
 private:
     // The next recognised reply; nothing when the deadline passed first or the device went.
     std::optional<Protocol::Reply> nextReply(QDeadlineTimer deadline);
+    std::optional<Protocol::Reply> nextReport(QDeadlineTimer deadline);
     void waitForBytes(QDeadlineTimer deadline);
+    bool interrupted() const;
+    bool mustStop(QDeadlineTimer deadline) const;
+    // Why a wait ended without an answer: interrupted, the device went, or `silence`.
+    QString stopReason(const QString &silence) const;
     void discardReceived();
 
     SerialLink *link;

@@ -3,7 +3,9 @@
 // parameters from the command line, with the same codec and serial link as the window.
 #include "boxvalueparser.h"
 #include "commandlines.h"
+#include "commandprogress.h"
 #include "controllersession.h"
+#include "interruptwatch.h"
 #include "portdiagnosis.h"
 #include "profile.h"
 #include "profilefile.h"
@@ -32,7 +34,9 @@ enum ExitCode
 
 int complain(ExitCode code, const QString &message)
 {
-    std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(message));
+    // After an interruption, what the command left behind is said once, in its place.
+    if (InterruptWatch::pendingSignal() == 0)
+        std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(message));
     return code;
 }
 
@@ -70,9 +74,11 @@ struct Context
 {
     QString port;
     int timeoutSeconds = 12;
+    QString trafficLogName;
     std::unique_ptr<TrafficLog> trafficLog;
     QStringList arguments;
     QCommandLineParser *parser = nullptr;
+    CommandProgress progress;
 
     QDeadlineTimer deadline() const { return QDeadlineTimer(qint64(timeoutSeconds) * 1000); }
     bool isSet(const char *option) const { return parser->isSet(QLatin1StringView(option)); }
@@ -88,9 +94,29 @@ struct Reading
     WireValues values() const { return reply->wireValues(); }
 };
 
+// The log is made only once the command line has been accepted and the port is about to open.
+bool openTrafficLog(Context &context, int *exitCode)
+{
+    if (context.trafficLogName.isEmpty() || context.trafficLog)
+        return true;
+    context.trafficLog = std::make_unique<TrafficLog>(context.trafficLogName);
+    if (context.trafficLog->open())
+        return true;
+    *exitCode = complain(ControllerFailure, QStringLiteral("cannot write the traffic log %1: %2")
+                                                .arg(context.trafficLogName,
+                                                     context.trafficLog->errorString()));
+    context.trafficLog.reset();
+    return false;
+}
+
 Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
 {
     Reading reading;
+    if (!openTrafficLog(context, &reading.exitCode)) {
+        if (failureCode != ControllerFailure)
+            reading.exitCode = failureCode;
+        return reading;
+    }
     reading.session = std::make_unique<ControllerSession>(context.port, context.trafficLog.get());
     if (!reading.session->open()) {
         reading.exitCode = complain(failureCode, reading.session->errorString());
@@ -207,8 +233,9 @@ int readCommand(Context &context)
 
 // Sends the lines, then reads back until the controller shows `expected`.
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
-                  const WireValues &expected)
+                  const WireValues &expected, const QStringList &changes)
 {
+    context.progress.changesSent(changes);
     session.send(lines);
     const ControllerSession::Verification verification =
         session.verify(expected, context.deadline());
@@ -228,9 +255,12 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
 // may restart the board).
 int writeToFlash(ControllerSession &session, Context &context)
 {
+    context.progress.flashWriteSent();
     session.send(WriteToFlashLine);
-    if (session.readParameters(context.deadline()))
+    if (session.readParameters(context.deadline())) {
+        context.progress.flashWriteConfirmed();
         return Success;
+    }
     return complain(ControllerFailure,
                     QStringLiteral("the write to flash was sent, but the controller did not "
                                    "answer afterwards (%1); it may not have stored it")
@@ -254,11 +284,16 @@ int setCommand(Context &context)
         return reading.exitCode;
     QByteArray lines;
     WireValues expected = reading.values();
+    QStringList changes;
     for (const ParameterAssignment &assignment : assignments) {
         lines += setParameterLine(*assignment.parameter, assignment.wireValue);
         expected[assignment.parameter->reportPosition] = assignment.wireValue;
+        changes.append(QStringLiteral("%1=%2").arg(
+            QLatin1StringView(assignment.parameter->wireName),
+            shownValue(*assignment.parameter, assignment.wireValue)));
     }
     if (!context.isSet("write")) {
+        context.progress.changesSent(changes);
         reading.session->send(lines);
         std::fprintf(stderr,
                      "gimbal-cli: the change is in the controller's working memory only and is "
@@ -266,7 +301,7 @@ int setCommand(Context &context)
                      "set --write to keep it\n");
         return Success;
     }
-    if (const int verified = sendAndVerify(*reading.session, context, lines, expected);
+    if (const int verified = sendAndVerify(*reading.session, context, lines, expected, changes);
         verified != Success)
         return verified;
     if (const int written = writeToFlash(*reading.session, context); written != Success)
@@ -317,8 +352,10 @@ int calibrateCommand(Context &context)
         return reading.exitCode;
     std::printf("calibrating, keep the gimbal still...\n");
     std::fflush(stdout);
+    context.progress.calibrationStarted();
     if (!reading.session->calibrate(context.deadline()))
         return complain(ControllerFailure, reading.session->errorString());
+    context.progress.calibrationFinished();
     std::printf("calibrated\n");
     return Success;
 }
@@ -328,6 +365,7 @@ int saveCommand(Context &context)
     if (context.arguments.size() != 1)
         return complain(UsageError, QStringLiteral("save needs exactly one FILE"));
     const QString fileName = context.arguments.first();
+    context.progress.willSave(fileName);
     const Reading reading = openAndRead(context);
     if (!reading.reply)
         return reading.exitCode;
@@ -338,6 +376,7 @@ int saveCommand(Context &context)
         ProfileFile::writeReplacing(fileName, controllerProfile(reading.values()).toJson());
     if (!written)
         return fileFailure(written, QStringLiteral("cannot save: %1; the old file is unchanged"));
+    context.progress.fileSaved(fileName);
     return Success;
 }
 
@@ -377,6 +416,7 @@ int loadCommand(Context &context)
         return complain(ControllerFailure, QStringLiteral("cannot keep a backup: %1; nothing "
                                                           "was sent")
                                                .arg(backup.error));
+    context.progress.backupKept(backup.fileName);
     std::printf("previous values kept in %s\n", qPrintable(backup.fileName));
     std::fflush(stdout);
 
@@ -384,7 +424,14 @@ int loadCommand(Context &context)
     QByteArray lines;
     for (const Parameter &parameter : parameterTable())
         lines += setParameterLine(parameter, profile->wireValues[parameter.reportPosition]);
-    if (const int verified = sendAndVerify(*reading.session, context, lines, profile->wireValues);
+    const QStringList changed = differences(reading.values(), profile->wireValues);
+    const QString sent =
+        QStringLiteral("the values of %1 (%2)")
+            .arg(fileName, changed.isEmpty() ? QStringLiteral("the same as before")
+                                             : QStringLiteral("changed: ") +
+                                                   changed.join(QStringLiteral(", ")));
+    if (const int verified =
+            sendAndVerify(*reading.session, context, lines, profile->wireValues, {sent});
         verified != Success)
         return verified;
     std::printf("loaded and verified\n");
@@ -540,13 +587,18 @@ int main(int argc, char *argv[])
     if (command->needsPort && context.port.isEmpty())
         return complain(UsageError, QStringLiteral("%1 needs --port NAME (see 'gimbal-cli ports')")
                                         .arg(QLatin1StringView(command->name)));
-    if (parser.isSet(logTraffic)) {
-        context.trafficLog = std::make_unique<TrafficLog>(parser.value(logTraffic));
-        if (!context.trafficLog->open())
-            return complain(UsageError, QStringLiteral("cannot write the traffic log: %1")
-                                            .arg(context.trafficLog->errorString()));
-    }
+    context.trafficLogName = parser.value(logTraffic);
+    if (parser.isSet(logTraffic) && context.trafficLogName.isEmpty())
+        return complain(UsageError, QStringLiteral("--log-traffic needs a file name"));
+
+    InterruptWatch interruptWatch;
     const int exitCode = command->run(context);
+    if (const int signalNumber = InterruptWatch::pendingSignal(); signalNumber != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "gimbal-cli: %s\n",
+                     qPrintable(context.progress.interruptionReport()));
+        return 128 + signalNumber;
+    }
     // An incomplete log was already reported; a command that succeeded says so by its code.
     if (exitCode == Success && context.trafficLog && context.trafficLog->hasFailed())
         return ControllerFailure;

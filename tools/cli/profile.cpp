@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -16,6 +18,46 @@ bool inWireRange(const Parameter &parameter, double value)
 {
     return value >= toWireValue(parameter, parameter.boxMinimum) &&
            value <= toWireValue(parameter, parameter.boxMaximum);
+}
+
+// The first key that an object of `json` (valid JSON) holds twice, or nothing. A JSON reader
+// keeps only the last of them, so a user's edit to the first would silently be ignored.
+std::optional<QString> duplicateKey(const QByteArray &json)
+{
+    struct Frame
+    {
+        bool isObject = false;
+        bool expectingKey = false;
+        QSet<QString> keys;
+    };
+    QList<Frame> frames;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            frames.append(Frame{c == '{', c == '{', {}});
+        } else if ((c == '}' || c == ']') && !frames.isEmpty()) {
+            frames.removeLast();
+        } else if (c == ',' && !frames.isEmpty() && frames.last().isObject) {
+            frames.last().expectingKey = true;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json[i] != '"'; ++i) {
+                if (json[i] == '\\')
+                    ++i;
+            }
+            if (frames.isEmpty() || !frames.last().expectingKey)
+                continue;
+            // Escapes are decoded as the reader decodes them: "\u0061" is the key "a".
+            const QByteArray quoted = '[' + json.mid(start, i - start + 1) + ']';
+            const QString key = QJsonDocument::fromJson(quoted).array().first().toString();
+            Frame &object = frames.last();
+            object.expectingKey = false;
+            if (object.keys.contains(key))
+                return key;
+            object.keys.insert(key);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -51,6 +93,10 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (!document.isObject()) {
         *error = QStringLiteral("not a JSON object (%1)").arg(parseError.errorString());
+        return std::nullopt;
+    }
+    if (const std::optional<QString> twice = duplicateKey(json)) {
+        *error = QStringLiteral("the key '%1' appears twice").arg(*twice);
         return std::nullopt;
     }
     const QJsonObject root = document.object();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profilefile.h"
 
+#include "interruptwatch.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,6 +20,17 @@
 namespace ProfileFile {
 
 namespace {
+
+// A file half-made when the user stopped the program is removed, never put in place.
+bool interrupted()
+{
+    return InterruptWatch::pendingSignal() != 0;
+}
+
+Result interruptedResult(const QString &fileName)
+{
+    return {Failure::SystemError, QStringLiteral("%1: interrupted").arg(fileName), {}};
+}
 
 Result refused(const QString &error)
 {
@@ -107,7 +120,12 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents)
     if (fd < 0)
         return systemError(fileName, errno);
     ::fchmod(fd, mode);
-    if (!writeSyncClose(fd, contents) ||
+    const bool written = writeSyncClose(fd, contents);
+    if (written && interrupted()) {
+        ::unlink(temporary.constData());
+        return interruptedResult(fileName);
+    }
+    if (!written ||
         ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
@@ -120,8 +138,14 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents)
         return refused(QStringLiteral("%1 is not a regular file; only regular files are written")
                            .arg(fileName));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
-        !file.flush() || !file.commit())
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(contents) == contents.size() && file.flush();
+    if (written && interrupted()) {
+        file.cancelWriting();
+        file.commit();
+        return interruptedResult(fileName);
+    }
+    if (!written || !file.commit())
         return {
             Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
     return {};
@@ -145,6 +169,10 @@ Result createNew(const QString &baseName, const QString &suffix, const QByteArra
             ::unlink(path.constData()); // ours alone: made exclusively above
             return systemError(name, error);
         }
+        if (interrupted()) {
+            ::unlink(path.constData());
+            return interruptedResult(name);
+        }
         syncDirectoryOf(name);
         return {Failure::None, {}, name};
 #else
@@ -158,6 +186,10 @@ Result createNew(const QString &baseName, const QString &suffix, const QByteArra
             const QString error = file.errorString();
             file.remove();
             return {Failure::SystemError, QStringLiteral("%1: %2").arg(name, error), {}};
+        }
+        if (interrupted()) {
+            file.remove();
+            return interruptedResult(name);
         }
         return {Failure::None, {}, name};
 #endif

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Cross-builds Qt for 64-bit Windows (qtbase from Debian's own source package, Qt Serial Port
+# from third_party/) once, and keeps it under /var/cache/gimbal-config/, keyed by the Qt
+# version and the options below. Prints the prefix on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+cache_root=${GIMBAL_CACHE:-/var/cache/gimbal-config}
+third_party=${GIMBAL_THIRD_PARTY:-$source_dir/../shared/third_party}
+serialport_tarball=qtserialport-everywhere-src-6.4.2.tar.xz
+serialport_sha256=682626d3ae07074df0f707dab880f1eab1c133a04d5bed688a3ec63af305ae89
+jobs=$(nproc)
+
+qtbase_options=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_freetype=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    -DFEATURE_tabletevent=OFF -DINPUT_opengl=no -DFEATURE_opengl=OFF
+    -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF
+    -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
+    -DFEATURE_testlib=ON -DFEATURE_widgets=ON -DFEATURE_gui=ON
+)
+
+host_qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null | sed 's/+.*//; s/-.*//')
+[ -n "$host_qt_version" ] || { echo "qt6-base-dev is not installed" >&2; exit 1; }
+key=$(printf '%s\n' "$host_qt_version" "${qtbase_options[@]}" "$serialport_sha256" \
+    "$(cat packaging/windows/mingw-toolchain.cmake)" | sha256sum | cut -c1-12)
+prefix=$cache_root/qt-windows-$host_qt_version-$key
+
+if [ -e "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+started=$(date +%s)
+elapsed() { echo "   $(($(date +%s) - started)) s so far" >&2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/qt-windows.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$cache_root"
+
+echo "== Qt for Windows: fetch qtbase $host_qt_version source from Debian" >&2
+# A private sources list, so the system's apt configuration stays as it is.
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
+mirror=${mirror:-http://deb.debian.org/debian}
+mkdir -p "$work/apt/lists/partial"
+echo "deb-src $mirror bookworm main" >"$work/apt/sources.list"
+apt_options=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=-
+    -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root)
+apt-get "${apt_options[@]}" update -q >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
+(cd "$work" && apt-get "${apt_options[@]}" source -q "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" \
+    >>"$work/apt.log" 2>&1) || { tail -20 "$work/apt.log" >&2; exit 1; }
+qtbase_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+elapsed
+
+echo "== Qt for Windows: configure and build qtbase (about 16 min on 2 cores)" >&2
+staging=$prefix.partial
+rm -rf "$staging"
+cmake -S "$qtbase_src" -B "$work/qtbase-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/packaging/windows/mingw-toolchain.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$staging" "${qtbase_options[@]}" >"$work/qtbase.log" 2>&1 ||
+    { tail -40 "$work/qtbase.log" >&2; exit 1; }
+cmake --build "$work/qtbase-build" --parallel "$jobs" >>"$work/qtbase.log" 2>&1 ||
+    { grep -B5 -A20 'error' "$work/qtbase.log" | tail -60 >&2; exit 1; }
+cmake --install "$work/qtbase-build" >>"$work/qtbase.log" 2>&1 || { tail -20 "$work/qtbase.log" >&2; exit 1; }
+elapsed
+
+echo "== Qt for Windows: Qt Serial Port" >&2
+echo "$serialport_sha256  $third_party/$serialport_tarball" | sha256sum -c --quiet - >&2
+tar -C "$work" -xf "$third_party/$serialport_tarball"
+"$staging/bin/qt-cmake" -S "$work/qtserialport-everywhere-src-6.4.2" -B "$work/serialport-build" -G Ninja \
+    -DCMAKE_INSTALL_PREFIX="$staging" >"$work/serialport.log" 2>&1 ||
+    { tail -40 "$work/serialport.log" >&2; exit 1; }
+cmake --build "$work/serialport-build" --parallel "$jobs" >>"$work/serialport.log" 2>&1 &&
+    cmake --install "$work/serialport-build" >>"$work/serialport.log" 2>&1 ||
+    { tail -40 "$work/serialport.log" >&2; exit 1; }
+elapsed
+
+touch "$staging/.complete"
+rm -rf "$prefix"
+mv "$staging" "$prefix"
+echo "$prefix"
