@@ -154,8 +154,8 @@ void InterruptionsTest::setWriteInterruptedAfterSending()
 {
     QFETCH(int, signalNumber);
     startSimulator({QStringLiteral("--late-ms"), QStringLiteral("500")});
-    RunningCli cli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15"),
-                             QStringLiteral("--write")}));
+    RunningCli cli(withPort(
+        {QStringLiteral("set"), QStringLiteral("gyroRollKp=15"), QStringLiteral("--write")}));
     QVERIFY(waitForLine(log, "vmp gyroRollKp 15000"));
     cli.signal(signalNumber);
     QCOMPARE(cli.finish(), 128 + signalNumber);
@@ -180,16 +180,16 @@ void InterruptionsTest::loadWriteInterruptedNamesTheBackup()
              cli.err.constData());
     const QStringList backups = filesInFolder().filter(QStringLiteral("tuned.json.before-"));
     QCOMPARE(backups.size(), 1);
-    QVERIFY(cli.err.contains("previous values are kept in " +
-                             dir->filePath(backups.first()).toUtf8()));
+    QVERIFY(
+        cli.err.contains("previous values are kept in " + dir->filePath(backups.first()).toUtf8()));
     QCOMPARE(fileContents(state), flashState);
 }
 
 void InterruptionsTest::interruptedBeforeAnythingWasSent()
 {
     startSimulator({QStringLiteral("--silent")});
-    RunningCli cli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15"),
-                             QStringLiteral("--write")}));
+    RunningCli cli(withPort(
+        {QStringLiteral("set"), QStringLiteral("gyroRollKp=15"), QStringLiteral("--write")}));
     QVERIFY(waitForLine(log, "TSM"));
     cli.signal(SIGTERM);
     QCOMPARE(cli.finish(), 128 + SIGTERM);
@@ -205,9 +205,9 @@ void InterruptionsTest::interruptedSaveLeavesNoTemporaryFile()
     const QString target = path("tuned.json");
     writeFile(target, "old contents\n");
     const QString marker = dir->filePath(QStringLiteral("syncing"));
-    RunningCli cli(withPort({QStringLiteral("save"), target}),
-                   {QStringLiteral("LD_PRELOAD=" SLOWDISK_PATH),
-                    QStringLiteral("SLOWDISK_MARKER=") + marker});
+    RunningCli cli(
+        withPort({QStringLiteral("save"), target}),
+        {QStringLiteral("LD_PRELOAD=" SLOWDISK_PATH), QStringLiteral("SLOWDISK_MARKER=") + marker});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 15000);
     cli.signal(SIGINT);
     QCOMPARE(cli.finish(), 130);
@@ -224,8 +224,8 @@ void InterruptionsTest::readAfterInterruptedRunIsNotStale()
 {
     startSimulator({QStringLiteral("--late-ms"), QStringLiteral("2000")});
     {
-        RunningCli cli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15"),
-                                 QStringLiteral("--write")}));
+        RunningCli cli(withPort(
+            {QStringLiteral("set"), QStringLiteral("gyroRollKp=15"), QStringLiteral("--write")}));
         QVERIFY(waitForLine(log, "vmp gyroRollKp 15000"));
         cli.signal(SIGINT);
         QCOMPARE(cli.finish(), 130);
@@ -294,8 +294,8 @@ void InterruptionsTest::trafficLogOnATerminal()
     startSimulator({});
     PseudoTerminalPair terminal;
     QVERIFY(terminal.isValid());
-    const CliResult result = runCli(withPort(
-        {QStringLiteral("--log-traffic"), terminal.devicePath(), QStringLiteral("read")}));
+    const CliResult result = runCli(
+        withPort({QStringLiteral("--log-traffic"), terminal.devicePath(), QStringLiteral("read")}));
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.err.isEmpty());
     QVERIFY(terminal.readAvailable().contains("TX \"VMR"));
@@ -305,9 +305,9 @@ void InterruptionsTest::refusedCommandLineMakesNoLog()
 {
     startSimulator({});
     const QString logFile = path("traffic.log");
-    const CliResult result = runCli(
-        withPort({QStringLiteral("--log-traffic"), logFile, QStringLiteral("set"),
-                  QStringLiteral("noSuchParameter=1")}));
+    const CliResult result =
+        runCli(withPort({QStringLiteral("--log-traffic"), logFile, QStringLiteral("set"),
+                         QStringLiteral("noSuchParameter=1")}));
     QCOMPARE(result.exitCode, 2);
     QVERIFY(!QFile::exists(logFile));
 }

@@ -70,6 +70,9 @@ private slots:
     void reportFromAdapterInPiecesWithSimulator();
     void dataQueuedBeforeDisconnectIsHarmless();
     void automaticReadBackAfterReconnectWithSimulator();
+    void silentControllerIsAskedAgainThenNamed();
+    void answerToARetryEndsTheRetries();
+    void silentSimulatorIsNamedWithRealTimers();
 };
 
 void WindowLogicTest::everyBoxSendsItsLine_data()
@@ -430,6 +433,61 @@ void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
     QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
     QTRY_COMPARE_WITH_TIMEOUT(fileContents(log).count("RX TSM"), 2, 3000);
     QCOMPARE(fileContents(log).count("RX vmp"), 0);
+}
+
+void WindowLogicTest::silentControllerIsAskedAgainThenNamed()
+{
+    ConnectedWindow h;
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
+        h.invoke("onReadBackUnanswered");
+        QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+        QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
+    }
+    h.invoke("onReadBackUnanswered");
+    QCOMPARE(h.statusLabel()->text(),
+             QStringLiteral("No answer: wrong port, board off, or port in use?"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
+    QVERIFY(h.statusLabel()->toolTip().contains(QStringLiteral("powered")));
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QVERIFY(!h.button("ReadpushButton")->isEnabled());
+    QVERIFY(h.button("ClosepushButton")->isEnabled());
+    h.clickDisconnect();
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
+    QVERIFY(h.button("OpenpushButton")->isEnabled());
+}
+
+void WindowLogicTest::answerToARetryEndsTheRetries()
+{
+    ConnectedWindow h;
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.invoke("onReadBackUnanswered");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportWith({}));
+    QTRY_VERIFY(h.window().areParametersLoaded());
+    h.invoke("onReadBackUnanswered");
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+}
+
+// The real retry timer against a controller that never answers.
+void WindowLogicTest::silentSimulatorIsNamedWithRealTimers()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sim.log"));
+    SimulatorProcess simulator({QStringLiteral("--log"), log, QStringLiteral("--silent")});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
+    QTRY_COMPARE_WITH_TIMEOUT(h.statusLabel()->text(),
+                              QStringLiteral("No answer: wrong port, board off, or port in use?"),
+                              MainWindow::ReadBackDelayMs +
+                                  MainWindow::ReadBackAttempts * MainWindow::ReadBackRetryMs +
+                                  3000);
+    QCOMPARE(fileContents(log).count("RX TSM"), MainWindow::ReadBackAttempts);
+    QVERIFY(h.window().isConnected());
 }
 
 QTEST_MAIN(WindowLogicTest)

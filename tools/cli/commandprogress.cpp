@@ -24,9 +24,8 @@ QString CommandProgress::controllerState() const
                               "after it restarts to check")
             .arg(values.isEmpty() ? QStringLiteral("no changes") : values);
     case Stage::Written:
-        return values.isEmpty()
-                   ? QStringLiteral("the write to flash was confirmed")
-                   : QStringLiteral("written to flash and confirmed: %1").arg(values);
+        return values.isEmpty() ? QStringLiteral("the write to flash was confirmed")
+                                : QStringLiteral("written to flash and confirmed: %1").arg(values);
     case Stage::Calibrating:
         return QStringLiteral("the calibration was started but not finished; run it again");
     case Stage::Calibrated:

@@ -146,10 +146,9 @@ std::optional<Reply> ControllerSession::readParameters(QDeadlineTimer deadline)
     ask();
     while (!mustStop(deadline)) {
         // Unanswered requests are asked again every second at most, not faster.
-        const qint64 window =
-            answeredSinceAsking ? qMax<qint64>(QuietFloorMs, 2 * longestPauseMs) +
-                                      (reports < requests ? ReadRetryMs : 0)
-                                : qMax<qint64>(ReadRetryMs, 2 * longestPauseMs);
+        const qint64 window = answeredSinceAsking ? qMax<qint64>(QuietFloorMs, 2 * longestPauseMs) +
+                                                        (reports < requests ? ReadRetryMs : 0)
+                                                  : qMax<qint64>(ReadRetryMs, 2 * longestPauseMs);
         const QDeadlineTimer wait(qMin(window, deadline.remainingTime()));
         if (std::optional<Reply> report = nextReport(wait)) {
             longestPauseMs = qMax(longestPauseMs, sincePrevious.restart());

@@ -39,10 +39,9 @@ namespace {
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     // Runs on a thread of its own: record, wake the event loop, and keep the process alive.
-    const int number = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-                               event == CTRL_SHUTDOWN_EVENT
-                           ? 1
-                           : 2;
+    const int number =
+        event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT ? 1
+                                                                                                : 2;
     if (receivedSignal == 0)
         receivedSignal = number;
     if (InterruptWatch *watch = theWatch)

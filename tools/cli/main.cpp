@@ -102,9 +102,9 @@ bool openTrafficLog(Context &context, int *exitCode)
     context.trafficLog = std::make_unique<TrafficLog>(context.trafficLogName);
     if (context.trafficLog->open())
         return true;
-    *exitCode = complain(ControllerFailure, QStringLiteral("cannot write the traffic log %1: %2")
-                                                .arg(context.trafficLogName,
-                                                     context.trafficLog->errorString()));
+    *exitCode = complain(ControllerFailure,
+                         QStringLiteral("cannot write the traffic log %1: %2")
+                             .arg(context.trafficLogName, context.trafficLog->errorString()));
     context.trafficLog.reset();
     return false;
 }
@@ -288,9 +288,9 @@ int setCommand(Context &context)
     for (const ParameterAssignment &assignment : assignments) {
         lines += setParameterLine(*assignment.parameter, assignment.wireValue);
         expected[assignment.parameter->reportPosition] = assignment.wireValue;
-        changes.append(QStringLiteral("%1=%2").arg(
-            QLatin1StringView(assignment.parameter->wireName),
-            shownValue(*assignment.parameter, assignment.wireValue)));
+        changes.append(
+            QStringLiteral("%1=%2").arg(QLatin1StringView(assignment.parameter->wireName),
+                                        shownValue(*assignment.parameter, assignment.wireValue)));
     }
     if (!context.isSet("write")) {
         context.progress.changesSent(changes);
@@ -427,9 +427,9 @@ int loadCommand(Context &context)
     const QStringList changed = differences(reading.values(), profile->wireValues);
     const QString sent =
         QStringLiteral("the values of %1 (%2)")
-            .arg(fileName, changed.isEmpty() ? QStringLiteral("the same as before")
-                                             : QStringLiteral("changed: ") +
-                                                   changed.join(QStringLiteral(", ")));
+            .arg(fileName, changed.isEmpty()
+                               ? QStringLiteral("the same as before")
+                               : QStringLiteral("changed: ") + changed.join(QStringLiteral(", ")));
     if (const int verified =
             sendAndVerify(*reading.session, context, lines, profile->wireValues, {sent});
         verified != Success)
@@ -595,8 +595,7 @@ int main(int argc, char *argv[])
     const int exitCode = command->run(context);
     if (const int signalNumber = InterruptWatch::pendingSignal(); signalNumber != 0) {
         std::fflush(stdout);
-        std::fprintf(stderr, "gimbal-cli: %s\n",
-                     qPrintable(context.progress.interruptionReport()));
+        std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(context.progress.interruptionReport()));
         return 128 + signalNumber;
     }
     // An incomplete log was already reported; a command that succeeded says so by its code.

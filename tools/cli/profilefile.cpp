@@ -125,8 +125,7 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents)
         ::unlink(temporary.constData());
         return interruptedResult(fileName);
     }
-    if (!written ||
-        ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
         return systemError(fileName, error);
@@ -138,8 +137,8 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents)
         return refused(QStringLiteral("%1 is not a regular file; only regular files are written")
                            .arg(fileName));
     QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(contents) == contents.size() && file.flush();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
     if (written && interrupted()) {
         file.cancelWriting();
         file.commit();
