@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs inside the guest, from the host's share (/mnt/share): installs the package under test
+# and checks the window and gimbal-cli against the adapter the host plugs in and pulls out.
+# One PASS/FAIL line per check goes to results.txt; "done" is written last.
+set -uo pipefail
+share=/mnt/share
+results=$share/results.txt
+work=$(mktemp -d)
+request_number=0
+: >"$results"
+exec >>"$share/guest-output.log" 2>&1
+
+note() { echo "$*" | tee -a "$results" >/dev/console; }
+pass() { note "PASS: $1"; }
+fail() { note "FAIL: $1"; failures=$((failures + 1)); }
+failures=0
+check() { # check NAME COMMAND...: PASS when the command succeeds
+    local name=$1
+    shift
+    if "$@"; then pass "$name"; else fail "$name"; fi
+}
+finish() {
+    journalctl -k --no-pager 2>/dev/null | grep -iE 'usb|ftdi|ttyUSB' >"$share/kernel.log" || true
+    udevadm info -q property /dev/ttyUSB0 >"$share/udev-properties.txt" 2>&1 || true
+    cp "$work"/*.log "$share/" 2>/dev/null || true
+    echo "$failures" >"$share/done"
+    sync
+}
+trap finish EXIT
+
+# Asks the host to plug or pull the adapter and waits for its answer.
+host() {
+    request_number=$((request_number + 1))
+    echo "$1" >"$share/requests/$request_number.tmp"
+    mv "$share/requests/$request_number.tmp" "$share/requests/$request_number"
+    local deadline=$((SECONDS + 30))
+    until [ -e "$share/replies/$request_number" ]; do
+        [ $SECONDS -lt $deadline ] || { fail "host did not answer '$1'"; return 1; }
+        sleep 0.05
+    done
+}
+
+# wait_until SECONDS COMMAND...: polls until the command succeeds or the time is up.
+wait_until() {
+    local deadline=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    until "$@"; do
+        [ "$(date +%s%N)" -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+holds_adapter() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/dev/ttyUSB0'; }
+lacks_adapter() { ! holds_adapter "$1"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+has_line() { grep -qE "$2" "$1" 2>/dev/null; }
+
+step_start=$(date +%s)
+step() {
+    note "== $1 (guest clock $(($(date +%s) - step_start)) s)"
+}
+
+step "install the package"
+check "dpkg -i of the package under test" dpkg -i "$share"/gimbal-config_*.deb
+udevadm control --reload
+systemctl start ModemManager.service 2>/dev/null
+check "ModemManager runs" systemctl is-active --quiet ModemManager.service
+
+step "the window, started before the adapter is plugged"
+Xvfb :7 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+export DISPLAY=:7 XDG_RUNTIME_DIR=$work/runtime DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+wait_until 30 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+gimbal-config --log-traffic "$work/window-traffic.log" >"$work/window.log" 2>&1 &
+window_pid=$!
+window_shown() { xdotool search --onlyvisible --pid "$window_pid" --name '^GUI-1\.4$' >/dev/null 2>&1; }
+check "the window is shown" wait_until 60 window_shown
+window=$(xdotool search --onlyvisible --pid "$window_pid" --name '^GUI-1\.4$' | head -n 1)
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+visible_windows() { xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+# Opens the port list (which lists the ports afresh), takes its last entry: ttyUSB0 sorts
+# after the ttyS ports.
+choose_last_port() {
+    xdotool windowfocus --sync "$window"
+    local before
+    before=$(visible_windows)
+    click 295 141
+    wait_until 10 more_windows_than "$before" || fail "the port list did not open"
+    xdotool key End Return
+}
+
+host plug
+check "the kernel makes /dev/ttyUSB0 when the adapter is plugged" wait_until 20 test -c /dev/ttyUSB0
+wait_until 10 udevadm settle
+choose_last_port
+click 371 141 # Connect
+check "Connect opens the adapter offered by the port list" wait_until 10 holds_adapter "$window_pid"
+check "the 8 s read-back fills the boxes" wait_until 20 has_line "$work/window-traffic.log" 'RX "20000 '
+
+host unplug
+check "pulled: the window lets go of the adapter within 1 s" wait_until 1 lacks_adapter "$window_pid"
+ticks_before=$(cpu_ticks "$window_pid")
+sleep 3
+ticks=$(($(cpu_ticks "$window_pid") - ticks_before))
+check "pulled: no busy loop ($ticks CPU ticks in 3 s, at most 10)" test "$ticks" -le 10
+
+host plug
+check "plugged back: /dev/ttyUSB0 is back" wait_until 20 test -c /dev/ttyUSB0
+wait_until 10 udevadm settle
+choose_last_port
+click 371 141 # Connect, usable again
+check "plugged back: Connect opens the adapter again" wait_until 10 holds_adapter "$window_pid"
+requests_before=$(grep -c 'TX "VMR' "$work/window-traffic.log")
+xdotool windowfocus --sync "$window"
+click 380 169 # Read
+check "plugged back: Read gets an answer" wait_until 10 test \
+    "$(grep -c 'RX "20000 ' "$work/window-traffic.log")" -ge 2
+kill "$window_pid"
+wait "$window_pid" 2>/dev/null
+
+step "udev and ModemManager"
+check "the udev rule sets ID_MM_DEVICE_IGNORE=1 on the tty" \
+    sh -c 'udevadm info -q property /dev/ttyUSB0 | grep -qx ID_MM_DEVICE_IGNORE=1'
+
+step "gimbal-cli against /dev/ttyUSB0"
+cli() { timeout 60 gimbal-cli --port ttyUSB0 "$@"; }
+cli_is() { # cli_is CODE ARGS...: gimbal-cli ends with CODE
+    local expected=$1 code=0
+    shift
+    cli "$@" >>"$work/cli.log" 2>&1 || code=$?
+    echo "gimbal-cli $* -> $code" >>"$work/cli.log"
+    [ "$code" -eq "$expected" ]
+}
+check "ports lists ttyUSB0 with 0403:6001" sh -c \
+    'gimbal-cli ports | grep -P "^ttyUSB0\t/dev/ttyUSB0\t.*\t0403:6001"'
+check "read" cli_is 0 read
+check "save" cli_is 0 save "$work/before.json"
+check "set gyroRollKp=15 --write" cli_is 0 set gyroRollKp=15 --write
+check "write --verify" cli_is 0 write --verify
+check "diff against the saved file differs (1)" cli_is 1 diff "$work/before.json"
+check "save after the change" cli_is 0 save "$work/after.json"
+check "diff against the current values is the same (0)" cli_is 0 diff "$work/after.json"
+check "the simulator's flash holds the written value" grep -qx 'gyroRollKp 15000' "$share/sim-state.txt"
+check "load --write" cli_is 0 load "$work/before.json" --write
+check "diff after load is the same (0)" cli_is 0 diff "$work/before.json"
+saved_roll_p=$(sed -n 's/.*"gyroRollKp": \([-0-9]*\).*/\1/p' "$work/before.json")
+check "the simulator's flash holds the restored value ($saved_roll_p)" \
+    grep -qx "gyroRollKp $saved_roll_p" "$share/sim-state.txt"
+check "calibrate" cli_is 0 calibrate
+
+step "what crossed the driver"
+check "nothing the simulator received looks like a modem probe" \
+    sh -c "! grep -E ' RX .*AT' '$share/sim.log'"
+note "== guest checks done: $failures failed"
