@@ -39,7 +39,7 @@ in_chroot() {
 if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ]; then
     step "create the $suite chroot in $chroot_dir"
     if ! command -v debootstrap >/dev/null; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=900 --no-install-recommends debootstrap
     fi
     rm -rf "$chroot_dir"
     mkdir -p "$chroot_dir"

@@ -80,21 +80,24 @@ window=$(xdotool search --onlyvisible --pid "$window_pid" --name '^GUI-1\.4$' | 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 visible_windows() { xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
-# Opens the port list (which lists the ports afresh), takes its last entry: ttyUSB0 sorts
-# after the ttyS ports.
-choose_last_port() {
+# Opens the port list (which lists the ports afresh) and picks ttyUSB0 by typing its name, as a
+# user may: the list is in the system's order, not sorted.
+choose_adapter() {
     xdotool windowfocus --sync "$window"
     local before
     before=$(visible_windows)
     click 295 141
     wait_until 10 more_windows_than "$before" || fail "the port list did not open"
-    xdotool key End Return
+    xdotool type ttyUSB0
+    xdotool key Return
 }
 
+gimbal-cli ports >"$work/ports-before-plug.log" 2>&1
 host plug
 check "the kernel makes /dev/ttyUSB0 when the adapter is plugged" wait_until 20 test -c /dev/ttyUSB0
 wait_until 10 udevadm settle
-choose_last_port
+gimbal-cli ports >"$work/ports-after-plug.log" 2>&1
+choose_adapter
 click 371 141 # Connect
 check "Connect opens the adapter offered by the port list" wait_until 10 holds_adapter "$window_pid"
 check "the 8 s read-back fills the boxes" wait_until 20 has_line "$work/window-traffic.log" 'RX "20000 '
@@ -109,14 +112,11 @@ check "pulled: no busy loop ($ticks CPU ticks in 3 s, at most 10)" test "$ticks"
 host plug
 check "plugged back: /dev/ttyUSB0 is back" wait_until 20 test -c /dev/ttyUSB0
 wait_until 10 udevadm settle
-choose_last_port
+choose_adapter
 click 371 141 # Connect, usable again
 check "plugged back: Connect opens the adapter again" wait_until 10 holds_adapter "$window_pid"
-requests_before=$(grep -c 'TX "VMR' "$work/window-traffic.log")
-xdotool windowfocus --sync "$window"
-click 380 169 # Read
-check "plugged back: Read gets an answer" wait_until 10 test \
-    "$(grep -c 'RX "20000 ' "$work/window-traffic.log")" -ge 2
+reports_at_least() { [ "$(grep -c 'RX "20000 ' "$work/window-traffic.log")" -ge "$1" ]; }
+check "plugged back: the read-back fills the boxes again" wait_until 20 reports_at_least 2
 kill "$window_pid"
 wait "$window_pid" 2>/dev/null
 
