@@ -8,6 +8,9 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -22,10 +25,17 @@ QString userIdentity()
 
 QString loginSession()
 {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_WIN)
+    // The session the process runs in (console, each remote desktop, each fast-switched user),
+    // as Windows counts them; SESSIONNAME is "Console" for every local one.
+    DWORD session = 0;
+    if (ProcessIdToSessionId(GetCurrentProcessId(), &session))
+        return QStringLiteral("session%1").arg(session);
+    return {};
+#elif defined(Q_OS_UNIX)
     return qEnvironmentVariable("XDG_SESSION_ID");
 #else
-    return qEnvironmentVariable("SESSIONNAME");
+    return {};
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -206,6 +207,24 @@ QString openFailureReason(const QString &portName, const QString &systemError)
     if (const QList<Holder> holders = holdersOf(path); !holders.isEmpty())
         return QCoreApplication::translate("PortDiagnosis", "%1 is in use by another program: %2.")
             .arg(path, describeHolders(holders));
+#elif defined(Q_OS_WIN)
+    // Windows names no holder and says "access denied" when another program has the port.
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    const bool listed = std::any_of(ports.cbegin(), ports.cend(), [&](const QSerialPortInfo &p) {
+        return p.portName().compare(portName, Qt::CaseInsensitive) == 0;
+    });
+    if (!listed)
+        return QCoreApplication::translate("PortDiagnosis",
+                                           "%1 does not exist: the adapter is not plugged in, "
+                                           "its driver is missing (CH340 and CP210x adapters "
+                                           "need one), or Windows gave it another COM number.")
+            .arg(portName);
+    if (systemError.contains(QLatin1StringView("denied"), Qt::CaseInsensitive))
+        return QCoreApplication::translate("PortDiagnosis",
+                                           "%1 is in use by another program (Windows says "
+                                           "\"access denied\"): close the other program, such "
+                                           "as a terminal or another configurator.")
+            .arg(portName);
 #endif
     return QCoreApplication::translate("PortDiagnosis", "%1 could not be opened: %2.")
         .arg(path, systemError);

@@ -37,6 +37,7 @@ Result refused(const QString &error)
     return {Failure::Refused, error, {}};
 }
 
+#ifdef Q_OS_UNIX
 Result systemError(const QString &fileName, int error)
 {
     return {Failure::SystemError,
@@ -44,7 +45,6 @@ Result systemError(const QString &fileName, int error)
             {}};
 }
 
-#ifdef Q_OS_UNIX
 bool writeAll(int fd, const QByteArray &contents)
 {
     qsizetype done = 0;
