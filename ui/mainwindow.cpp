@@ -211,6 +211,9 @@ void MainWindow::on_OpenpushButton_clicked()
         return;
     }
     serialPort->applyControllerLineSettings();
+    // Bytes from before this connection (a board's boot messages, answers meant for another
+    // program) are no answer to this window's requests.
+    serialPort->discardInput();
     serialPort->setTrafficLog(trafficLog);
     connect(serialPort, &SerialLink::readyRead, this, &MainWindow::readMyCom);
     connect(serialPort, &SerialLink::deviceLost, this, &MainWindow::onDeviceLost);

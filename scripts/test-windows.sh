@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build under Wine and Xvfb: the unit tests that need no pseudo-terminal, the real
+# gimbal-cli.exe and gimbal-config.exe against gimbal-sim through COM1 (and COM12), the
+# one-copy-per-session guard, and the installer: silent install, start, silent uninstall.
+# Needs scripts/build-windows.sh to have run, and build/ for gimbal-sim and close-window.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+windows=${WINDOWS_BUILD_DIR:-build-windows}
+linux=${BUILD_DIR:-build}
+work=$(mktemp -d /tmp/test-windows.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+failures=0
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wineserver -k 2>/dev/null
+    wait 2>/dev/null
+    [ -n "${KEEP_WINDOWS_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+step_start=$(date +%s)
+step() {
+    echo "   took $(($(date +%s) - step_start)) s"
+    step_start=$(date +%s)
+    echo "== windows under Wine: $*"
+}
+pass() { echo "PASS: $1"; }
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+check() {
+    local name=$1
+    shift
+    if "$@"; then pass "$name"; else fail "$name"; fi
+}
+wait_until() { # wait_until SECONDS COMMAND...
+    local deadline=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    until "$@"; do
+        [ "$(date +%s%N)" -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+has_line() { grep -qE "$2" "$1" 2>/dev/null; }
+# Runs a Windows program; Wine's services must not hold our output open.
+run() { timeout "${RUN_TIMEOUT:-60}" wine "$@" </dev/null; }
+
+echo "== windows under Wine: tools and prefix"
+missing=()
+for package in wine wine64 xvfb xauth xdotool x11-utils; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+        --no-install-recommends "${missing[@]}" >/dev/null
+fi
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_until 20 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+wineboot -i >"$work/wineboot.log" 2>&1
+wineserver -w
+wineserver -p >/dev/null 2>&1
+
+"$linux/tools/sim/gimbal-sim" --log "$work/sim.log" --state "$work/sim-state.txt" \
+    --ack-delay 200 >"$work/sim.out" 2>"$work/sim.err" &
+pids+=($!)
+wait_until 10 test -s "$work/sim.out" || { echo "gimbal-sim did not start" >&2; exit 1; }
+# Stable names for the simulator's pseudo-terminal, mapped to COM1 and COM12.
+ln -s "$(head -n 1 "$work/sim.out")" "$work/com1"
+ln -s "$(head -n 1 "$work/sim.out")" "$work/com12"
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$work/com1" /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v COM12 /d "$work/com12" /f >/dev/null 2>&1
+wineserver -k
+wineserver -w
+wineserver -p >/dev/null 2>&1
+winpath() { winepath -w "$1" 2>/dev/null; }
+
+step "the programs' Windows form"
+stage=$windows/stage
+pe_subsystem() { x86_64-w64-mingw32-objdump -p "$1" >"$work/pe.txt" && grep -q "^Subsystem.*($2)" "$work/pe.txt"; }
+check "gimbal-config.exe is a GUI program (no console)" pe_subsystem "$stage/gimbal-config.exe" "Windows GUI"
+check "gimbal-cli.exe is a console program" pe_subsystem "$stage/gimbal-cli.exe" "Windows CUI"
+icon_is_64x64x24() {
+    wrestool -x -t 14 -n IDI_ICON1 "$stage/gimbal-config.exe" -o "$work/icon.ico" 2>/dev/null &&
+        [ "$(icotool -l "$work/icon.ico")" = "--icon --index=1 --width=64 --height=64 --bit-depth=24 --palette-size=0" ]
+}
+check "IDI_ICON1 holds one 64 x 64 24-bit image" icon_is_64x64x24
+version=$(sed -n 's/^project(gimbal-config VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version_strings() { wrestool -x --raw -t 16 "$1" | strings -el >"$work/version.txt"; }
+for program in gimbal-config gimbal-cli; do
+    version_strings "$stage/$program.exe"
+    check "$program.exe's version resource says $version, as the Linux build" \
+        sh -c "grep -A1 -x FileVersion '$work/version.txt' | grep -qx '$version'"
+done
+
+step "unit tests"
+for test in "$windows"/stage-tests/tst_*.exe; do
+    name=$(basename "$test" .exe)
+    code=0
+    # The widget tests show windows and dialogs: on Wine's own platform, in the X server.
+    run "$test" -o "$(winpath "$work/$name.txt"),txt" >/dev/null 2>&1 || code=$?
+    if [ $code -eq 0 ]; then
+        pass "$name ($(grep -o 'Totals: [0-9]* passed' "$work/$name.txt"))"
+    else
+        fail "$name (exit $code)"
+        grep -E 'FAIL|Totals' "$work/$name.txt" | head -20
+    fi
+done
+
+step "gimbal-cli.exe against gimbal-sim on COM1 and COM12"
+cli() { run "$stage/gimbal-cli.exe" "$@" >>"$work/cli.log" 2>&1; }
+cli_is() {
+    local expected=$1 code=0
+    shift
+    cli "$@" || code=$?
+    echo "gimbal-cli $* -> $code" >>"$work/cli.log"
+    [ $code -eq "$expected" ]
+}
+check "ports lists COM1 from Windows' own enumeration" sh -c \
+    "timeout 60 wine '$stage/gimbal-cli.exe' ports </dev/null 2>&1 | grep -q '^COM1'"
+check "read on COM1" cli_is 0 --port COM1 read
+check "read on COM12 (device-namespace name)" cli_is 0 --port COM12 read
+check "save" cli_is 0 --port COM1 save "$(winpath "$work/before.json")"
+check "set gyroRollKp=15 --write" cli_is 0 --port COM1 set gyroRollKp=15 --write
+check "the simulator's flash holds it" grep -qx 'gyroRollKp 15000' "$work/sim-state.txt"
+check "diff against the saved file differs (1)" cli_is 1 --port COM1 diff "$(winpath "$work/before.json")"
+check "load --write" cli_is 0 --port COM1 load "$(winpath "$work/before.json")" --write
+check "diff after load is the same (0)" cli_is 0 --port COM1 diff "$(winpath "$work/before.json")"
+check "a missing port is named" sh -c "timeout 60 wine '$stage/gimbal-cli.exe' --port COM7 read </dev/null 2>&1 | grep -q 'COM7 does not exist'"
+
+step "gimbal-config.exe driven by real input"
+window_of() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1; }
+config_pid() { pgrep -f 'gimbal-config.exe' | head -n 1; }
+start_window() {
+    wine "$stage/gimbal-config.exe" "$@" </dev/null >>"$work/config.log" 2>&1 &
+    pids+=($!)
+}
+# Wine draws no frame without a window manager; the client area may still be offset.
+click() {
+    local geometry width height
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((($1) + (WIDTH - 507) / 2)) $((($2) + HEIGHT - 219)) click 1
+}
+window_named() { local id; id=$(xdotool search --all --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$id" ]; }
+start_window --port COM1 --log-traffic "$(winpath "$work/traffic.log")"
+check "the window opens" wait_until 60 window_named '^GUI-1\.4$'
+window=$(xdotool search --all --onlyvisible --name '^GUI-1\.4$' | head -n 1)
+xdotool windowfocus --sync "$window" 2>/dev/null
+click 371 141 # Connect
+check "Connect, and the 8 s read-back reaches the simulator" wait_until 20 has_line "$work/sim.log" 'RX TSM'
+check "the read-back fills the boxes" wait_until 10 has_line "$work/traffic.log" 'RX "20000 '
+click 85 49 # Roll P box
+xdotool key Up
+check "an edit reaches the simulator" wait_until 10 has_line "$work/sim.log" 'RX vmp gyroRollKp'
+
+echo "   second copy in the same session"
+wine "$stage/gimbal-config.exe" </dev/null >>"$work/second.log" 2>&1 &
+second=$!
+check "a second copy shows 重复打开" wait_until 60 window_named '^重复打开$'
+refusal=$(xdotool search --all --onlyvisible --name '^重复打开$' | head -n 1)
+xdotool windowfocus --sync "$refusal" 2>/dev/null
+xdotool key Return
+code=0
+wait_until 20 sh -c "! kill -0 $second 2>/dev/null" || fail "the refused copy did not end"
+wait $second || code=$?
+check "the refused copy ends with 0" test $code -eq 0
+
+echo "   the close question"
+# Answers the close question with Exit (Tab from the default Cancel, then space), closing the
+# window again should a key have gone astray, until the program has ended.
+close_through_question() {
+    local deadline=$((SECONDS + 40)) question
+    "$linux/tests/close-window" "$window"
+    while pgrep -f 'gimbal-config.exe' >/dev/null; do
+        [ $SECONDS -lt $deadline ] || return 1
+        question=$(xdotool search --all --onlyvisible --name '^GUI Closed$' 2>/dev/null | head -n 1)
+        if [ -n "$question" ]; then
+            asked=yes
+            xdotool windowfocus --sync "$question" 2>/dev/null && xdotool key Tab space
+        elif xdotool search --all --onlyvisible --name '^GUI-1\.4$' >/dev/null 2>&1; then
+            "$linux/tests/close-window" "$window"
+        fi
+        sleep 0.5
+    done
+}
+asked=no
+check "Exit in the close question ends the program" close_through_question
+check "closing asked 'GUI Closed' first" test $asked = yes
+
+echo "   a killed copy does not block the next"
+start_window
+wait_until 60 window_named '^GUI-1\.4$'
+pkill -9 -f 'gimbal-config.exe'
+wait_until 10 sh -c "! pgrep -f 'gimbal-config.exe' >/dev/null"
+start_window
+check "after a kill the next copy opens its window" wait_until 60 window_named '^GUI-1\.4$'
+check "and is not refused" sh -c "! xdotool search --onlyvisible --name '^重复打开$' >/dev/null 2>&1"
+pkill -9 -f 'gimbal-config.exe'
+
+step "the installer"
+installer=$(ls "$windows"/gimbal-config-*-windows-x64.exe | head -n 1)
+installed="$WINEPREFIX/drive_c/Program Files/gimbal-config"
+RUN_TIMEOUT=120 run "$installer" /S >/dev/null 2>&1
+# A wrong-bitness installer exits 0 having installed nothing: look at the files.
+for file in gimbal-config.exe gimbal-cli.exe Qt6Core.dll platforms/qwindows.dll LICENSE.txt Uninstall.exe; do
+    check "installed: $file" test -e "$installed/$file"
+done
+check "the Start menu entry" sh -c "find '$WINEPREFIX/drive_c' -path '*Start Menu*' -name 'Gimbal Config*.lnk' | grep -q ."
+wine "$installed/gimbal-config.exe" </dev/null >>"$work/installed.log" 2>&1 &
+pids+=($!)
+check "the installed program starts" wait_until 60 window_named '^GUI-1\.4$'
+pkill -9 -f 'gimbal-config.exe'
+RUN_TIMEOUT=120 run "$installed/Uninstall.exe" /S >/dev/null 2>&1
+check "the uninstaller removes the programs" wait_until 60 test ! -e "$installed/gimbal-config.exe"
+
+step "done"
+if [ $failures -ne 0 ]; then
+    echo "--- simulator log"; tail -n 20 "$work/sim.log"
+    echo "--- gimbal-cli"; tail -n 30 "$work/cli.log"
+    echo "--- gimbal-config"; tail -n 20 "$work/config.log"
+    echo "windows under Wine: $failures FAILED"
+    exit 1
+fi
+echo "windows under Wine: all checks passed"
