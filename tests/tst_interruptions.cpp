@@ -205,9 +205,10 @@ void InterruptionsTest::interruptedSaveLeavesNoTemporaryFile()
     const QString target = path("tuned.json");
     writeFile(target, "old contents\n");
     const QString marker = dir->filePath(QStringLiteral("syncing"));
-    RunningCli cli(
-        withPort({QStringLiteral("save"), target}),
-        {QStringLiteral("LD_PRELOAD=" SLOWDISK_PATH), QStringLiteral("SLOWDISK_MARKER=") + marker});
+    RunningCli cli(withPort({QStringLiteral("save"), target}),
+                   {QStringLiteral("LD_PRELOAD=" SLOWDISK_PATH),
+                    QStringLiteral("SLOWDISK_MARKER=") + marker,
+                    QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0")});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 15000);
     cli.signal(SIGINT);
     QCOMPARE(cli.finish(), 130);
