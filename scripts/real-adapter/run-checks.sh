@@ -12,8 +12,9 @@ request_number=0
 exec >>"$share/guest-output.log" 2>&1
 
 note() { echo "$*" | tee -a "$results" >/dev/console; }
-pass() { note "PASS: $1"; }
-fail() { note "FAIL: $1"; failures=$((failures + 1)); }
+started=$(date +%s)
+pass() { note "PASS: $1 (guest clock $(($(date +%s) - started)) s)"; }
+fail() { note "FAIL: $1 (guest clock $(($(date +%s) - started)) s)"; failures=$((failures + 1)); }
 failures=0
 check() { # check NAME COMMAND...: PASS when the command succeeds
     local name=$1
@@ -56,9 +57,8 @@ lacks_adapter() { ! holds_adapter "$1"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 has_line() { grep -qE "$2" "$1" 2>/dev/null; }
 
-step_start=$(date +%s)
 step() {
-    note "== $1 (guest clock $(($(date +%s) - step_start)) s)"
+    note "== $1 (guest clock $(($(date +%s) - started)) s)"
 }
 
 step "install the package"
