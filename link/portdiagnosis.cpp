@@ -75,7 +75,10 @@ bool isSurelyNotATerminal(const QString &devicePath)
                               .arg(major(status.st_rdev))
                               .arg(minor(status.st_rdev));
     const QString subsystem = QFile::symLinkTarget(sysfs);
-    return !subsystem.isEmpty() && QFileInfo(subsystem).fileName() != QLatin1StringView("tty");
+    if (subsystem.isEmpty())
+        // No sysfs (a container): only the memory devices, /dev/null among them, are sure.
+        return major(status.st_rdev) == 1;
+    return QFileInfo(subsystem).fileName() != QLatin1StringView("tty");
 }
 
 // Every process with a descriptor on the device, as far as /proc lets this user see.
