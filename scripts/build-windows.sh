@@ -37,15 +37,17 @@ echo "   $qt_prefix"
 step_done
 
 step "configure and build"
+mkdir -p "$build_dir"
+log=$build_dir/build.log
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/packaging/windows/mingw-toolchain.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DBUILD_TESTING=ON \
-    -DCMAKE_INSTALL_PREFIX="$PWD/$build_dir/stage" >"$build_dir.log" 2>&1 ||
-    { tail -30 "$build_dir.log" >&2; exit 1; }
-cmake --build "$build_dir" --parallel "$(nproc)" >>"$build_dir.log" 2>&1 ||
-    { grep -B3 -A12 -E 'error|Error' "$build_dir.log" | tail -60 >&2; exit 1; }
-grep -i 'warning' "$build_dir.log" | grep -v -- '-Wno' || true
+    -DCMAKE_INSTALL_PREFIX="$PWD/$build_dir/stage" >"$log" 2>&1 ||
+    { tail -30 "$log" >&2; exit 1; }
+cmake --build "$build_dir" --parallel "$(nproc)" >>"$log" 2>&1 ||
+    { grep -B3 -A12 -E 'error|Error' "$log" | tail -60 >&2; exit 1; }
+grep -i 'warning' "$log" | grep -v -- '-Wno' || true
 step_done
 
 step "stage, installer and zip"
