@@ -7,7 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 cache_root=${GIMBAL_CACHE:-/var/cache/gimbal-config}
-third_party=${GIMBAL_THIRD_PARTY:-$source_dir/../shared/third_party}
+third_party=${GIMBAL_THIRD_PARTY:-}
+for candidate in "$source_dir/../shared/third_party" /work/shared/third_party; do
+    [ -n "$third_party" ] || [ ! -d "$candidate" ] || third_party=$candidate
+done
 serialport_tarball=qtserialport-everywhere-src-6.4.2.tar.xz
 serialport_sha256=682626d3ae07074df0f707dab880f1eab1c133a04d5bed688a3ec63af305ae89
 jobs=$(nproc)
@@ -56,8 +59,10 @@ apt-get "${apt_options[@]}" update -q >"$work/apt.log" 2>&1 || { cat "$work/apt.
 qtbase_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
 elapsed
 
-echo "== Qt for Windows: configure and build qtbase (about 16 min on 2 cores)" >&2
 staging=$prefix.partial
+# A qtbase already built and installed by an earlier, interrupted run is kept.
+if [ ! -e "$staging/.qtbase-installed" ]; then
+echo "== Qt for Windows: configure and build qtbase (about 16-25 min on 2 cores)" >&2
 rm -rf "$staging"
 cmake -S "$qtbase_src" -B "$work/qtbase-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/packaging/windows/mingw-toolchain.cmake" \
@@ -66,7 +71,9 @@ cmake -S "$qtbase_src" -B "$work/qtbase-build" -G Ninja \
 cmake --build "$work/qtbase-build" --parallel "$jobs" >>"$work/qtbase.log" 2>&1 ||
     { grep -B5 -A20 'error' "$work/qtbase.log" | tail -60 >&2; exit 1; }
 cmake --install "$work/qtbase-build" >>"$work/qtbase.log" 2>&1 || { tail -20 "$work/qtbase.log" >&2; exit 1; }
+touch "$staging/.qtbase-installed"
 elapsed
+fi
 
 echo "== Qt for Windows: Qt Serial Port" >&2
 echo "$serialport_sha256  $third_party/$serialport_tarball" | sha256sum -c --quiet - >&2
