@@ -16,6 +16,7 @@ packages=(
     dpkg-dev file
     scdoc groff-base man-db lintian desktop-file-utils appstream
     debootstrap util-linux
+    fonts-liberation2 fonts-cantarell fonts-noto-core
 )
 
 missing=()

@@ -49,6 +49,7 @@ class FormTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void parameterTableMatchesTheBoxes();
@@ -76,6 +77,16 @@ private slots:
 private:
     MainWindow *window = nullptr;
 };
+
+void FormTest::initTestCase()
+{
+    // The geometry below is the form as built, which the window keeps only where its texts fit;
+    // this narrow font (Arial's metrics) is one that does. Other fonts: tst_fontfit.
+    const QFont narrow(QStringLiteral("Liberation Sans"), 8);
+    if (QFontInfo(narrow).family() != narrow.family())
+        QSKIP("Liberation Sans is not installed (fonts-liberation2)");
+    QApplication::setFont(narrow);
+}
 
 void FormTest::init()
 {

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "commandlines.h"
+#include "formfit.h"
 #include "portlist.h"
 #include "seriallink.h"
 #include "ui_mainwindow.h"
@@ -45,6 +46,8 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *p
     nameBoxesForAssistiveTechnology();
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
+    formFit = std::make_unique<FormFit>(*form, this);
+    formFit->fit();
     readBackRetry = new QTimer(this);
     readBackRetry->setSingleShot(true);
     readBackRetry->setInterval(ReadBackRetryMs);
@@ -190,6 +193,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
     else if (question.clickedButton() == cancelButton)
         event->ignore();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The desktop's font or style can change while the window is open.
+    if (formFit && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        formFit->fit();
 }
 
 // --- Connect and Disconnect -------------------------------------------------------------------

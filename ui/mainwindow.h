@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class FormFit;
 class QAbstractSpinBox;
 class QLabel;
 class QTimer;
@@ -54,6 +55,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -103,6 +105,7 @@ private:
     void showParameters(const Protocol::ParameterSet &values);
 
     std::unique_ptr<MainWindowForm> form;
+    std::unique_ptr<FormFit> formFit;
     SerialLink *serialPort = nullptr;
     QLabel *statusLabel = nullptr;
     bool readPending = false;

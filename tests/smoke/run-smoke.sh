@@ -111,22 +111,33 @@ pids+=($config_pid)
 window=$(wait_for_window 20 --pid "$config_pid" --name '^GUI-1\.4$')
 xdotool windowfocus --sync "$window"
 
-# Widget centres inside the fixed 507 x 219 window.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-click 380 141 # Connect
+# The window's size follows the desktop's font, so its widgets are reached with the keyboard, in
+# the window's focus order. The Roll P box has the focus when the window first becomes active.
+press() { xdotool key --delay 40 "$@"; }
+press_times() {
+    local key=$1 count=$2 keys=()
+    for ((i = 0; i < count; i++)); do keys+=("$key"); done
+    press "${keys[@]}"
+}
+press_times Tab 13 # past the twelve PID and RC boxes and the port list: Connect
+press space
 
 wait_for_line "$work/sim.log" 'RX TSM' 15
 # The report has been applied once the window has read it; key presses come after that.
 wait_for_line "$work/traffic.log" 'RX "20000 290 ' 5
-click 85 49 # Roll P box, which the read-back set to 18
-xdotool key Up
+# Connect went grey while connected and passed the focus on to Disconnect; past Calibrate, Read,
+# Write and the three Advanced boxes lies the Roll P box, which the read-back set to 18.
+press_times Tab 7
+press Up
 wait_for_line "$work/sim.log" 'RX vmp gyroRollKp' 5
 grep -q 'RX vmp gyroRollKp 19000$' "$work/sim.log" || fail "the nudge did not start from the read-back value"
 
-click 459 169 # Write
+press_times shift+Tab 4 # back over the Advanced boxes: Write
+press space
 wait_for_line "$work/sim.log" 'RX VMW$' 5
 
-click 301 169 # Calibrate
+press_times shift+Tab 2 # Calibrate
+press space
 wait_for_line "$work/sim.log" 'RX VMC$' 10
 wait_for_line "$work/traffic.log" 'RX "VMC\\r\\n"' 5
 
