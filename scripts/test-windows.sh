@@ -141,21 +141,24 @@ start_window() {
     wine "$stage/gimbal-config.exe" "$@" </dev/null >>"$work/config.log" 2>&1 &
     pids+=($!)
 }
-# Wine draws no frame without a window manager; the client area may still be offset.
-click() {
-    local geometry width height
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((($1) + (WIDTH - 507) / 2)) $((($2) + HEIGHT - 219)) click 1
+# The window's size follows the font, so its widgets are reached with the keyboard, in the
+# window's focus order; the Roll P box has the focus when the window first becomes active.
+press_times() {
+    local key=$1 count=$2 keys=()
+    for ((i = 0; i < count; i++)); do keys+=("$key"); done
+    xdotool key --delay 40 "${keys[@]}"
 }
 window_named() { local id; id=$(xdotool search --all --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$id" ]; }
 start_window --port COM1 --log-traffic "$(winpath "$work/traffic.log")"
 check "the window opens" wait_until 60 window_named '^GUI-1\.4$'
 window=$(xdotool search --all --onlyvisible --name '^GUI-1\.4$' | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null
-click 371 141 # Connect
+press_times Tab 13 # past the twelve PID and RC boxes and the port list: Connect
+xdotool key space
 check "Connect, and the 8 s read-back reaches the simulator" wait_until 20 has_line "$work/sim.log" 'RX TSM'
 check "the read-back fills the boxes" wait_until 10 has_line "$work/traffic.log" 'RX "20000 '
-click 85 49 # Roll P box
+# From Disconnect, past Calibrate, Read, Write and the Advanced boxes: the Roll P box.
+press_times Tab 7
 xdotool key Up
 check "an edit reaches the simulator" wait_until 10 has_line "$work/sim.log" 'RX vmp gyroRollKp'
 

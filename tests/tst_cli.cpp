@@ -30,6 +30,7 @@ private slots:
     void readPrintsWindowAndWireValues();
     void readAsJsonIsAProfile();
     void readRetriesUntilControllerAnswers();
+    void unansweredRequestsMakeTheNextReadWaitThemOut();
     void failures_data();
     void failures();
     void setSendsExactLines();
@@ -92,8 +93,34 @@ void CliTest::readRetriesUntilControllerAnswers()
         QStringLiteral("--log"), log, QStringLiteral("--ignore-reads"), QStringLiteral("2")});
     const Result result = runCli(withPort({QStringLiteral("read")}));
     QCOMPARE(result.exitCode, 0);
-    // Two ignored, the third answered, the fourth confirms it.
-    QCOMPARE(receivedLines(log).count("TSM"), 4);
+    // Two ignored, the third answered and taken.
+    QCOMPARE(receivedLines(log).count("TSM"), 3);
+}
+
+void CliTest::unansweredRequestsMakeTheNextReadWaitThemOut()
+{
+    simulator = std::make_unique<SimulatorProcess>(QStringList{
+        QStringLiteral("--log"), log, QStringLiteral("--ignore-reads"), QStringLiteral("2")});
+    CliOptions options;
+    const QString runtime = path("runtime");
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const auto notes = [&] { return QDir(runtime).entryList(QDir::Files | QDir::Hidden); };
+
+    // Two requests went unanswered: the controller may still owe their answers.
+    QCOMPARE(runCli(withPort({QStringLiteral("read")}), options).exitCode, 0);
+    QCOMPARE(notes().size(), 1);
+    // So the next read does not take the first report: it asks once more after the line has
+    // been quiet, and then nothing is owed.
+    const Result careful = runCli(withPort({QStringLiteral("read")}), options);
+    QCOMPARE(careful.exitCode, 0);
+    QCOMPARE(receivedLines(log).count("TSM"), 3 + 2);
+    QVERIFY(notes().isEmpty());
+    // Nothing owed: the first report is taken.
+    QCOMPARE(runCli(withPort({QStringLiteral("read")}), options).exitCode, 0);
+    QCOMPARE(receivedLines(log).count("TSM"), 3 + 2 + 1);
+    QVERIFY(notes().isEmpty());
 }
 
 void CliTest::failures_data()
@@ -272,7 +299,7 @@ void CliTest::trafficLogHoldsExactlyWhatWasSent()
         if (line.contains(" TX "))
             sent.append(line.mid(line.indexOf(" TX ") + 4));
     }
-    QCOMPARE(sent, (QByteArrayList{"\"VMR \\nTSM \\n\"", "\"VMR \\nTSM \\n\"",
+    QCOMPARE(sent, (QByteArrayList{"\"VMR \\nTSM \\n\"",
                                    "\"vmp accTimeConstant 9 \\nvmp gyroRollKi 500 \\n\""}));
 }
 

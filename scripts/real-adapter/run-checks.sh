@@ -77,19 +77,27 @@ window_pid=$!
 window_shown() { xdotool search --onlyvisible --pid "$window_pid" --name '^GUI-1\.4$' >/dev/null 2>&1; }
 check "the window is shown" wait_until 60 window_shown
 window=$(xdotool search --onlyvisible --pid "$window_pid" --name '^GUI-1\.4$' | head -n 1)
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 visible_windows() { xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
-# Opens the port list (which lists the ports afresh) and picks ttyUSB0 by typing its name, as a
-# user may: the list is in the system's order, not sorted.
+# The window's size follows the font, so its widgets are reached with the keyboard, in the
+# window's focus order.
+press_times() {
+    local key=$1 count=$2 keys=()
+    for ((i = 0; i < count; i++)); do keys+=("$key"); done
+    xdotool key --delay 40 "${keys[@]}"
+}
+# Moves to the port list with `count` presses of `key`, opens it (which lists the ports afresh)
+# and picks ttyUSB0 by typing its name, as a user may: the list is in the system's order, not
+# sorted. Then Tab to Connect.
 choose_adapter() {
+    local key=$1 count=$2 before
     xdotool windowfocus --sync "$window"
-    local before
+    press_times "$key" "$count"
     before=$(visible_windows)
-    click 295 141
+    xdotool key F4
     wait_until 10 more_windows_than "$before" || fail "the port list did not open"
     xdotool type ttyUSB0
-    xdotool key Return
+    xdotool key Return Tab
 }
 
 gimbal-cli ports >"$work/ports-before-plug.log" 2>&1
@@ -97,8 +105,10 @@ host plug
 check "the kernel makes /dev/ttyUSB0 when the adapter is plugged" wait_until 20 test -c /dev/ttyUSB0
 wait_until 10 udevadm settle
 gimbal-cli ports >"$work/ports-after-plug.log" 2>&1
-choose_adapter
-click 371 141 # Connect
+# The Roll P box has the focus when the window first becomes active; the twelve PID and RC boxes
+# come before the port list.
+choose_adapter Tab 12
+xdotool key space # Connect
 check "Connect opens the adapter offered by the port list" wait_until 10 holds_adapter "$window_pid"
 check "the 8 s read-back fills the boxes" wait_until 20 has_line "$work/window-traffic.log" 'RX "20000 '
 
@@ -112,8 +122,9 @@ check "pulled: no busy loop ($ticks CPU ticks in 3 s, at most 10)" test "$ticks"
 host plug
 check "plugged back: /dev/ttyUSB0 is back" wait_until 20 test -c /dev/ttyUSB0
 wait_until 10 udevadm settle
-choose_adapter
-click 371 141 # Connect, usable again
+# Connect passed the focus on to Disconnect when it went grey; back over Connect to the list.
+choose_adapter shift+Tab 2
+xdotool key space # Connect, usable again
 check "plugged back: Connect opens the adapter again" wait_until 10 holds_adapter "$window_pid"
 reports_at_least() { [ "$(grep -c 'RX "20000 ' "$work/window-traffic.log")" -ge "$1" ]; }
 check "plugged back: the read-back fills the boxes again" wait_until 20 reports_at_least 2

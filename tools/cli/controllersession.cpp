@@ -15,6 +15,7 @@ ControllerSession::ControllerSession(const QString &portName, TrafficLog *traffi
                                      QObject *parent)
     : QObject(parent)
     , link(new SerialLink(portName, this))
+    , owedNote(portName)
 {
     link->setTrafficLog(trafficLog);
     connect(link, &SerialLink::deviceLost, this, [this] { deviceLost = true; });
@@ -24,7 +25,7 @@ ControllerSession::ControllerSession(const QString &portName, TrafficLog *traffi
 
 ControllerSession::~ControllerSession()
 {
-    link->close();
+    close();
 }
 
 bool ControllerSession::open()
@@ -38,16 +39,21 @@ bool ControllerSession::open()
     // What the line held before now answers someone else's request.
     link->discardInput();
     discardReceived();
+    answersOwedAtOpen = owedNote.isLeft();
     return true;
 }
 
 void ControllerSession::close()
 {
     link->close();
+    if (owedReports == 0)
+        owedNote.remove();
 }
 
 void ControllerSession::send(const QByteArray &bytes)
 {
+    if (bytes == readRequest() && owedReports++ == 0)
+        owedNote.leave();
     link->write(bytes);
 }
 
@@ -83,6 +89,8 @@ std::optional<Reply> ControllerSession::nextReply(QDeadlineTimer deadline)
     for (;;) {
         while (const std::optional<QByteArray> chunk = framer.takeReply()) {
             Reply reply = interpretReply(*chunk);
+            if (reply.kind == ReplyKind::ParameterReport && owedReports > 0)
+                --owedReports;
             if (reply.kind != ReplyKind::Unrecognised)
                 return reply;
         }
@@ -120,12 +128,33 @@ std::optional<Reply> ControllerSession::nextReport(QDeadlineTimer deadline)
 
 std::optional<Reply> ControllerSession::readParameters(QDeadlineTimer deadline)
 {
-    // A controller or a bridge may still owe answers to requests that a stopped program sent
-    // before this port was opened, with the values of then. So reports are taken until the line
-    // has stayed quiet for twice the longest wait seen for one (a second longer while fewer
-    // reports than requests have come); then one more request is asked, and once its answers
-    // have come and the line is quiet again, the last report answers this program's own last
-    // request.
+    return answersOwedAtOpen ? readAfterOwedAnswers(deadline) : readFirstReport(deadline);
+}
+
+std::optional<Reply> ControllerSession::readFirstReport(QDeadlineTimer deadline)
+{
+    int requests = 0;
+    while (!mustStop(deadline)) {
+        // A board restarting when the port opened drops requests: ask again every second.
+        send(readRequest());
+        ++requests;
+        const QDeadlineTimer retry(qMin<qint64>(ReadRetryMs, deadline.remainingTime()));
+        if (std::optional<Reply> report = nextReport(retry)) {
+            lastReadRequests = requests;
+            return report;
+        }
+    }
+    error = stopReason(tr("the controller sent no parameters"));
+    return std::nullopt;
+}
+
+std::optional<Reply> ControllerSession::readAfterOwedAnswers(QDeadlineTimer deadline)
+{
+    // The controller or a bridge may still owe answers to requests that a stopped run sent,
+    // with the values of then. So reports are taken until the line has stayed quiet for twice
+    // the longest wait seen for one (a second longer while fewer reports than requests have
+    // come); then one more request is asked, and once its answers have come and the line is
+    // quiet again, the last report answers this run's own last request.
     std::optional<Reply> latest;
     int requests = 0;
     int reports = 0;
@@ -166,10 +195,11 @@ std::optional<Reply> ControllerSession::readParameters(QDeadlineTimer deadline)
             break;
         if (answeredSinceAsking && askedAfterQuiet) {
             lastReadRequests = requestsForFirstReport;
+            // Drained: whatever was owed has come.
+            owedReports = 0;
             return latest;
         }
-        // A board restarting when the port opened drops requests: ask again. After the first
-        // quiet spell, ask the request whose answer is taken.
+        // After the first quiet spell, ask the request whose answer is taken.
         askedAfterQuiet = askedAfterQuiet || answeredSinceAsking;
         ask();
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conversation.h"
+#include "owedanswersnote.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -31,9 +32,10 @@ public:
     void close();
     QString errorString() const { return error; }
 
-    // Asks for the parameters every second until a marked report arrives, then takes reports
-    // until the line is quiet and a further request has been answered, so that a late answer
-    // to another program's earlier request is not taken for the answer to this one.
+    // Asks for the parameters every second until a marked report arrives and takes it. When an
+    // earlier run on this port left answers owed, it takes reports until the line is quiet and a
+    // further request has been answered instead, so that a late answer to that run's request is
+    // not taken for the answer to this one.
     std::optional<Protocol::Reply> readParameters(QDeadlineTimer deadline);
     // How many requests the first report of the last successful read needed; more than one
     // means the controller did not answer at once (often: the port opening restarted it).
@@ -54,6 +56,8 @@ public:
     bool calibrate(QDeadlineTimer deadline);
 
 private:
+    std::optional<Protocol::Reply> readFirstReport(QDeadlineTimer deadline);
+    std::optional<Protocol::Reply> readAfterOwedAnswers(QDeadlineTimer deadline);
     // The next recognised reply; nothing when the deadline passed first or the device went.
     std::optional<Protocol::Reply> nextReply(QDeadlineTimer deadline);
     std::optional<Protocol::Reply> nextReport(QDeadlineTimer deadline);
@@ -65,6 +69,10 @@ private:
     void discardReceived();
 
     SerialLink *link;
+    OwedAnswersNote owedNote;
+    // Read requests sent and not yet answered by a report.
+    int owedReports = 0;
+    bool answersOwedAtOpen = false;
     Protocol::ReplyFramer framer;
     bool deviceLost = false;
     bool bytesWaiting = false;
