@@ -2,10 +2,14 @@
 #include "instanceguard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -73,19 +77,57 @@ QString InstanceGuard::defaultDirectory()
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
+InstanceGuard::~InstanceGuard()
+{
+#ifdef Q_OS_UNIX
+    if (descriptor >= 0)
+        ::close(descriptor);
+#endif
+}
+
 InstanceGuard::Outcome InstanceGuard::acquire()
 {
     if (decided)
         return outcome;
     decided = true;
+    outcome = lockFile();
+    return outcome;
+}
+
+#ifdef Q_OS_UNIX
+
+// The kernel lets go of the lock when its holder ends, however it ends, so a lock file left
+// behind never blocks the next copy; and unlike QLockFile nothing is synced to disk, which
+// cost a few milliseconds of every start.
+InstanceGuard::Outcome InstanceGuard::lockFile()
+{
+    descriptor = ::open(QFile::encodeName(path).constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return Outcome::Unavailable;
+    int result;
+    do
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Outcome::Acquired;
+    const Outcome failure = errno == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Unavailable;
+    ::close(descriptor);
+    descriptor = -1;
+    return failure;
+}
+
+#else
+
+InstanceGuard::Outcome InstanceGuard::lockFile()
+{
     lock = std::make_unique<QLockFile>(path);
     // Never take a live holder's lock over, however old; a dead holder's lock counts as free.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
-        outcome = Outcome::Acquired;
-    else if (lock->error() == QLockFile::LockFailedError)
-        outcome = Outcome::HeldElsewhere;
-    else
-        outcome = Outcome::Unavailable;
-    return outcome;
+        return Outcome::Acquired;
+    return lock->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere
+                                                       : Outcome::Unavailable;
 }
+
+#endif

@@ -19,6 +19,9 @@ public:
     };
 
     InstanceGuard(const QString &id, const QString &directory = defaultDirectory());
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard &) = delete;
+    InstanceGuard &operator=(const InstanceGuard &) = delete;
 
     // Takes the lock on first call and keeps it until the guard is destroyed.
     Outcome acquire();
@@ -29,7 +32,11 @@ public:
     static QString lockFileName(const QString &id);
 
 private:
+    Outcome lockFile();
+
     QString path;
+    // Unix: a descriptor holding an advisory lock; elsewhere, Qt's lock file.
+    int descriptor = -1;
     std::unique_ptr<QLockFile> lock;
     Outcome outcome = Outcome::Unavailable;
     bool decided = false;

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <future>
@@ -60,6 +61,16 @@ void nameTheApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("gimbal-config"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GIMBAL_VERSION));
+}
+
+// Every size the icon is drawn in, so a high-density screen gets a sharp one; each is read only
+// when a size is asked for.
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/gimbal-config-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 // --help and --version print and end at once, before anything needs a display.
@@ -129,23 +140,27 @@ int main(int argc, char *argv[])
         showAlreadyRunning();
         return 0;
     }
-    // Enumerating serial ports takes longer than anything else at start-up; let it run while
-    // the window is built.
-    std::future<QStringList> enumeratedPorts = std::async(std::launch::async, enumeratedPortNames);
     nameTheApplication();
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/gimbal-config.png")));
+    // Wayland compositors find the icon and name through the desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.gimbalconfig.GimbalConfig"));
     const Options options = parseOptions(app);
     const std::unique_ptr<TrafficLog> trafficLog = openTrafficLog(options.trafficLogFile);
 
-    // The first list comes from the enumeration started above; later ones (the user opening
-    // the list) enumerate anew.
-    MainWindow window([&] {
-        const QStringList enumerated =
-            enumeratedPorts.valid() ? enumeratedPorts.get() : enumeratedPortNames();
-        return portChoices(options.portNames, enumerated);
-    });
+    const QStringList givenPorts = options.portNames;
+    MainWindow window([givenPorts] { return portChoices(givenPorts, enumeratedPortNames()); },
+                      portChoices(givenPorts, {}));
     window.setTrafficLog(trafficLog.get());
     window.show();
+    // Enumerating serial ports takes longer than building the window and slows it down when run
+    // beside it; the system's ports join the list once the window is up. (Declared after the
+    // window, so the enumeration has ended before the window goes.)
+    const std::future<void> enumeration = std::async(std::launch::async, [&window, givenPorts] {
+        const QStringList ports = portChoices(givenPorts, enumeratedPortNames());
+        QMetaObject::invokeMethod(
+            &window, [&window, ports] { window.offerPorts(ports); }, Qt::QueuedConnection);
+    });
+    // The icon is no part of what the user waits for either.
+    QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(applicationIcon()); });
     return app.exec();
 }

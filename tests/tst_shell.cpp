@@ -40,6 +40,7 @@ private slots:
     void textsStayReadableOnADarkTheme();
     void portList_data();
     void portList();
+    void portsFoundLaterJoinTheList();
     void closeQuestion_data();
     void closeQuestion();
     void escapeDoesNothing();
@@ -92,6 +93,23 @@ void ShellTest::portList()
     QCOMPARE(combo->currentIndex(), listed.isEmpty() ? -1 : 0);
     for (int i = 0; i < combo->count(); ++i)
         QVERIFY(combo->itemIcon(i).isNull() && !combo->itemData(i).isValid());
+}
+
+void ShellTest::portsFoundLaterJoinTheList()
+{
+    int enumerations = 0;
+    const QStringList system{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")};
+    MainWindow window([&] { return ++enumerations, system; }, {QStringLiteral("/dev/pts/3")});
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    // The window is up before the system's ports are known: nothing is enumerated for it.
+    QCOMPARE(enumerations, 0);
+    QCOMPARE(itemTexts(combo), QStringList{QStringLiteral("/dev/pts/3")});
+
+    combo->setCurrentIndex(0);
+    window.offerPorts(QStringList{QStringLiteral("/dev/pts/3")} + system);
+    QCOMPARE(itemTexts(combo), QStringList{QStringLiteral("/dev/pts/3")} + system);
+    QCOMPARE(combo->currentText(), QStringLiteral("/dev/pts/3"));
+    QCOMPARE(enumerations, 0);
 }
 
 void ShellTest::closeQuestion_data()

@@ -29,6 +29,11 @@ MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
 {}
 
 MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent)
+    : MainWindow(listPorts, listPorts(), parent)
+{}
+
+MainWindow::MainWindow(const std::function<QStringList()> &listPorts, const QStringList &firstPorts,
+                       QWidget *parent)
     : QMainWindow(parent)
     , form(std::make_unique<MainWindowForm>())
     , listPorts(listPorts)
@@ -38,7 +43,7 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *p
         parameterBoxes[parameter.reportPosition] =
             findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
     setWindowTitle(tr("GUI-1.4"));
-    fillPortList(listPorts());
+    fillPortList(firstPorts);
     form->comboBox->installEventFilter(this);
     connect(form->comboBox, &QComboBox::currentTextChanged, form->comboBox, &QComboBox::setToolTip);
     form->comboBox->setToolTip(form->comboBox->currentText());
@@ -72,9 +77,16 @@ void MainWindow::fillPortList(const QStringList &portNames)
 
 void MainWindow::refreshPortList()
 {
+    offerPorts(listPorts());
+}
+
+void MainWindow::offerPorts(const QStringList &portNames)
+{
+    if (connected)
+        return;
     const QString chosen = form->comboBox->currentText();
     const QSignalBlocker blocker(form->comboBox);
-    fillPortList(listPorts());
+    fillPortList(portNames);
     const int index = form->comboBox->findText(chosen);
     if (index >= 0)
         form->comboBox->setCurrentIndex(index);

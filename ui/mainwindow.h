@@ -44,10 +44,16 @@ public:
     // Asks `listPorts` for the names once the form is built, so a slow enumeration can run
     // meanwhile, and again whenever the user opens the port list while not connected.
     explicit MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent = nullptr);
+    // Lists `firstPorts` at first, and asks `listPorts` only when the user opens the list.
+    MainWindow(const std::function<QStringList()> &listPorts, const QStringList &firstPorts,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Every byte of later connections is recorded here; the log must outlive the window.
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
+
+    // Lists these names, keeping the chosen port chosen; ignored while connected.
+    void offerPorts(const QStringList &portNames);
 
     bool isConnected() const { return connected; }
     bool isReadPending() const { return readPending; }
