@@ -17,6 +17,7 @@ packages=(
     scdoc groff-base man-db lintian desktop-file-utils appstream
     debootstrap util-linux
     fonts-liberation2 fonts-cantarell fonts-noto-core
+    weston qt6-wayland qt6-gtk-platformtheme
 )
 
 missing=()

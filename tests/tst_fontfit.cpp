@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
@@ -74,6 +76,16 @@ QStringList cutTexts(const QMainWindow &window)
         // The editor keeps 2 pixels free left and right of its text and 1 above and below.
         const QRect area = box->findChild<QLineEdit *>()->contentsRect().adjusted(2, 1, -2, -1);
         report(box, value, area, {metrics.horizontalAdvance(value), metrics.height()});
+    }
+    // A usual port name, as the test's window lists it.
+    for (const QComboBox *combo : window.findChildren<QComboBox *>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QRect area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, combo);
+        const QFontMetrics metrics = combo->fontMetrics();
+        report(combo, combo->currentText(), area,
+               {metrics.horizontalAdvance(combo->currentText()), metrics.height()});
     }
     return cut;
 }

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSpinBox>
 
@@ -122,6 +123,16 @@ QSize wholeSize(const QWidget *widget)
     return widget->minimumSizeHint();
 }
 
+int usualPortNameWidth(const QComboBox *box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.currentText = QStringLiteral("ttyUSB0");
+    const QSize text(box->fontMetrics().horizontalAdvance(option.currentText),
+                     box->fontMetrics().height());
+    return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width();
+}
+
 QList<QWidget *> widgetsIn(const QLayout *layout)
 {
     QList<QWidget *> widgets;
@@ -135,9 +146,19 @@ QList<QWidget *> widgetsIn(const QLayout *layout)
     return widgets;
 }
 
+// Forgets the sizes a layout and the layouts nested in it have worked out.
+void invalidateAll(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout *nested = layout->itemAt(i)->layout())
+            invalidateAll(nested);
+    }
+    layout->invalidate();
+}
+
 void settle(QWidget *container)
 {
-    container->layout()->invalidate();
+    invalidateAll(container->layout());
     container->layout()->activate();
 }
 
@@ -259,9 +280,14 @@ QSize FormFit::grow()
     for (QSpacerItem *spacer : {form.horizontalSpacer, form.horizontalSpacer_2})
         spacer->changeSize(builtRowSpacer.width(), rowSpacerHeight, QSizePolicy::Expanding,
                            QSizePolicy::Minimum);
-    // The port names have a tooltip and a wide list of their own; the box keeps its width.
-    form.comboBox->setMinimumSize(builtGeometry(form.layoutWidget6).width() / 3,
-                                  form.comboBox->sizeHint().height());
+    // Long port names have a tooltip and a wide list of their own; the box shows a usual one.
+    form.comboBox->setMinimumSize(
+        std::max(builtGeometry(form.layoutWidget6).width() / 3, usualPortNameWidth(form.comboBox)),
+        form.comboBox->sizeHint().height());
+    for (const Placement &placement : std::as_const(placements)) {
+        if (placement.widget->layout())
+            invalidateAll(placement.widget->layout());
+    }
 
     const QList<QList<QGroupBox *>> rows = {{form.PIDgroupBox, form.advancedgroupBox},
                                             {form.RCgroupBox, form.groupBox}};
