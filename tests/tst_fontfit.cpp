@@ -127,6 +127,7 @@ class FontFitTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void everyTextShowsWhole_data();
     void everyTextShowsWhole();
@@ -134,11 +135,19 @@ private slots:
 
 private:
     void useFont(const QString &family, int points);
+
+    QString nativeStyle;
 };
+
+void FontFitTest::initTestCase()
+{
+    nativeStyle = QApplication::style()->name();
+}
 
 void FontFitTest::cleanup()
 {
     QApplication::setFont(QFont());
+    QApplication::setStyle(nativeStyle);
 }
 
 void FontFitTest::useFont(const QString &family, int points)
@@ -151,27 +160,38 @@ void FontFitTest::useFont(const QString &family, int points)
 
 void FontFitTest::everyTextShowsWhole_data()
 {
+    QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("fitsAsBuilt");
+    // Qt's own style, which Linux desktops get, the classic Windows one (other metrics, built
+    // everywhere), and the platform's where that is yet another one.
+    QStringList styles{QStringLiteral("fusion"), QStringLiteral("windows")};
+    if (!styles.contains(nativeStyle, Qt::CaseInsensitive))
+        styles.append(nativeStyle);
     // Liberation Sans has the metrics of the narrow dialog font the form was drawn for.
     const Font fonts[] = {{"Liberation Sans", 8},
                           {"DejaVu Sans", 9},
                           {"Cantarell", 11},
                           {"Noto Sans", 10},
                           {"DejaVu Sans", 14}};
-    for (const Font &font : fonts) {
-        const bool narrow = QByteArray(font.family) == "Liberation Sans";
-        QTest::addRow("%s %d", font.family, font.points)
-            << QString::fromLatin1(font.family) << font.points << narrow;
+    for (const QString &style : std::as_const(styles)) {
+        for (const Font &font : fonts) {
+            const bool narrow = QByteArray(font.family) == "Liberation Sans";
+            QTest::addRow("%s, %s %d", qPrintable(style), font.family, font.points)
+                << style << QString::fromLatin1(font.family) << font.points
+                << (narrow && style == styles.first());
+        }
     }
 }
 
 void FontFitTest::everyTextShowsWhole()
 {
+    QFETCH(QString, style);
     QFETCH(QString, family);
     QFETCH(int, points);
     QFETCH(bool, fitsAsBuilt);
+    QApplication::setStyle(style);
     useFont(family, points);
     MainWindow window(QStringList{QStringLiteral("ttyUSB0")});
     window.show();
@@ -210,6 +230,7 @@ void FontFitTest::everyTextShowsWhole()
 
 void FontFitTest::followsAFontChangeWhileOpen()
 {
+    QApplication::setStyle(QStringLiteral("fusion"));
     useFont(QStringLiteral("Liberation Sans"), 8);
     MainWindow window(QStringList{QStringLiteral("ttyUSB0")});
     window.show();

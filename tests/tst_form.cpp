@@ -81,7 +81,9 @@ private:
 void FormTest::initTestCase()
 {
     // The geometry below is the form as built, which the window keeps only where its texts fit;
-    // this narrow font (Arial's metrics) is one that does. Other fonts: tst_fontfit.
+    // with Qt's own style this narrow font (Arial's metrics) is one that does. Other fonts and
+    // styles: tst_fontfit.
+    QApplication::setStyle(QStringLiteral("fusion"));
     const QFont narrow(QStringLiteral("Liberation Sans"), 8);
     if (QFontInfo(narrow).family() != narrow.family())
         QSKIP("Liberation Sans is not installed (fonts-liberation2)");

@@ -71,10 +71,11 @@ QRect buttonTextArea(const QPushButton *button)
 
 // Where a spin box's editor draws its value. Taken from the style rather than from the editor,
 // which is only moved into place when the box is shown.
-QRect spinBoxTextArea(const QAbstractSpinBox *box)
+QRect spinBoxTextArea(const QAbstractSpinBox *box, QSize size)
 {
     QStyleOptionSpinBox option;
     option.initFrom(box);
+    option.rect = QRect(QPoint(), size);
     option.buttonSymbols = box->buttonSymbols();
     option.frame = box->hasFrame();
     option.subControls = QStyle::SC_SpinBoxEditField;
@@ -117,9 +118,19 @@ QSize wholeSize(const QWidget *widget)
             chrome += 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &option, button);
         return {metrics.horizontalAdvance(button->text()) + chrome, button->sizeHint().height()};
     }
-    // A spin box's minimum hint is sized for its range's extremes; its height is fixed.
-    if (qobject_cast<const QAbstractSpinBox *>(widget))
-        return {widget->minimumSizeHint().width(), widget->sizeHint().height()};
+    // A spin box's minimum hint is sized for its range's extremes, but some styles leave the
+    // editor a pixel or two short of them; its height is fixed.
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget)) {
+        QSize size(box->minimumSizeHint().width(), box->sizeHint().height());
+        const int widest = widestAdvance(metrics, extremeTexts(box));
+        for (int tries = 0; tries < 3; ++tries) {
+            const int shortBy = widest - spinBoxTextArea(box, size).width();
+            if (shortBy <= 0)
+                break;
+            size.rwidth() += shortBy;
+        }
+        return size;
+    }
     return widget->minimumSizeHint();
 }
 
@@ -201,7 +212,7 @@ bool FormFit::showsWhole(const QWidget *widget)
                metrics.height() <= area.height();
     }
     if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget)) {
-        const QRect area = spinBoxTextArea(box);
+        const QRect area = spinBoxTextArea(box, box->size());
         return widestAdvance(metrics, extremeTexts(box)) <= area.width() &&
                metrics.height() <= area.height();
     }
