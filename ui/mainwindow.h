@@ -41,8 +41,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     // Lists exactly these names (each cut at its first NUL character).
     explicit MainWindow(const QStringList &portNames, QWidget *parent = nullptr);
-    // Asks `listPorts` for the names once the form is built, so a slow enumeration can run
-    // meanwhile, and again whenever the user opens the port list while not connected.
+    // Asks `listPorts` for the names at once, and again whenever the user opens the port list
+    // while not connected.
     explicit MainWindow(const std::function<QStringList()> &listPorts, QWidget *parent = nullptr);
     // Lists `firstPorts` at first, and asks `listPorts` only when the user opens the list.
     MainWindow(const std::function<QStringList()> &listPorts, const QStringList &firstPorts,
