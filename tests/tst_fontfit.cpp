@@ -73,8 +73,8 @@ QStringList cutTexts(const QMainWindow &window)
     for (const QAbstractSpinBox *box : window.findChildren<QAbstractSpinBox *>()) {
         const QFontMetrics metrics = box->fontMetrics();
         const QString value = widestValue(box, metrics);
-        // The editor keeps 2 pixels free left and right of its text and 1 above and below.
-        const QRect area = box->findChild<QLineEdit *>()->contentsRect().adjusted(2, 1, -2, -1);
+        // The editor keeps 2 pixels free left and right of its text.
+        const QRect area = box->findChild<QLineEdit *>()->contentsRect().adjusted(2, 0, -2, 0);
         report(box, value, area, {metrics.horizontalAdvance(value), metrics.height()});
     }
     // A usual port name, as the test's window lists it.

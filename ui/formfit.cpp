@@ -21,7 +21,6 @@ constexpr int TitleGap = 2;
 
 // QLineEdit's own inset of its text, on each side.
 constexpr int EditHorizontalInset = 2;
-constexpr int EditVerticalInset = 1;
 
 QStringList extremeTexts(const QAbstractSpinBox *box)
 {
@@ -89,7 +88,7 @@ QRect spinBoxTextArea(const QAbstractSpinBox *box, QSize size)
     const QMargins textMargins = editor ? editor->textMargins() : QMargins();
     return QRect(QPoint(), field.size())
         .marginsRemoved(textMargins)
-        .adjusted(EditHorizontalInset, EditVerticalInset, -EditHorizontalInset, -EditVerticalInset);
+        .adjusted(EditHorizontalInset, 0, -EditHorizontalInset, 0);
 }
 
 QRect groupTitleArea(const QGroupBox *group)

@@ -89,7 +89,7 @@ for option in --help --version; do
 done
 
 # A private X server on the first free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for_file "$work/display" 20 Xvfb
 export DISPLAY=":$(cat "$work/display")"
