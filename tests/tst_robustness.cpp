@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -295,8 +296,10 @@ void RobustnessTest::thousandConnectionsLeakNothing()
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
     h.clickDisconnect();
-    const QStringList lockFilesBefore =
-        QDir(QStringLiteral("/var/lock")).entryList(QDir::Files | QDir::Hidden);
+    // Qt Serial Port's UUCP lock for this device; other tests may hold locks of their own.
+    const QString lockFile =
+        QStringLiteral("/var/lock/LCK..") + QFileInfo(simulator.devicePath()).fileName();
+    const bool lockedBefore = QFileInfo::exists(lockFile);
     const int descriptorsBefore = openDescriptors();
     const qint64 residentBefore = residentKiB();
     for (int i = 0; i < 1000; ++i) {
@@ -306,8 +309,7 @@ void RobustnessTest::thousandConnectionsLeakNothing()
     }
     QVERIFY(!h.window().isConnected());
     QCOMPARE(openDescriptors(), descriptorsBefore);
-    QCOMPARE(QDir(QStringLiteral("/var/lock")).entryList(QDir::Files | QDir::Hidden),
-             lockFilesBefore);
+    QCOMPARE(QFileInfo::exists(lockFile), lockedBefore);
     const qint64 growthKiB = residentKiB() - residentBefore;
     QVERIFY2(!residentSizeIsMeaningful || growthKiB < 4 * 1024,
              qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
