@@ -23,7 +23,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 shot() {
     local name=$1 window="" deadline
     shift
-    env "$@" "$build/app/gimbal-config" --port /dev/ttyUSB0 >"$work/$name.log" 2>&1 &
+    env "$@" "$build/app/gimbal-config" --port ttyUSB0 >"$work/$name.log" 2>&1 &
     local pid=$!
     deadline=$((SECONDS + 20))
     until window=$(xdotool search --onlyvisible --pid "$pid" --name '^GUI-1\.4$' 2>/dev/null | head -n 1) &&
