@@ -56,7 +56,7 @@ share=$work/share
 mkdir -p "$share/requests" "$share/replies"
 (cd "$build_dir" && cpack -G DEB -B "$work/package" >/dev/null)
 cp "$(ls "$work"/package/*.deb | grep -v -- -dbgsym)" "$share/"
-cp scripts/real-adapter/run-checks.sh "$share/"
+cp scripts/real-adapter/run-checks.sh scripts/lib/poll.sh "$share/"
 ls "$share"/*.deb
 step_done
 

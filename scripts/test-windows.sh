@@ -7,6 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+source scripts/lib/poll.sh
 windows=${WINDOWS_BUILD_DIR:-build-windows}
 linux=${BUILD_DIR:-build}
 work=$(mktemp -d /tmp/test-windows.XXXXXX)
@@ -36,14 +37,6 @@ check() {
     local name=$1
     shift
     if "$@"; then pass "$name"; else fail "$name"; fi
-}
-wait_until() { # wait_until SECONDS COMMAND...
-    local deadline=$(($(date +%s%N) + $1 * 1000000000))
-    shift
-    until "$@"; do
-        [ "$(date +%s%N)" -lt $deadline ] || return 1
-        sleep 0.05
-    done
 }
 has_line() { grep -qE "$2" "$1" 2>/dev/null; }
 # Runs a Windows program; Wine's services must not hold our output open.

@@ -5,6 +5,7 @@
 # One PASS/FAIL line per check goes to results.txt; "done" is written last.
 set -uo pipefail
 share=/mnt/share
+source "$share/poll.sh"
 results=$share/results.txt
 work=$(mktemp -d)
 request_number=0
@@ -42,15 +43,6 @@ host() {
     done
 }
 
-# wait_until SECONDS COMMAND...: polls until the command succeeds or the time is up.
-wait_until() {
-    local deadline=$(($(date +%s%N) + $1 * 1000000000))
-    shift
-    until "$@"; do
-        [ "$(date +%s%N)" -lt $deadline ] || return 1
-        sleep 0.05
-    done
-}
 
 holds_adapter() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/dev/ttyUSB0'; }
 lacks_adapter() { ! holds_adapter "$1"; }

@@ -5,14 +5,7 @@
 # copy, close through the close question, and start despite options it does not understand.
 set -euo pipefail
 config=$1 sim=$2 close_window=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/lib/scratch.sh"
 
 fail() {
     {

@@ -11,27 +11,12 @@ command -v weston >/dev/null && command -v weston-screenshooter >/dev/null || {
     echo "weston is not installed: skipped"
     exit 77
 }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/lib/scratch.sh"
+source "$(dirname "$0")/../../scripts/lib/poll.sh"
 fail() {
     echo "FAIL: $*" >&2
     for f in "$work"/*.log; do echo "--- $f" >&2; cat "$f" >&2; done
     exit 1
-}
-wait_until() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
 }
 
 export XDG_RUNTIME_DIR="$work/runtime"
