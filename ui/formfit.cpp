@@ -22,22 +22,27 @@ constexpr int TitleGap = 2;
 // QLineEdit's own inset of its text, on each side.
 constexpr int EditHorizontalInset = 2;
 
+// A spin box's value as its editor shows it: no group separators, with prefix and suffix.
+QString shownValue(const QString &prefix, QString number, const QString &suffix,
+                   const QLocale &locale)
+{
+    number.remove(locale.groupSeparator());
+    return prefix + number + suffix;
+}
+
 QStringList extremeTexts(const QAbstractSpinBox *box)
 {
+    const QLocale locale = box->locale();
     QStringList texts;
     if (const auto *whole = qobject_cast<const QSpinBox *>(box)) {
         for (const int value : {whole->minimum(), whole->maximum()})
-            texts.append(box->locale().toString(value));
+            texts.append(
+                shownValue(whole->prefix(), locale.toString(value), whole->suffix(), locale));
     } else if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box)) {
         for (const double value : {decimal->minimum(), decimal->maximum()})
-            texts.append(box->locale().toString(value, 'f', decimal->decimals()));
-    }
-    for (QString &text : texts) {
-        text.remove(box->locale().groupSeparator());
-        if (const auto *whole = qobject_cast<const QSpinBox *>(box))
-            text = whole->prefix() + text + whole->suffix();
-        else if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box))
-            text = decimal->prefix() + text + decimal->suffix();
+            texts.append(shownValue(decimal->prefix(),
+                                    locale.toString(value, 'f', decimal->decimals()),
+                                    decimal->suffix(), locale));
     }
     return texts;
 }
@@ -200,21 +205,15 @@ FormFit::FormFit(Ui_MainWindow &form, QMainWindow *window)
 bool FormFit::showsWhole(const QWidget *widget)
 {
     const QFontMetrics metrics = widget->fontMetrics();
-    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
-        const QRect area = label->contentsRect();
-        return metrics.horizontalAdvance(label->text()) <= area.width() &&
-               metrics.height() <= area.height();
-    }
-    if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
-        const QRect area = buttonTextArea(button);
-        return metrics.horizontalAdvance(button->text()) <= area.width() &&
-               metrics.height() <= area.height();
-    }
-    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget)) {
-        const QRect area = spinBoxTextArea(box, box->size());
-        return widestAdvance(metrics, extremeTexts(box)) <= area.width() &&
-               metrics.height() <= area.height();
-    }
+    const auto fits = [&metrics](int textWidth, QRect area) {
+        return textWidth <= area.width() && metrics.height() <= area.height();
+    };
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return fits(metrics.horizontalAdvance(label->text()), label->contentsRect());
+    if (const auto *button = qobject_cast<const QPushButton *>(widget))
+        return fits(metrics.horizontalAdvance(button->text()), buttonTextArea(button));
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget))
+        return fits(widestAdvance(metrics, extremeTexts(box)), spinBoxTextArea(box, box->size()));
     return true;
 }
 
