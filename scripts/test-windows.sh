@@ -38,7 +38,6 @@ check() {
     shift
     if "$@"; then pass "$name"; else fail "$name"; fi
 }
-has_line() { grep -qE "$2" "$1" 2>/dev/null; }
 # Runs a Windows program; Wine's services must not hold our output open.
 run() { timeout "${RUN_TIMEOUT:-60}" wine "$@" </dev/null; }
 

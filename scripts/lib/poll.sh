@@ -10,3 +10,6 @@ wait_until() {
         sleep 0.05
     done
 }
+
+# has_line FILE PATTERN: whether FILE has a line matching the extended regular expression.
+has_line() { grep -qE "$2" "$1" 2>/dev/null; }

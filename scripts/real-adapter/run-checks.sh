@@ -47,7 +47,6 @@ host() {
 holds_adapter() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/dev/ttyUSB0'; }
 lacks_adapter() { ! holds_adapter "$1"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-has_line() { grep -qE "$2" "$1" 2>/dev/null; }
 
 step() {
     note "== $1 (guest clock $(($(date +%s) - started)) s)"
