@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Adds a sixteenth parameter to the table in a scratch copy of the sources (a row and the
 # count, nothing else), builds the simulator, gimbal-cli and the bash completion from it, and
-# checks that all of them follow: read, set --write, save, load, the profile rules
+# checks that all of them follow: the report, read, set --write, save, load, the profile rules
 # and the completion. Usage: sixteenth-parameter.sh SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 source_dir=$1
 scratch=$2
-# shellcheck source=../scripts/lib/poll.sh
+# shellcheck source=/dev/null
 source "$source_dir/scripts/lib/poll.sh"
 
 rm -rf "$scratch"
@@ -53,6 +53,8 @@ check() {
 run() { "$cli" --port "$port" --timeout 5 "$@"; }
 
 run --log-traffic "$scratch/run/traffic.log" read >"$scratch/run/read.txt"
+check "the simulator reports sixteen values and the marker" \
+    has_line "$scratch/run/traffic.log" 'RX "(-?[0-9]+ ){16}100\\r'
 check "read lists the new parameter" has_line "$scratch/run/read.txt" '^yawFollowRate +0 +0$'
 check "set --write takes it" run set yawFollowRate=42 --write
 check "the simulator keeps it in flash" has_line "$scratch/run/flash" '^yawFollowRate 42$'
