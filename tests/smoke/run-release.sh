@@ -4,6 +4,8 @@
 # lets go of the port and of the port's lock file, so that another user can open the port at
 # once. Real signals, a real X server killed under the window, the real simulator.
 set -euo pipefail
+# Job control, so that programs started in the background do not start with SIGINT ignored.
+set -m
 config=$1 sim=$2 cli=$3
 source "$(dirname "$0")/../../scripts/lib/scratch.sh"
 source "$(dirname "$0")/../../scripts/lib/poll.sh"
@@ -68,7 +70,7 @@ check_released() {
     "${other_user[@]}" "$cli" --port "$device" --timeout 5 read >"$work/read.out" 2>>"$work/cli.log" ||
         fail "$what: the port could not be read afterwards"
     grep -q gyroRollKp "$work/read.out" || fail "$what: no report read afterwards"
-    echo "released after $what"
+    echo "released after $what; read afterwards as $(${other_user[@]+"${other_user[@]}"} id -un)"
 }
 
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus
