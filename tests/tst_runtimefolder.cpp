@@ -68,10 +68,14 @@ private:
     QTemporaryDir dir;
 };
 
+// Root runs the test; the other user must be able to run the build and to reach the shared
+// folder (a build tree may be closed to others).
 bool asNobodyIsPossible(const SharedTemporaryFolder &shared)
 {
     return ::geteuid() == 0 &&
            shared.run(QStringLiteral(GUARD_PROBE_PATH), {QStringLiteral("/nonexistent")}, asNobody)
+                   .exitCode == 0 &&
+           shared.run(QStringLiteral("test"), {QStringLiteral("-w"), shared.path()}, asNobody)
                    .exitCode == 0;
 }
 
@@ -234,7 +238,7 @@ void RuntimeFolderTest::plantedByAnotherUser()
     QFETCH(QString, program);
     SharedTemporaryFolder shared;
     if (!asNobodyIsPossible(shared))
-        QSKIP("needs root and a build the user nobody may run");
+        QSKIP("needs root, and a build and a temporary folder the user nobody may use");
     const Run planting =
         plant == QLatin1String("folder")
             ? shared.run(QStringLiteral("mkdir"),
@@ -288,7 +292,7 @@ void RuntimeFolderTest::anotherUsersCopyDoesNotBlockOurs()
 {
     SharedTemporaryFolder shared;
     if (!asNobodyIsPossible(shared))
-        QSKIP("needs root and a build the user nobody may run");
+        QSKIP("needs root, and a build and a temporary folder the user nobody may use");
     QProcess holder;
     holder.setProcessEnvironment(shared.environment);
     holder.start(asNobody.first(),
