@@ -83,6 +83,9 @@ pids+=($!)
 wait_until 10 test -s "$work/sim.out" || fail "gimbal-sim did not start"
 device=$(head -n 1 "$work/sim.out")
 
+# The other user's runtime folder goes in the scratch folder too.
+chmod 1777 "$work"
+export TMPDIR=$work
 other_user=()
 if [ "$(id -u)" -eq 0 ] && setpriv --reuid=nobody --regid=nogroup --clear-groups "$cli" --version >/dev/null 2>&1; then
     chmod o+rw "$device"
