@@ -17,11 +17,6 @@ namespace RuntimeFolder {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RuntimeFolder", text);
-}
-
 QString userName(uid_t uid)
 {
     const struct passwd *entry = ::getpwuid(uid);
@@ -40,9 +35,10 @@ QString problemWith(const QString &folder, bool madeHere)
         struct stat entry = {};
         if (error == ELOOP ||
             (::lstat(QFile::encodeName(folder).constData(), &entry) == 0 && S_ISLNK(entry.st_mode)))
-            return tr("%1 is a symbolic link").arg(folder);
+            return QCoreApplication::translate("RuntimeFolder", "%1 is a symbolic link")
+                .arg(folder);
         if (error == ENOTDIR)
-            return tr("%1 is no folder").arg(folder);
+            return QCoreApplication::translate("RuntimeFolder", "%1 is no folder").arg(folder);
         return QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
     }
     struct stat status = {};
@@ -51,14 +47,15 @@ QString problemWith(const QString &folder, bool madeHere)
         problem =
             QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     else if (status.st_uid != ::geteuid())
-        problem = tr("%1 belongs to the user %2 (uid %3), not to you")
+        problem = QCoreApplication::translate("RuntimeFolder",
+                                              "%1 belongs to the user %2 (uid %3), not to you")
                       .arg(folder, userName(status.st_uid))
                       .arg(status.st_uid);
     else if (madeHere && (status.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
         problem =
             QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     else if (!madeHere && (status.st_mode & 07777) != 0700)
-        problem = tr("%1 has the mode %2, not 0700")
+        problem = QCoreApplication::translate("RuntimeFolder", "%1 has the mode %2, not 0700")
                       .arg(folder)
                       .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
     ::close(fd);
@@ -77,7 +74,7 @@ Choice choose()
         return {runtime, {}};
     const QString folder =
         QDir(QDir::tempPath()).filePath(QStringLiteral("gimbal-config-%1").arg(::geteuid()));
-    bool madeHere = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0;
+    const bool madeHere = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0;
     if (!madeHere && errno != EEXIST)
         return {{},
                 QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
