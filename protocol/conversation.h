@@ -19,8 +19,16 @@ struct Reply
     bool markerValid = false;
     ParameterSet values;
     QStringList reportParts;
+    // For a marked report: positions of words no controller sends (see corruptedReportParts).
+    QList<int> corruptedParts;
 
-    bool isValidReport() const { return kind == ReplyKind::ParameterReport && markerValid; }
+    // A report whose values may be shown and built on.
+    bool isValidReport() const
+    {
+        return kind == ReplyKind::ParameterReport && markerValid && corruptedParts.isEmpty();
+    }
+    // A report that arrived but cannot be trusted: a bad marker or a corrupted word.
+    bool isGarbledReport() const { return kind == ReplyKind::ParameterReport && !isValidReport(); }
     // Derived on demand, so the window (which needs neither) does not parse a report thrice.
     // The report's numbers as they travelled.
     WireValues wireValues() const
@@ -59,6 +67,9 @@ public:
     // The next whole reply, or nothing yet.
     std::optional<QByteArray> takeReply();
     void clear() { pending.clear(); }
+    // Bytes now follow a pause on the line: an unfinished line that no reply can begin with
+    // (line noise) is dropped, so it does not stick to the front of the next reply.
+    void startAfterPause();
 
 private:
     QByteArray pending;
