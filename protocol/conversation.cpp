@@ -99,11 +99,9 @@ std::optional<QByteArray> ReplyFramer::takeReply()
 {
     const qsizetype end = pending.indexOf('\n');
     if (end >= 0) {
-        QByteArray line = pending.left(end + 1);
+        const QByteArray line = pending.left(end + 1);
         pending.remove(0, end + 1);
-        if (interpretReply(line).kind == ReplyKind::Unrecognised)
-            return withoutLeadingNoise(line);
-        return line;
+        return withoutLeadingNoise(line);
     }
     if (pending.isEmpty() || !isReplySpace(uchar(pending.back())))
         return std::nullopt;
