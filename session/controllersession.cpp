@@ -40,6 +40,8 @@ ControllerSession::ControllerSession(const QString &portName, const SessionPolic
     waitTimer.setTimerType(Qt::PreciseTimer);
     connect(&waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
     readBackTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early: for a board still restarting, that is too soon.
+    readBackTimer.setTimerType(Qt::PreciseTimer);
     connect(&readBackTimer, &QTimer::timeout, this, &ControllerSession::readBackDue);
     // Every delivery counts at once: replies are framed by content, not by pauses.
     connect(link, &SerialLink::bytesArrived, this, &ControllerSession::onBytesArrived);

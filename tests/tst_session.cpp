@@ -114,7 +114,6 @@ void SessionTest::readFromScriptedFarEnd()
     QFETCH(bool, vanishes);
     QFETCH(Outcome, outcome);
     QFETCH(int, acc);
-    qputenv("XDG_RUNTIME_DIR", QByteArray());
     PseudoTerminalPair farEnd;
     SessionPolicy policy = commandLine ? SessionPolicy::commandLine() : quickWindowPolicy();
     policy.rememberOwedAnswers = false;
@@ -199,7 +198,6 @@ void SessionTest::operationsWithSimulator()
 {
     QFETCH(QString, operation);
     QFETCH(QStringList, simulatorOptions);
-    qputenv("XDG_RUNTIME_DIR", QByteArray());
     SimulatorProcess simulator(simulatorOptions);
     QVERIFY(simulator.isRunning());
     SessionPolicy policy = SessionPolicy::commandLine();
@@ -244,7 +242,7 @@ void SessionTest::readBackComesOnceAfterOpening()
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     QVERIFY(due.wait(1000));
-    // Not what was left of the first opening's wait (100 ms); coarse timers may fire 5 % early.
+    // Not what was left of the first opening's wait (100 ms).
     QVERIFY2(sinceOpen.elapsed() >= 280, QByteArray::number(sinceOpen.elapsed()));
     QTest::qWait(400);
     QCOMPARE(due.size(), 1);
