@@ -3,6 +3,7 @@
 
 #include "commandlines.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Protocol {
@@ -18,6 +19,7 @@ Reply interpretReply(const QByteArray &chunk)
     if (!reply.markerValid)
         return reply;
     reply.reportParts = parts;
+    reply.corruptedParts = corruptedReportParts(parts);
     return reply;
 }
 
@@ -64,13 +66,41 @@ void ReplyFramer::append(const QByteArray &bytes)
         pending.truncate(lastLineEnd + 1);
 }
 
+namespace {
+
+// Replies are printable ASCII and white space; anything else is noise.
+bool isReplyByte(uchar byte)
+{
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// What follows the last noise byte: a reply that noise ran into still counts.
+QByteArray withoutLeadingNoise(const QByteArray &line)
+{
+    for (qsizetype i = line.size() - 1; i >= 0; --i) {
+        if (!isReplyByte(uchar(line.at(i))))
+            return line.mid(i + 1);
+    }
+    return line;
+}
+
+} // namespace
+
+void ReplyFramer::startAfterPause()
+{
+    const qsizetype unfinished = pending.lastIndexOf('\n') + 1;
+    const QByteArray tail = pending.mid(unfinished);
+    if (std::any_of(tail.begin(), tail.end(), [](char c) { return !isReplyByte(uchar(c)); }))
+        pending.truncate(unfinished);
+}
+
 std::optional<QByteArray> ReplyFramer::takeReply()
 {
     const qsizetype end = pending.indexOf('\n');
     if (end >= 0) {
-        QByteArray line = pending.left(end + 1);
+        const QByteArray line = pending.left(end + 1);
         pending.remove(0, end + 1);
-        return line;
+        return withoutLeadingNoise(line);
     }
     if (pending.isEmpty() || !isReplySpace(uchar(pending.back())))
         return std::nullopt;

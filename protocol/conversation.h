@@ -17,8 +17,16 @@ struct Reply
     // For a report: whether its end marker was right. Only a marked report carries values.
     bool markerValid = false;
     QStringList reportParts;
+    // For a marked report: positions of words no controller sends (see corruptedReportParts).
+    QList<int> corruptedParts;
 
-    bool isValidReport() const { return kind == ReplyKind::ParameterReport && markerValid; }
+    // A report whose values may be shown and built on.
+    bool isValidReport() const
+    {
+        return kind == ReplyKind::ParameterReport && markerValid && corruptedParts.isEmpty();
+    }
+    // A report that arrived but cannot be trusted: a bad marker or a corrupted word.
+    bool isGarbledReport() const { return kind == ReplyKind::ParameterReport && !isValidReport(); }
     // Derived on demand, so a reader that wants neither parses nothing.
     // The report's numbers as they travelled.
     WireValues wireValues() const
@@ -57,6 +65,9 @@ public:
     // The next whole reply, or nothing yet.
     std::optional<QByteArray> takeReply();
     void clear() { pending.clear(); }
+    // Bytes now follow a pause on the line: an unfinished line that no reply can begin with
+    // (line noise) is dropped, so it does not stick to the front of the next reply.
+    void startAfterPause();
 
 private:
     QByteArray pending;

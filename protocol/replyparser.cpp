@@ -185,4 +185,19 @@ QList<int> unreadableReportParts(const QStringList &parts)
     return positions;
 }
 
+QList<int> corruptedReportParts(const QStringList &parts)
+{
+    QList<int> positions;
+    for (int position = 0; position < ParameterCount; ++position) {
+        const QString part = parts.value(position);
+        if (parseInteger(part))
+            continue;
+        bool ok = false;
+        const double value = looksDecimal(part) ? part.toDouble(&ok) : 0.0;
+        if (!ok || !std::isfinite(value) || std::abs(value) > std::numeric_limits<qint32>::max())
+            positions.append(position);
+    }
+    return positions;
+}
+
 } // namespace Protocol

@@ -33,6 +33,9 @@ bool reportMarkerValid(const QStringList &parts);
 WireValues decodeReportWireValues(const QStringList &parts);
 // Report positions whose text is not a whole number as it travelled (such as "1.2e4").
 QList<int> unreadableReportParts(const QStringList &parts);
+// Report positions whose text is no number at all ("abc") or beyond any wire value: line noise
+// turned the report into something the controller never held.
+QList<int> corruptedReportParts(const QStringList &parts);
 
 bool isReplySpace(uchar byte);
 

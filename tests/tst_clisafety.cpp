@@ -51,6 +51,30 @@ CliResult runAgainst(PseudoTerminalPair &pty, const QStringList &arguments,
             cli.readAllStandardOutput(), cli.readAllStandardError()};
 }
 
+// Answers the first request with `first` and every later one with the simulator's report.
+CliResult runAgainstFirstAnswer(PseudoTerminalPair &pty, const QStringList &arguments,
+                                const QByteArray &first)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(GIMBAL_CLI_PATH),
+              QStringList{QStringLiteral("--port"), pty.devicePath(), QStringLiteral("--timeout"),
+                          QStringLiteral("5")} +
+                  arguments);
+    QByteArray received;
+    int requests = 0;
+    while (!cli.waitForFinished(10)) {
+        received += pty.readAvailable();
+        if (received.contains(TestData::readRequestBytes)) {
+            received.clear();
+            pty.write(requests++ == 0 ? first : TestData::standardReport);
+        }
+        if (cli.state() == QProcess::NotRunning)
+            break;
+    }
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
 QJsonObject parametersIn(const QString &profile)
 {
     return QJsonDocument::fromJson(fileContents(profile))
@@ -80,6 +104,8 @@ private slots:
     void outOfRangeBackupIsRestored();
     void handWrittenOutOfRangeIsRefused();
     void nonIntegerReportWritesNothing();
+    void untrustworthyReportIsNotRead_data();
+    void untrustworthyReportIsNotRead();
     void endlessOrHugeFilesAreRefused_data();
     void endlessOrHugeFilesAreRefused();
     void profileFromStandardInput();
@@ -365,6 +391,48 @@ void CliSafetyTest::nonIntegerReportWritesNothing()
     QCOMPARE(diff.exitCode, 1);
     QVERIFY(diff.err.contains("gyroPitchKd ('1.2e4')"));
     QVERIFY(!diff.out.contains("no differences"));
+}
+
+void CliSafetyTest::untrustworthyReportIsNotRead_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("named");
+    const QByteArray good = TestData::standardReport;
+    QByteArrayList words = good.trimmed().split(' ');
+    words.prepend(words.takeLast());
+    // Malformed: no answer, asked again, and the good report that follows is read.
+    QTest::newRow("bad marker") << QByteArray(good).replace(" 100\r", " 101\r") << 0
+                                << QByteArray();
+    QTest::newRow("marker first") << words.join(' ') + "\r\n" << 0 << QByteArray();
+    // Corrupted: the read fails, naming the word.
+    QTest::newRow("a word") << QByteArray(good).replace("20000 290", "20000 abc") << 1
+                            << QByteArray("gyroPitchKi ('abc')");
+    QTest::newRow("40 digits") << QByteArray(good).replace("20000 290",
+                                                           "20000 " + QByteArray(40, '4'))
+                               << 1 << "gyroPitchKi ('" + QByteArray(40, '4') + "')";
+}
+
+void CliSafetyTest::untrustworthyReportIsNotRead()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, named);
+    PseudoTerminalPair pty;
+    for (const char *format : {"read", "--json"}) {
+        QStringList arguments{QStringLiteral("read")};
+        if (qstrcmp(format, "--json") == 0)
+            arguments.append(QStringLiteral("--json"));
+        const CliResult read = runAgainstFirstAnswer(pty, arguments, first);
+        QCOMPARE(read.exitCode, exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(read.out.contains("20000"), read.out.constData());
+            continue;
+        }
+        QVERIFY2(read.err.contains(named), read.err.constData());
+        QVERIFY2(read.err.contains("corrupted"), read.err.constData());
+        QCOMPARE(read.out, QByteArray());
+    }
 }
 
 void CliSafetyTest::endlessOrHugeFilesAreRefused_data()

@@ -177,18 +177,21 @@ void RobustnessTest::badRepliesWriteNothing_data()
     const QStringList unchanged;
     QTest::newRow("garbage") << QByteArray("\x01\xff\x80 ~~~ \x7f\r\n") << unchanged;
     QTest::newRow("half a report") << goodReport.left(30) << unchanged;
-    // Report order: the decimal boxes (I gains) are the second and fifth.
-    QStringList zeros(15, QStringLiteral("0"));
-    zeros[1] = zeros[4] = QStringLiteral("0.00");
-    QTest::newRow("letters") << QByteArray("a b c d e f g h i j k l m n o 100 z") << zeros;
+    // Words no controller sends make the whole report untrustworthy: nothing of it is shown.
+    QTest::newRow("letters") << QByteArray("a b c d e f g h i j k l m n o 100 z") << unchanged;
     QTest::newRow("nan and inf")
         << QByteArray("nan nan inf inf -inf nan nan nan nan nan nan nan nan nan nan 100\n")
-        << zeros;
+        << unchanged;
     QTest::newRow("huge")
         << QByteArray("99999999999 1e300 99999999999 2147483647 99999 2147483647 2147483647 "
                       "2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 "
                       "2147483647 2147483647 100\n")
-        << QStringList{QStringLiteral("0"),   QStringLiteral("99.99"), QStringLiteral("0"),
+        << unchanged;
+    QTest::newRow("in range")
+        << QByteArray("99999 99999 99999 2147483647 99999 2147483647 2147483647 "
+                      "2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 "
+                      "2147483647 2147483647 100\n")
+        << QStringList{QStringLiteral("99"),  QStringLiteral("99.99"), QStringLiteral("99"),
                        QStringLiteral("99"),  QStringLiteral("99.99"), QStringLiteral("99"),
                        QStringLiteral("255"), QStringLiteral("255"),   QStringLiteral("100"),
                        QStringLiteral("100"), QStringLiteral("100"),   QStringLiteral("100"),

@@ -4,6 +4,7 @@
 #include "testdata.h"
 #include "windowharness.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,12 +63,19 @@ private slots:
     void reportInPiecesIsApplied();
     void reportWithInvalidMarkerIsDropped();
     void reportWhileNoneIsPendingIsIgnored();
-    void garbledReportNumbersShowAsZeroAndAreNotSent();
+    void untrustworthyReportIsAskedAgain_data();
+    void untrustworthyReportIsAskedAgain();
+    void garbledAnswersAreNamed();
     void messageHidesLabelUntilItTimesOut();
     void acknowledgementsAreAnsweredWhenever_data();
     void acknowledgementsAreAnsweredWhenever();
     void calibrationHandshakeWithSimulator();
     void reportFromAdapterInPiecesWithSimulator();
+    void reportFromSlowBridgeWithSimulator();
+    void garbageBetweenRepliesChangesNothing();
+    void readDuringCalibrationFinishesIt_data();
+    void readDuringCalibrationFinishesIt();
+    void readButtonAsksAgainWhenUnanswered();
     void dataQueuedBeforeDisconnectIsHarmless();
     void automaticReadBackAfterReconnectWithSimulator();
     void silentControllerIsAskedAgainThenNamed();
@@ -292,20 +300,61 @@ void WindowLogicTest::reportWhileNoneIsPendingIsIgnored()
     QVERIFY(!h.window().areParametersLoaded());
 }
 
-void WindowLogicTest::garbledReportNumbersShowAsZeroAndAreNotSent()
+void WindowLogicTest::untrustworthyReportIsAskedAgain_data()
 {
+    QTest::addColumn<QByteArray>("report");
+    QByteArrayList words = reportWith({}).trimmed().split(' ');
+    words.prepend(words.takeLast());
+    QTest::newRow("bad marker") << reportWith({}, "101");
+    QTest::newRow("marker first") << words.join(' ') + "\r\n";
+    QTest::newRow("a word") << reportWith({{3, "abc"}});
+    QTest::newRow("40 digits") << reportWith({{1, QByteArray(40, '9')}});
+    QTest::newRow("beyond qint32") << reportWith({{11, "2147483648"}});
+}
+
+// Neither shown nor a base for an edit: the window asks again, and takes the next good report.
+void WindowLogicTest::untrustworthyReportIsAskedAgain()
+{
+    QFETCH(QByteArray, report);
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    const QStringList before = boxTexts(h.window());
     h.invoke("aniateTimeout");
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
-    h.controller().write(reportWith({{0, "abc"}, {1, "nan"}, {7, "1e5"}, {14, "-"}}));
+    h.controller().write(report);
     QTRY_VERIFY(!h.window().isReadPending());
-    QCOMPARE(h.spinBox("PitchPspinBox")->value(), 0);
-    QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->value(), 0.0);
-    QCOMPARE(h.spinBox("RollPOWERspinBox")->value(), 0);
-    QCOMPARE(h.spinBox("accspinBox")->value(), 0);
-    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(boxTexts(h.window()), before);
+    QVERIFY(!h.window().areParametersLoaded());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
+    QVERIFY(!h.button("WritepushButton")->isEnabled());
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+
+    h.expireReadRetry();
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    QVERIFY(h.window().isReadPending());
+    h.controller().write(reportWith({{14, "9"}}));
+    QTRY_VERIFY(h.window().areParametersLoaded());
+    QCOMPARE(h.spinBox("accspinBox")->value(), 9);
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+}
+
+void WindowLogicTest::garbledAnswersAreNamed()
+{
+    ConnectedWindow h;
+    h.invoke("aniateTimeout");
+    for (int attempt = 1; attempt <= MainWindow::ReadBackAttempts; ++attempt) {
+        QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+        h.controller().write(reportWith({}, "101"));
+        QTRY_VERIFY(!h.window().isReadPending());
+        QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
+        h.expireReadRetry();
+    }
+    QCOMPARE(h.statusLabel()->text(),
+             QStringLiteral("Garbled answers: baud rate, cable, or another device on the port?"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
+    QVERIFY(h.statusLabel()->toolTip().contains(QStringLiteral("115200 baud")));
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QVERIFY(h.button("ClosepushButton")->isEnabled());
 }
 
 void WindowLogicTest::messageHidesLabelUntilItTimesOut()
@@ -336,8 +385,8 @@ void WindowLogicTest::acknowledgementsAreAnsweredWhenever_data()
                          << QStringLiteral("Connected successful!")
                          << QStringLiteral("Calibrated successful!") << blue;
     QTest::newRow("two in one chunk")
-        << QByteArray("VMGC\r\nVMAC\r\n") << QByteArray() << QStringLiteral("Connecting……")
-        << QString() << QStringLiteral("color:green");
+        << QByteArray("VMGC\r\nVMAC\r\n") << QByteArray("VMAC \nVMC \n")
+        << QStringLiteral("Connecting……") << QString() << blue;
 }
 
 void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
@@ -398,6 +447,92 @@ void WindowLogicTest::reportFromAdapterInPiecesWithSimulator()
     QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
 }
 
+// A Bluetooth bridge: 8-byte pieces 200 ms apart, far beyond any quiet time.
+void WindowLogicTest::reportFromSlowBridgeWithSimulator()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sim.log"));
+    SimulatorProcess simulator({QStringLiteral("--piece"), QStringLiteral("8"),
+                                QStringLiteral("--gap"), QStringLiteral("200"),
+                                QStringLiteral("--log"), log});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
+    h.invoke("aniateTimeout");
+    QTRY_VERIFY_WITH_TIMEOUT(h.window().areParametersLoaded(), 8000);
+    QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
+    QCOMPARE(h.decimalBox("RollIdoubleSpinBox")->text(), QStringLiteral("0.31"));
+    // Applied once, from one request.
+    QCOMPARE(fileContents(log).count("RX TSM"), 1);
+}
+
+void WindowLogicTest::garbageBetweenRepliesChangesNothing()
+{
+    ConnectedWindow h;
+    readBack(h, reportWith({}));
+    const QStringList before = boxTexts(h.window());
+    h.controller().write("\xff\x13\x80 noise ~~\r\n");
+    h.controller().write("$%&\x01\x02");
+    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    h.controller().write("\xfe\xfe\r\n\x7f");
+    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QCOMPARE(boxTexts(h.window()), before);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    // Garbage before a report does not hide it.
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write("\x80\x81" + reportWith({{14, "11"}}) + "\xff\x13\r\n");
+    QTRY_COMPARE(h.spinBox("accspinBox")->value(), 11);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowLogicTest::readDuringCalibrationFinishesIt_data()
+{
+    QTest::addColumn<QByteArrayList>("replies");
+    const QByteArray report = reportWith({{14, "12"}});
+    QTest::newRow("acknowledgement, then report, in one piece")
+        << QByteArrayList{"VMGC\r\n" + report, "VMAC\r\n", "VMC\r\n"};
+    QTest::newRow("report, then acknowledgement, in one piece")
+        << QByteArrayList{report + "VMGC\r\n", "VMAC\r\n", "VMC\r\n"};
+    QTest::newRow("split across the acknowledgement")
+        << QByteArrayList{report.left(20), report.mid(20) + "VMGC\r", "\nVMAC\r\nVMC\r\n"};
+}
+
+// The acknowledgement and a report arrive together: both count.
+void WindowLogicTest::readDuringCalibrationFinishesIt()
+{
+    QFETCH(QByteArrayList, replies);
+    ConnectedWindow h;
+    readBack(h, reportWith({}));
+    QTest::mouseClick(h.button("CompensatepushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(6), QByteArray("VMGC \n"));
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    for (const QByteArray &piece : replies) {
+        h.controller().write(piece);
+        QTest::qWait(50);
+    }
+    QCOMPARE(h.sentBytes(11), QByteArray("VMAC \nVMC \n"));
+    QTRY_COMPARE(h.spinBox("accspinBox")->value(), 12);
+    QTRY_COMPARE(h.statusBar()->currentMessage(), QStringLiteral("Calibrated successful!"));
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowLogicTest::readButtonAsksAgainWhenUnanswered()
+{
+    ConnectedWindow h;
+    readBack(h, reportWith({}));
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.expireReadRetry();
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportWith({{14, "13"}}));
+    QTRY_COMPARE(h.spinBox("accspinBox")->value(), 13);
+    QVERIFY(!h.window().isReadPending());
+}
+
 void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
 {
     ConnectedWindow h;
@@ -412,9 +547,8 @@ void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
 }
 
-// The one test that waits for the real read-back timers: a reconnect inside the 8 s means the
-// first connection's timer asks over the new one, and the second timer asks again. The second
-// connect comes a second later so that the two reports do not arrive as one chunk.
+// The one test that waits for the real read-back timers: a read-back timer belongs to its
+// connection, so a reconnect within the 8 s waits its own 8 s and asks once.
 void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
 {
     QTemporaryDir dir;
@@ -426,12 +560,16 @@ void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
     h.clickDisconnect();
     QTest::qWait(1000);
     h.clickConnect();
+    QElapsedTimer sinceReconnect;
+    sinceReconnect.start();
     QVERIFY(h.window().isConnected());
     QTRY_VERIFY2_WITH_TIMEOUT(h.window().areParametersLoaded(), fileContents(log).constData(),
                               12000);
+    QVERIFY(sinceReconnect.elapsed() >= MainWindow::ReadBackDelayMs);
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
     QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
-    QTRY_COMPARE_WITH_TIMEOUT(fileContents(log).count("RX TSM"), 2, 3000);
+    QTest::qWait(1000);
+    QCOMPARE(fileContents(log).count("RX TSM"), 1);
     QCOMPARE(fileContents(log).count("RX vmp"), 0);
 }
 
@@ -441,11 +579,11 @@ void WindowLogicTest::silentControllerIsAskedAgainThenNamed()
     h.invoke("aniateTimeout");
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
-        h.invoke("onReadBackUnanswered");
+        h.expireReadRetry();
         QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
         QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
     }
-    h.invoke("onReadBackUnanswered");
+    h.expireReadRetry();
     QCOMPARE(h.statusLabel()->text(),
              QStringLiteral("No answer: wrong port, board off, or port in use?"));
     QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
@@ -463,11 +601,11 @@ void WindowLogicTest::answerToARetryEndsTheRetries()
     ConnectedWindow h;
     h.invoke("aniateTimeout");
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
-    h.invoke("onReadBackUnanswered");
+    h.expireReadRetry();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.controller().write(reportWith({}));
     QTRY_VERIFY(h.window().areParametersLoaded());
-    h.invoke("onReadBackUnanswered");
+    h.expireReadRetry();
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
 }

@@ -4,7 +4,6 @@
 #include "commandlines.h"
 #include "formfit.h"
 #include "portlist.h"
-#include "seriallink.h"
 #include "ui_mainwindow.h"
 
 #include <QAbstractItemView>
@@ -14,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -53,16 +51,12 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, const QStr
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
     formFit = std::make_unique<FormFit>(*form, this);
     formFit->fit();
-    readBackRetry = new QTimer(this);
-    readBackRetry->setSingleShot(true);
-    readBackRetry->setInterval(ReadBackRetryMs);
-    connect(readBackRetry, &QTimer::timeout, this, &MainWindow::onReadBackUnanswered);
 }
 
 MainWindow::~MainWindow()
 {
     // Closing hands the controller the bytes already written, such as a last edit.
-    delete serialPort;
+    delete session;
 }
 
 void MainWindow::fillPortList(const QStringList &portNames)
@@ -219,45 +213,44 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::on_OpenpushButton_clicked()
 {
-    delete serialPort;
-    serialPort = new SerialLink(form->comboBox->currentText(), this);
-    serialPort->open();
-    if (!serialPort->isOpen()) {
+    delete session;
+    // Bytes from before this connection (a board's boot messages, answers meant for another
+    // program) are no answer to this window's requests: opening drops them.
+    session = new ControllerSession(form->comboBox->currentText(), SessionPolicy::window(), this);
+    if (!session->open()) {
         QMessageBox box(
             QMessageBox::Critical, tr("ERROR"),
             tr("Can't open the specified serial port, please check whether it is occupied!"),
             QMessageBox::Ok, this);
-        box.setInformativeText(serialPort->openFailureReason());
-        delete serialPort;
-        serialPort = nullptr;
+        box.setInformativeText(session->errorString());
+        delete session;
+        session = nullptr;
         box.exec();
         return;
     }
-    serialPort->applyControllerLineSettings();
-    // Bytes from before this connection (a board's boot messages, answers meant for another
-    // program) are no answer to this window's requests.
-    serialPort->discardInput();
-    serialPort->setTrafficLog(trafficLog);
-    connect(serialPort, &SerialLink::readyRead, this, &MainWindow::readMyCom);
-    connect(serialPort, &SerialLink::deviceLost, this, &MainWindow::onDeviceLost);
+    session->setTrafficLog(trafficLog);
+    // The read-back timer is the session's: Disconnect ends it with the connection.
+    connect(session, &ControllerSession::readBackDue, this, &MainWindow::aniateTimeout);
+    connect(session, &ControllerSession::repliesArrived, this, &MainWindow::readMyCom);
+    connect(session, &ControllerSession::readRequestSent, this, [this] { readPending = true; });
+    connect(session, &ControllerSession::finished, this, &MainWindow::onReadFinished);
+    connect(session, &ControllerSession::deviceLost, this, &MainWindow::onDeviceLost);
     setConnectionWidgetsEnabled(false);
     setCommandButtonsEnabled(false);
     showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
     connected = true;
-    QTimer::singleShot(ReadBackDelayMs, this, &MainWindow::aniateTimeout);
 }
 
 void MainWindow::on_ClosepushButton_clicked()
 {
     if (!connected)
         return;
-    serialPort->close();
+    session->close();
     showDisconnected();
 }
 
 void MainWindow::showDisconnected()
 {
-    readBackRetry->stop();
     form->comboBox->setEnabled(true);
     connected = false;
     showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
@@ -286,10 +279,9 @@ void MainWindow::setCommandButtonsEnabled(bool enabled)
     form->CompensatepushButton->setEnabled(enabled);
 }
 
-void MainWindow::send(const QByteArray &bytes)
+bool MainWindow::send(const QByteArray &bytes)
 {
-    if (serialPort)
-        serialPort->write(bytes);
+    return session && session->send(bytes);
 }
 
 // --- Parameter edits --------------------------------------------------------------------------
@@ -382,7 +374,8 @@ void MainWindow::on_accspinBox_valueChanged(int value)
 void MainWindow::requestParameters()
 {
     readPending = true;
-    send(readRequest());
+    if (connected)
+        session->startRead();
 }
 
 void MainWindow::on_ReadpushButton_clicked()
@@ -397,7 +390,14 @@ void MainWindow::on_WritepushButton_clicked()
 {
     if (!connected || !parametersLoaded)
         return;
-    send(WriteToFlashLine);
+    // The controller acknowledges no write: bytes that reached the port are all it can say.
+    if (!send(WriteToFlashLine)) {
+        showStatus(tr("Write failed: the port refused the data!"), QStringLiteral("color:red"));
+        statusLabel->setToolTip(tr("The system did not take the bytes for the controller, so "
+                                   "nothing was written to flash. Disconnect, check the cable "
+                                   "and Connect again."));
+        return;
+    }
     showTemporaryMessage(tr("Write the data successfully!"), WriteMessageMs);
     statusLabel->setStyleSheet(QStringLiteral("border-width:0px"));
 }
@@ -413,53 +413,57 @@ void MainWindow::on_CompensatepushButton_clicked()
 void MainWindow::aniateTimeout()
 {
     requestParameters();
-    if (!connected)
-        return;
-    readBackRequests = 1;
-    readBackRetry->start();
 }
 
-void MainWindow::onReadBackUnanswered()
+void MainWindow::onReadFinished(ControllerSession::Outcome outcome)
 {
     // A controller that never answers (wrong port, no power, another program on the line) would
     // otherwise leave "Connecting……" up for ever with every command disabled.
-    if (!connected || !readPending)
+    if (!connected || parametersLoaded)
         return;
-    if (readBackRequests < ReadBackAttempts) {
-        ++readBackRequests;
-        requestParameters();
-        readBackRetry->start();
-        return;
+    if (outcome == ControllerSession::Outcome::NoAnswer) {
+        showStatus(tr("No answer: wrong port, board off, or port in use?"),
+                   QStringLiteral("color:red"));
+        statusLabel->setToolTip(tr("The controller did not answer %1 requests for its "
+                                   "parameters. Check that this is the controller's port, that "
+                                   "the board is powered, and that no other program is talking "
+                                   "to it; then Disconnect and Connect again.")
+                                    .arg(ReadBackAttempts));
+    } else if (outcome == ControllerSession::Outcome::Garbled) {
+        showStatus(tr("Garbled answers: baud rate, cable, or another device on the port?"),
+                   QStringLiteral("color:red"));
+        statusLabel->setToolTip(tr("Something answered %1 requests for the parameters, but never "
+                                   "with a whole, readable report. Check that the controller "
+                                   "talks at 115200 baud, that the cable is sound, and that no "
+                                   "other device is on this port; then Disconnect and Connect "
+                                   "again.")
+                                    .arg(ReadBackAttempts));
     }
-    showStatus(tr("No answer: wrong port, board off, or port in use?"),
-               QStringLiteral("color:red"));
-    statusLabel->setToolTip(tr("The controller did not answer %1 requests for its parameters. "
-                               "Check that this is the controller's port, that the board is "
-                               "powered, and that no other program is talking to it; then "
-                               "Disconnect and Connect again.")
-                                .arg(ReadBackAttempts));
 }
 
 // --- Replies ----------------------------------------------------------------------------------
 
 void MainWindow::readMyCom()
 {
-    const Reply reply = interpretReply(serialPort ? serialPort->readAll() : QByteArray());
-    switch (reply.kind) {
-    case ReplyKind::VmcAck:
-        statusBar()->showMessage(tr("Calibrated successful!"), CalibratedMessageMs);
-        showStatus(tr("Connected successful!"), QStringLiteral("color:blue"));
-        break;
-    case ReplyKind::VmgcAck:
-    case ReplyKind::VmacAck:
-        send(answerTo(reply.kind));
-        statusLabel->setStyleSheet(QStringLiteral("color:blue"));
-        break;
-    case ReplyKind::ParameterReport:
-        applyReport(reply);
-        break;
-    case ReplyKind::Unrecognised:
-        break;
+    if (!session)
+        return;
+    for (const Reply &reply : session->takeReplies()) {
+        switch (reply.kind) {
+        case ReplyKind::VmcAck:
+            statusBar()->showMessage(tr("Calibrated successful!"), CalibratedMessageMs);
+            showStatus(tr("Connected successful!"), QStringLiteral("color:blue"));
+            break;
+        case ReplyKind::VmgcAck:
+        case ReplyKind::VmacAck:
+            // The session has sent the next step of the calibration.
+            statusLabel->setStyleSheet(QStringLiteral("color:blue"));
+            break;
+        case ReplyKind::ParameterReport:
+            applyReport(reply);
+            break;
+        case ReplyKind::Unrecognised:
+            break;
+        }
     }
 }
 
@@ -467,9 +471,10 @@ void MainWindow::applyReport(const Reply &reply)
 {
     if (!readPending)
         return;
-    if (reply.markerValid)
-        showParameters(reply.wireValues());
+    // A garbled report answers the request too; the session asks again.
     readPending = false;
+    if (reply.isValidReport())
+        showParameters(reply.wireValues());
 }
 
 void MainWindow::showParameters(const WireValues &values)

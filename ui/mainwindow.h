@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "controllersession.h"
 #include "conversation.h"
 #include "parametertable.h"
 
@@ -14,8 +15,6 @@
 class FormFit;
 class QAbstractSpinBox;
 class QLabel;
-class QTimer;
-class SerialLink;
 class TrafficLog;
 // The generated form is named after the window so that its texts live in the "MainWindow"
 // translation context; the rest of the code knows it as the form record.
@@ -27,15 +26,15 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    static constexpr int ReadBackDelayMs = 8000;
+    static constexpr int ReadBackDelayMs = SessionPolicy::window().readBackDelayMs;
     static constexpr int ReadMessageMs = 1000;
     static constexpr int WriteMessageMs = 1000;
     static constexpr int CalibratedMessageMs = 2000;
     static constexpr int DeviceLostMessageMs = 5000;
     // After the read-back, how long a request may go unanswered before it is asked again, and
     // how many requests in all before the window says the controller does not answer.
-    static constexpr int ReadBackRetryMs = 3000;
-    static constexpr int ReadBackAttempts = 3;
+    static constexpr int ReadBackRetryMs = SessionPolicy::window().retryMs;
+    static constexpr int ReadBackAttempts = SessionPolicy::window().requestsPerRead;
 
     // Lists the ports the system enumerates.
     explicit MainWindow(QWidget *parent = nullptr);
@@ -67,7 +66,6 @@ protected:
 private slots:
     void aniateTimeout();
     void readMyCom();
-    void onReadBackUnanswered();
 
     void on_OpenpushButton_clicked();
     void on_ClosepushButton_clicked();
@@ -95,6 +93,7 @@ private:
     void refreshPortList();
     void fitPortListToNames();
     void onDeviceLost();
+    void onReadFinished(ControllerSession::Outcome outcome);
     void showDisconnected();
     void paintBackground();
     void nameBoxesForAssistiveTechnology();
@@ -104,7 +103,8 @@ private:
     void showTemporaryMessage(const QString &text, int milliseconds);
     void setConnectionWidgetsEnabled(bool enabled);
     void setCommandButtonsEnabled(bool enabled);
-    void send(const QByteArray &bytes);
+    // False when the system refused the bytes.
+    bool send(const QByteArray &bytes);
     void sendBoxValue(const QAbstractSpinBox *box, double value);
     void requestParameters();
     void applyReport(const Protocol::Reply &reply);
@@ -112,7 +112,7 @@ private:
 
     std::unique_ptr<MainWindowForm> form;
     std::unique_ptr<FormFit> formFit;
-    SerialLink *serialPort = nullptr;
+    ControllerSession *session = nullptr;
     QLabel *statusLabel = nullptr;
     bool readPending = false;
     bool connected = false;
@@ -122,6 +122,4 @@ private:
     std::array<QAbstractSpinBox *, Protocol::ParameterCount> parameterBoxes{};
     TrafficLog *trafficLog = nullptr;
     std::function<QStringList()> listPorts;
-    QTimer *readBackRetry = nullptr;
-    int readBackRequests = 0;
 };

@@ -32,6 +32,12 @@ void WindowHarness::invoke(const char *slot)
     QMetaObject::invokeMethod(mainWindow.get(), slot, Qt::DirectConnection);
 }
 
+void WindowHarness::expireReadRetry()
+{
+    if (auto *session = mainWindow->findChild<ControllerSession *>())
+        QMetaObject::invokeMethod(session, "retryDue", Qt::DirectConnection);
+}
+
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)
 {
     return controller().readAtLeast(expected, timeoutMs);

@@ -28,6 +28,8 @@ public:
     void clickDisconnect();
     // Runs a slot the way its signal would.
     void invoke(const char *slot);
+    // Ends the wait for an answer to the last read request now, as its timer would.
+    void expireReadRetry();
 
     // What the window has sent since the last call; waits for `expected` bytes at most. Only
     // for a harness made without a device path.

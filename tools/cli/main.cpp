@@ -14,8 +14,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -80,6 +82,33 @@ bool interrupted()
     return InterruptWatch::pendingSignal() != 0;
 }
 
+using Outcome = ControllerSession::Outcome;
+
+// Runs the event loop until the session's operation ends, the deadline passes or the user
+// interrupts the program: the one place where this program waits. An operation that did not end
+// by itself is cancelled.
+Outcome waitFor(ControllerSession &session, QDeadlineTimer deadline)
+{
+    Outcome outcome = Outcome::Cancelled;
+    const QMetaObject::Connection recorder = QObject::connect(
+        &session, &ControllerSession::finished, [&outcome](Outcome ended) { outcome = ended; });
+    if (session.isBusy() && InterruptWatch::pendingSignal() == 0) {
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&session, &ControllerSession::finished, &loop, &QEventLoop::quit);
+        if (InterruptWatch *watch = InterruptWatch::instance())
+            QObject::connect(watch, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
+        timeout.start(int(std::max<qint64>(0, deadline.remainingTime())));
+        loop.exec();
+    }
+    if (session.isBusy())
+        session.cancel();
+    QObject::disconnect(recorder);
+    return outcome;
+}
+
 struct Context
 {
     QString port;
@@ -91,6 +120,9 @@ struct Context
     CommandProgress progress;
 
     QDeadlineTimer deadline() const { return QDeadlineTimer(qint64(timeoutSeconds) * 1000); }
+    // What the wait allows an operation at most: a sure read may take its time-out twice, and
+    // a write verified by reopening reads twice.
+    QDeadlineTimer backstop() const { return QDeadlineTimer(qint64(timeoutSeconds) * 5000); }
     bool isSet(const char *option) const { return parser->isSet(QLatin1StringView(option)); }
 };
 
@@ -103,6 +135,20 @@ struct Reading
 
     WireValues values() const { return reply->wireValues(); }
 };
+
+// Names the words of a report that no controller sends; nothing is shown or built on it.
+int corruptedReport(const Reply &reply)
+{
+    QStringList parts;
+    for (const int position : reply.corruptedParts)
+        parts.append(QStringLiteral("%1 ('%2')")
+                         .arg(QLatin1StringView(parameterTable()[position].wireName),
+                              reply.reportParts.value(position)));
+    return complain(ControllerFailure,
+                    QStringLiteral("the controller's report is corrupted (line noise, baud rate?): "
+                                   "%1 is no value it holds; nothing was written or sent")
+                        .arg(parts.join(QStringLiteral(", "))));
+}
 
 // The log is made only once the command line has been accepted and the port is about to open.
 bool openTrafficLog(Context &context, int *exitCode)
@@ -127,14 +173,21 @@ Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
             reading.exitCode = failureCode;
         return reading;
     }
-    reading.session = std::make_unique<ControllerSession>(context.port, context.trafficLog.get());
+    reading.session =
+        std::make_unique<ControllerSession>(context.port, SessionPolicy::commandLine());
+    reading.session->setTrafficLog(context.trafficLog.get());
     if (!reading.session->open()) {
         reading.exitCode = complain(failureCode, reading.session->errorString());
         return reading;
     }
     // Opening the port may restart the controller: nothing is sent until it answers.
-    reading.reply = reading.session->readParameters(context.deadline());
-    if (!reading.reply)
+    reading.session->startRead(context.deadline());
+    const Outcome outcome = waitFor(*reading.session, context.backstop());
+    if (outcome == Outcome::Done)
+        reading.reply = reading.session->lastReport();
+    else if (outcome == Outcome::Corrupted)
+        reading.exitCode = corruptedReport(*reading.session->lastReport());
+    else
         reading.exitCode = complain(failureCode, QStringLiteral("%1 within %2 s")
                                                      .arg(reading.session->errorString())
                                                      .arg(context.timeoutSeconds));
@@ -239,31 +292,36 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
                   const WireValues &expected, const QStringList &changes)
 {
     context.progress.changesSent(changes);
-    session.send(lines);
-    const ControllerSession::Verification verification =
-        session.verify(expected, context.deadline());
-    if (verification.matched)
+    session.startSetAndVerify(lines, expected, context.deadline());
+    if (waitFor(session, context.backstop()) == Outcome::Done)
         return Success;
-    if (!verification.seen)
+    if (!session.lastSeen())
         return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
                                                .arg(session.errorString())
                                                .arg(context.timeoutSeconds));
     return complain(ControllerFailure,
                     QStringLiteral("the controller did not take: ") +
-                        differences(*verification.seen, expected).join(QStringLiteral(", ")));
+                        differences(*session.lastSeen(), expected).join(QStringLiteral(", ")));
 }
 
 // Sends the write to flash and waits until the controller answers a later request: it handles
 // lines in order, so the write has been done before the port is closed (closing or reopening
 // may restart the board).
+int flashWriteUnconfirmed(const ControllerSession &session);
+
 int writeToFlash(ControllerSession &session, Context &context)
 {
     context.progress.flashWriteSent();
-    session.send(WriteToFlashLine);
-    if (session.readParameters(context.deadline())) {
+    session.startWriteToFlash(context.deadline());
+    if (waitFor(session, context.backstop()) == Outcome::Done) {
         context.progress.flashWriteConfirmed();
         return Success;
     }
+    return flashWriteUnconfirmed(session);
+}
+
+int flashWriteUnconfirmed(const ControllerSession &session)
+{
     return complain(ControllerFailure,
                     QStringLiteral("the write to flash was sent, but the controller did not "
                                    "answer afterwards (%1); it may not have stored it")
@@ -320,28 +378,40 @@ int writeCommand(Context &context)
     const Reading before = openAndRead(context);
     if (!before.reply)
         return before.exitCode;
-    const bool answeredAtOnce = before.session->requestsForLastRead() == 1;
-    if (const int written = writeToFlash(*before.session, context); written != Success)
-        return written;
     if (!context.isSet("verify"))
-        return Success;
-    if (!answeredAtOnce)
-        std::fprintf(stderr,
-                     "gimbal-cli: the controller did not answer at once; if opening the port "
-                     "restarted it, changes made earlier without --write were lost before this "
-                     "write, and these values were written:\n");
+        return writeToFlash(*before.session, context);
+    ControllerSession &session = *before.session;
+    const bool answeredAtOnce = session.requestsForLastRead() == 1;
+    context.progress.flashWriteSent();
+    bool flashWriteConfirmed = false;
+    QObject::connect(&session, &ControllerSession::flashWriteConfirmed, [&] {
+        flashWriteConfirmed = true;
+        context.progress.flashWriteConfirmed();
+        if (!answeredAtOnce)
+            std::fprintf(stderr,
+                         "gimbal-cli: the controller did not answer at once; if opening the port "
+                         "restarted it, changes made earlier without --write were lost before "
+                         "this write, and these values were written:\n");
+    });
     // Reopening restarts a board that resets on open: it then shows what its flash holds.
-    before.session->close();
-    const Reading after = openAndRead(context);
-    if (!after.reply)
-        return after.exitCode;
-    const QStringList changed = differences(before.values(), after.values());
-    if (!changed.isEmpty())
+    session.startWriteVerifiedByReopening(context.deadline());
+    const Outcome outcome = waitFor(session, context.backstop());
+    if (!flashWriteConfirmed)
+        return flashWriteUnconfirmed(session);
+    if (outcome == Outcome::Corrupted)
+        return corruptedReport(*session.lastReport());
+    if (outcome == Outcome::Mismatch)
         return complain(ControllerFailure,
                         QStringLiteral("after reopening the port the controller holds other "
                                        "values than were written: ") +
-                            changed.join(QStringLiteral(", ")));
-    printParameters(after.values());
+                            differences(before.values(), session.lastReport()->wireValues())
+                                .join(QStringLiteral(", ")));
+    if (outcome != Outcome::Done)
+        return complain(ControllerFailure, session.isOpen() ? QStringLiteral("%1 within %2 s")
+                                                                  .arg(session.errorString())
+                                                                  .arg(context.timeoutSeconds)
+                                                            : session.errorString());
+    printParameters(session.lastReport()->wireValues());
     std::printf("written; read back the same after reopening the port\n");
     return Success;
 }
@@ -356,7 +426,8 @@ int calibrateCommand(Context &context)
     std::printf("calibrating, keep the gimbal still...\n");
     std::fflush(stdout);
     context.progress.calibrationStarted();
-    if (!reading.session->calibrate(context.deadline()))
+    reading.session->startCalibration(context.deadline());
+    if (waitFor(*reading.session, context.backstop()) != Outcome::Done)
         return complain(ControllerFailure, reading.session->errorString());
     context.progress.calibrationFinished();
     std::printf("calibrated\n");

@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "controllersession.h"
+
+#include "commandlines.h"
+#include "seriallink.h"
+
+#include <algorithm>
+
+using namespace Protocol;
+
+namespace {
+
+qint64 remainingMs(const QDeadlineTimer &deadline)
+{
+    return deadline.isForever() ? -1 : deadline.remainingTime();
+}
+
+// The shorter of a wait and what is left of the deadline.
+qint64 capped(qint64 milliseconds, const QDeadlineTimer &deadline)
+{
+    const qint64 left = remainingMs(deadline);
+    return left < 0 ? milliseconds : std::min(milliseconds, left);
+}
+
+bool isBlank(const QByteArray &line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return isReplySpace(uchar(c)); });
+}
+
+} // namespace
+
+ControllerSession::ControllerSession(const QString &portName, const SessionPolicy &policy,
+                                     QObject *parent)
+    : QObject(parent)
+    , rules(policy)
+    , link(new SerialLink(portName, this))
+    , owedNote(portName)
+{
+    waitTimer.setSingleShot(true);
+    waitTimer.setTimerType(Qt::PreciseTimer);
+    connect(&waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
+    readBackTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early: for a board still restarting, that is too soon.
+    readBackTimer.setTimerType(Qt::PreciseTimer);
+    connect(&readBackTimer, &QTimer::timeout, this, &ControllerSession::readBackDue);
+    // Every delivery counts at once: replies are framed by content, not by pauses.
+    connect(link, &SerialLink::bytesArrived, this, &ControllerSession::onBytesArrived);
+    connect(link, &SerialLink::deviceLost, this, &ControllerSession::onDeviceLost);
+}
+
+ControllerSession::~ControllerSession()
+{
+    close();
+}
+
+void ControllerSession::setTrafficLog(TrafficLog *log)
+{
+    link->setTrafficLog(log);
+}
+
+bool ControllerSession::open()
+{
+    if (!link->open()) {
+        error = link->openFailureReason();
+        return false;
+    }
+    link->applyControllerLineSettings();
+    // What the line held before now answers someone else's request.
+    link->discardInput();
+    discardReceived();
+    answersOwedAtOpen = rules.rememberOwedAnswers && owedNote.isLeft();
+    if (rules.readBackDelayMs >= 0)
+        readBackTimer.start(rules.readBackDelayMs);
+    return true;
+}
+
+void ControllerSession::close()
+{
+    readBackTimer.stop();
+    if (isBusy())
+        finish(Outcome::Cancelled);
+    link->close();
+    if (rules.rememberOwedAnswers && owedReports == 0)
+        owedNote.remove();
+}
+
+bool ControllerSession::isOpen() const
+{
+    return link->isOpen();
+}
+
+QString ControllerSession::portName() const
+{
+    return link->portName();
+}
+
+bool ControllerSession::send(const QByteArray &bytes)
+{
+    if (bytes == readRequest() && owedReports++ == 0 && rules.rememberOwedAnswers)
+        owedNote.leave();
+    return link->write(bytes) == bytes.size();
+}
+
+QList<Reply> ControllerSession::takeReplies()
+{
+    return std::exchange(arrived, {});
+}
+
+void ControllerSession::discardReceived()
+{
+    link->readAll();
+    framer.clear();
+}
+
+// --- Replies ---------------------------------------------------------------------------------
+
+void ControllerSession::onBytesArrived()
+{
+    const QByteArray bytes = link->readAll();
+    if (bytes.isEmpty())
+        return;
+    if (sinceBytes.isValid() && sinceBytes.elapsed() >= PauseMs)
+        framer.startAfterPause();
+    sinceBytes.start();
+    framer.append(bytes);
+    const qsizetype before = arrived.size();
+    while (const std::optional<QByteArray> line = framer.takeReply()) {
+        const Reply reply = interpretReply(*line);
+        if (reply.kind != ReplyKind::Unrecognised)
+            handleReply(reply);
+        else if (operation != Operation::None && !isBlank(*line))
+            garbledSeen = true;
+    }
+    if (arrived.size() > before)
+        emit repliesArrived();
+}
+
+void ControllerSession::handleReply(const Reply &reply)
+{
+    arrived.append(reply);
+    if (reply.kind != ReplyKind::ParameterReport) {
+        if (rules.answerEveryAcknowledgement || operation == Operation::Calibration) {
+            if (const QByteArray answer = answerTo(reply.kind); !answer.isEmpty())
+                send(answer);
+        }
+        if (operation == Operation::Calibration && reply.kind == ReplyKind::VmcAck)
+            finish(Outcome::Done);
+        return;
+    }
+    const bool asked = owedReports > 0;
+    if (asked)
+        --owedReports;
+    if (rules.oneReportPerRequest && !asked)
+        return;
+    if (operation == Operation::Verify)
+        handleVerifyReport(reply);
+    else if (operation != Operation::None && operation != Operation::Calibration)
+        draining ? handleDrainReport(reply) : handleReadReport(reply);
+}
+
+void ControllerSession::handleReadReport(const Reply &reply)
+{
+    if (reply.isValidReport()) {
+        report = reply;
+        lastReadRequests = requests;
+        readSucceeded();
+        return;
+    }
+    garbledSeen = true;
+    if (!reply.corruptedParts.isEmpty() && reply.markerValid && rules.corruptedReportEndsRead) {
+        report = reply;
+        lastReadRequests = requests;
+        error = tr("the controller's report is corrupted");
+        finish(Outcome::Corrupted);
+    }
+}
+
+void ControllerSession::handleDrainReport(const Reply &reply)
+{
+    if (!reply.markerValid) {
+        garbledSeen = true;
+        return;
+    }
+    longestPauseMs = std::max(longestPauseMs, sincePrevious.restart());
+    if (!report) {
+        requestsForFirstReport = requests;
+        // The time-out is for the controller to answer at all; once it has, making sure of the
+        // answer gets as long again.
+        if (allowanceMs >= 0)
+            deadline = QDeadlineTimer(allowanceMs);
+    }
+    report = reply;
+    ++drainReports;
+    answeredSinceAsking = true;
+    armWait(std::max<qint64>(QuietFloorMs, 2 * longestPauseMs) +
+            (drainReports < requests ? rules.retryMs : 0));
+}
+
+void ControllerSession::handleVerifyReport(const Reply &reply)
+{
+    if (!reply.isValidReport())
+        return;
+    seen = reply.wireValues();
+    if (*seen == expected)
+        finish(Outcome::Done);
+}
+
+// --- Operations ------------------------------------------------------------------------------
+
+void ControllerSession::begin(Operation next, QDeadlineTimer until)
+{
+    if (isBusy())
+        finish(Outcome::Cancelled);
+    operation = next;
+    deadline = until;
+    error.clear();
+}
+
+void ControllerSession::startRead(QDeadlineTimer until)
+{
+    begin(Operation::Read, until);
+    beginRead();
+}
+
+void ControllerSession::beginRead()
+{
+    requests = 0;
+    garbledSeen = false;
+    report.reset();
+    draining = answersOwedAtOpen;
+    if (!link->isOpen()) {
+        finish(Outcome::DeviceLost);
+        return;
+    }
+    if (draining) {
+        // The controller or a bridge may still owe answers to requests that a stopped run
+        // sent, with the values of then. So reports are taken until the line has stayed quiet
+        // for twice the longest wait seen for one; then one more request is asked, and once its
+        // answers have come and the line is quiet again, the last report answers this run's own
+        // last request.
+        drainReports = 0;
+        requestsForFirstReport = 0;
+        askedAfterQuiet = false;
+        longestPauseMs = 0;
+        allowanceMs = remainingMs(deadline);
+    }
+    askForParameters();
+}
+
+void ControllerSession::askForParameters()
+{
+    send(readRequest());
+    ++requests;
+    emit readRequestSent();
+    if (draining) {
+        answeredSinceAsking = false;
+        sincePrevious.start();
+        // Unanswered requests are asked again every retry time at most, not faster.
+        armWait(std::max<qint64>(rules.retryMs, 2 * longestPauseMs));
+    } else {
+        armWait(rules.retryMs);
+    }
+}
+
+void ControllerSession::armWait(qint64 milliseconds)
+{
+    waitTimer.start(int(std::max<qint64>(0, capped(milliseconds, deadline))));
+}
+
+void ControllerSession::retryDue()
+{
+    if (!isBusy())
+        return;
+    waitTimer.stop();
+    if (operation == Operation::Calibration) {
+        error = tr("the controller did not finish the calibration");
+        finish(Outcome::NoAnswer);
+        return;
+    }
+    if (draining) {
+        drainWaitOver();
+        return;
+    }
+    const bool verifying = operation == Operation::Verify;
+    const bool lastRequest =
+        !verifying && rules.requestsPerRead > 0 && requests >= rules.requestsPerRead;
+    if (deadline.hasExpired() || lastRequest) {
+        error = tr("the controller sent no parameters");
+        if (verifying)
+            finish(seen ? Outcome::Mismatch : Outcome::NoAnswer);
+        else
+            finish(garbledSeen ? Outcome::Garbled : Outcome::NoAnswer);
+        return;
+    }
+    askForParameters();
+}
+
+void ControllerSession::drainWaitOver()
+{
+    if (deadline.hasExpired()) {
+        error = tr("the controller sent no parameters");
+        finish(garbledSeen ? Outcome::Garbled : Outcome::NoAnswer);
+        return;
+    }
+    if (answeredSinceAsking && askedAfterQuiet) {
+        lastReadRequests = requestsForFirstReport;
+        // Drained: whatever was owed has come.
+        owedReports = 0;
+        if (!report->corruptedParts.isEmpty()) {
+            error = tr("the controller's report is corrupted");
+            finish(Outcome::Corrupted);
+            return;
+        }
+        readSucceeded();
+        return;
+    }
+    // After the first quiet spell, ask the request whose answer is taken.
+    askedAfterQuiet = askedAfterQuiet || answeredSinceAsking;
+    askForParameters();
+}
+
+void ControllerSession::readSucceeded()
+{
+    waitTimer.stop();
+    draining = false;
+    if (operation == Operation::WriteAndReopen && !reopened) {
+        reopened = true;
+        emit flashWriteConfirmed();
+        reopenAndRead();
+        return;
+    }
+    if (operation == Operation::WriteAndReopen && beforeWrite &&
+        report->wireValues() != *beforeWrite) {
+        error = tr("after reopening the port the controller holds other values than were "
+                   "written");
+        finish(Outcome::Mismatch);
+        return;
+    }
+    finish(Outcome::Done);
+}
+
+void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireValues &values,
+                                          QDeadlineTimer until)
+{
+    begin(Operation::Verify, until);
+    expected = values;
+    seen.reset();
+    send(lines);
+    // Only reports that answer requests sent after the lines count.
+    discardReceived();
+    requests = 0;
+    draining = false;
+    askForParameters();
+}
+
+void ControllerSession::startWriteToFlash(QDeadlineTimer until)
+{
+    begin(Operation::WriteToFlash, until);
+    send(WriteToFlashLine);
+    beginRead();
+}
+
+void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
+{
+    // The values written are those the controller showed before.
+    beforeWrite =
+        report && report->isValidReport() ? std::optional(report->wireValues()) : std::nullopt;
+    begin(Operation::WriteAndReopen, until);
+    reopenAllowanceMs = remainingMs(until);
+    reopened = false;
+    send(WriteToFlashLine);
+    beginRead();
+}
+
+void ControllerSession::reopenAndRead()
+{
+    link->close();
+    if (rules.rememberOwedAnswers && owedReports == 0)
+        owedNote.remove();
+    // Answers the first opening still owes are the note's business now.
+    owedReports = 0;
+    if (!open()) {
+        finish(Outcome::DeviceLost);
+        return;
+    }
+    deadline = reopenAllowanceMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                     : QDeadlineTimer(reopenAllowanceMs);
+    beginRead();
+}
+
+void ControllerSession::startCalibration(QDeadlineTimer until)
+{
+    begin(Operation::Calibration, until);
+    send(CalibrationStartLine);
+    if (!until.isForever())
+        armWait(remainingMs(until));
+}
+
+void ControllerSession::cancel()
+{
+    if (isBusy())
+        finish(Outcome::Cancelled);
+}
+
+void ControllerSession::finish(Outcome outcome)
+{
+    waitTimer.stop();
+    draining = false;
+    operation = Operation::None;
+    if (outcome == Outcome::DeviceLost && error.isEmpty())
+        error = tr("the device went away");
+    if (outcome == Outcome::Cancelled)
+        error = tr("interrupted");
+    emit finished(outcome);
+}
+
+void ControllerSession::onDeviceLost()
+{
+    readBackTimer.stop();
+    if (isBusy()) {
+        error = tr("the device went away");
+        finish(Outcome::DeviceLost);
+    }
+    emit deviceLost();
+}

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversation.h"
+#include "owedanswersnote.h"
+#include "sessionpolicy.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+class SerialLink;
+class TrafficLog;
+
+// The conversation with one controller over one serial link. Replies are framed by their
+// content, however the line delivers them. Operations start at once, end with finished() and
+// can be cancelled; nothing here waits or runs an event loop of its own.
+class ControllerSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome
+    {
+        Done,
+        // No report came for the requests the policy allows.
+        NoAnswer,
+        // Answers came, but none was a report that could be trusted.
+        Garbled,
+        // A report with corrupted words ended the read (see lastReport()).
+        Corrupted,
+        // A verification saw reports, but never the expected values.
+        Mismatch,
+        DeviceLost,
+        Cancelled
+    };
+    Q_ENUM(Outcome)
+
+    // The shortest quiet spell after which a read takes the line to owe nothing more.
+    static constexpr int QuietFloorMs = 30;
+    // Bytes that follow this long a pause may start a new reply.
+    static constexpr int PauseMs = 30;
+
+    ControllerSession(const QString &portName, const SessionPolicy &policy,
+                      QObject *parent = nullptr);
+    ~ControllerSession() override;
+
+    void setTrafficLog(TrafficLog *log);
+    // Opens the port with the controller's line settings and drops what it held before.
+    bool open();
+    // Cancels what runs, hands the controller what was written and lets go of the port.
+    void close();
+    bool isOpen() const;
+    QString portName() const;
+    // Why open() or the last operation failed.
+    QString errorString() const { return error; }
+    const SessionPolicy &policy() const { return rules; }
+
+    // Sends the bytes as they are; false when the system refused them.
+    bool send(const QByteArray &bytes);
+
+    // One operation at a time; starting one cancels the one running.
+    // Asks for the parameters until a report answers (lastReport()).
+    void startRead(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // Sends `lines`, then reads until a report shows `expected`; only reports that arrive after
+    // the lines were sent count.
+    void startSetAndVerify(const QByteArray &lines, const Protocol::WireValues &expected,
+                           QDeadlineTimer deadline);
+    // Writes to flash and waits until the controller answers a later request: it handles lines
+    // in order, so the write has been done.
+    void startWriteToFlash(QDeadlineTimer deadline);
+    // Writes to flash, reopens the port (which restarts many boards) and reads back: Mismatch
+    // when the controller then holds other values than before the write.
+    void startWriteVerifiedByReopening(QDeadlineTimer deadline);
+    // The three-step handshake, done once the final acknowledgement has arrived.
+    void startCalibration(QDeadlineTimer deadline);
+    void cancel();
+    bool isBusy() const { return operation != Operation::None; }
+
+    // The report the last read took, also a corrupted one that ended it.
+    const std::optional<Protocol::Reply> &lastReport() const { return report; }
+    // Values the controller held before the last write verified by reopening.
+    const std::optional<Protocol::WireValues> &valuesBeforeWrite() const { return beforeWrite; }
+    // How many requests the first report of the last read needed; more than one means the
+    // controller did not answer at once (often: opening the port restarted it).
+    int requestsForLastRead() const { return lastReadRequests; }
+    // The last values a verification saw.
+    const std::optional<Protocol::WireValues> &lastSeen() const { return seen; }
+
+    // Acknowledgements and reports (trusted or not) in the order they arrived, since the last
+    // call.
+    QList<Protocol::Reply> takeReplies();
+
+signals:
+    // The policy's time after opening has passed: time to ask for the parameters.
+    void readBackDue();
+    void readRequestSent();
+    void repliesArrived();
+    // The write to flash of startWriteVerifiedByReopening() was answered; the reopening follows.
+    void flashWriteConfirmed();
+    void finished(ControllerSession::Outcome outcome);
+    // The device went away while open (adapter pulled out); the port has been released.
+    void deviceLost();
+
+private slots:
+    // The wait for an answer is over: ask again, or end the operation.
+    void retryDue();
+
+private:
+    enum class Operation
+    {
+        None,
+        Read,
+        Verify,
+        WriteToFlash,
+        WriteAndReopen,
+        Calibration
+    };
+
+    void onBytesArrived();
+    void onDeviceLost();
+    void handleReply(const Protocol::Reply &reply);
+    void handleReadReport(const Protocol::Reply &reply);
+    void handleDrainReport(const Protocol::Reply &reply);
+    void handleVerifyReport(const Protocol::Reply &reply);
+    void begin(Operation next, QDeadlineTimer deadline);
+    void beginRead();
+    void askForParameters();
+    void armWait(qint64 milliseconds);
+    void drainWaitOver();
+    void readSucceeded();
+    void finish(Outcome outcome);
+    void discardReceived();
+    void reopenAndRead();
+
+    SessionPolicy rules;
+    SerialLink *link;
+    OwedAnswersNote owedNote;
+    Protocol::ReplyFramer framer;
+    QElapsedTimer sinceBytes;
+    QTimer waitTimer;
+    QTimer readBackTimer;
+    QList<Protocol::Reply> arrived;
+    QString error;
+
+    Operation operation = Operation::None;
+    QDeadlineTimer deadline;
+    // Read requests sent and not yet answered by a report.
+    int owedReports = 0;
+    bool answersOwedAtOpen = false;
+
+    // The read running.
+    int requests = 0;
+    bool garbledSeen = false;
+    std::optional<Protocol::Reply> report;
+    int lastReadRequests = 0;
+    // Draining answers an earlier run left owed.
+    bool draining = false;
+    int drainReports = 0;
+    int requestsForFirstReport = 0;
+    bool answeredSinceAsking = false;
+    bool askedAfterQuiet = false;
+    qint64 longestPauseMs = 0;
+    qint64 allowanceMs = 0;
+    QElapsedTimer sincePrevious;
+
+    // The verification running.
+    Protocol::WireValues expected{};
+    std::optional<Protocol::WireValues> seen;
+    std::optional<Protocol::WireValues> beforeWrite;
+    bool reopened = false;
+    qint64 reopenAllowanceMs = -1;
+};

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandlines.h"
+#include "controllersession.h"
+#include "pseudoterminalpair.h"
+#include "simulatorprocess.h"
+#include "testdata.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Protocol;
+using Outcome = ControllerSession::Outcome;
+
+namespace {
+
+using TestData::readRequestBytes;
+
+QByteArray reportWithAcc(int acc, const QByteArray &marker = "100")
+{
+    QByteArray report = TestData::standardReport;
+    report.replace(" 7 100", " " + QByteArray::number(acc) + ' ' + marker);
+    return report;
+}
+
+// Paced like the window, but a second apart so that a case runs in a few seconds.
+SessionPolicy quickWindowPolicy()
+{
+    SessionPolicy policy = SessionPolicy::window();
+    policy.readBackDelayMs = -1;
+    policy.retryMs = 1000;
+    return policy;
+}
+
+Outcome waitForOutcome(QSignalSpy &finished, int timeoutMs)
+{
+    if (!finished.wait(timeoutMs) && finished.isEmpty())
+        return Outcome::Cancelled;
+    return finished.first().first().value<Outcome>();
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readFromScriptedFarEnd_data();
+    void readFromScriptedFarEnd();
+    void cancelStopsAsking();
+    void refusedWriteIsSaid();
+    void operationsWithSimulator_data();
+    void operationsWithSimulator();
+    void readBackComesOnceAfterOpening();
+};
+
+void SessionTest::readFromScriptedFarEnd_data()
+{
+    // What the far end sends before the read starts, after how many requests it answers, the
+    // pieces of its answer and the time between them.
+    QTest::addColumn<QByteArray>("unasked");
+    QTest::addColumn<int>("answerAfterRequests");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("vanishes");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("acc");
+
+    const QByteArray report = reportWithAcc(9);
+    const QByteArrayList thirds = {report.left(20), report.mid(20, 20), report.mid(40)};
+    const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+    row("whole") << QByteArray() << 1 << QByteArrayList{report} << 0 << false << false
+                 << Outcome::Done << 9;
+    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false << Outcome::Done
+                         << 9;
+    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false << Outcome::Done
+                             << 9;
+    row("split, 500 ms gaps") << QByteArray() << 1 << thirds << 500 << false << false
+                              << Outcome::Done << 9;
+    row("split, 500 ms gaps, command line")
+        << QByteArray() << 1 << thirds << 500 << true << false << Outcome::Done << 9;
+    row("garbage before") << QByteArray() << 1 << QByteArrayList{"\xff\x13\x80" + report} << 0
+                          << false << false << Outcome::Done << 9;
+    row("garbage between") << QByteArray() << 1
+                           << QByteArrayList{"VMC\r\n", "~~ noise\r\n", "\x80\x81", report} << 50
+                           << false << false << Outcome::Done << 9;
+    row("stale answer is not taken") << reportWithAcc(3) << 1 << QByteArrayList{report} << 0
+                                     << false << false << Outcome::Done << 9;
+    row("late answer") << QByteArray() << 2 << QByteArrayList{report} << 0 << false << false
+                       << Outcome::Done << 9;
+    row("silence") << QByteArray() << 1 << QByteArrayList{} << 0 << false << false
+                   << Outcome::NoAnswer << -1;
+    row("bad marker") << QByteArray() << 1 << QByteArrayList{reportWithAcc(9, "101")} << 0 << false
+                      << false << Outcome::Garbled << -1;
+    row("corrupted, window asks on")
+        << QByteArray() << 1 << QByteArrayList{reportWithAcc(9).replace("290", "abc")} << 0 << false
+        << false << Outcome::Garbled << -1;
+    row("corrupted, command line stops")
+        << QByteArray() << 1 << QByteArrayList{reportWithAcc(9).replace("290", "abc")} << 0 << true
+        << false << Outcome::Corrupted << 9;
+    row("vanished device") << QByteArray() << 1 << QByteArrayList{} << 0 << false << true
+                           << Outcome::DeviceLost << -1;
+}
+
+void SessionTest::readFromScriptedFarEnd()
+{
+    QFETCH(QByteArray, unasked);
+    QFETCH(int, answerAfterRequests);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(bool, commandLine);
+    QFETCH(bool, vanishes);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, acc);
+    PseudoTerminalPair farEnd;
+    SessionPolicy policy = commandLine ? SessionPolicy::commandLine() : quickWindowPolicy();
+    policy.rememberOwedAnswers = false;
+    ControllerSession session(farEnd.devicePath(), policy);
+    QVERIFY(session.open());
+    QSignalSpy finished(&session, &ControllerSession::finished);
+    if (!unasked.isEmpty()) {
+        farEnd.write(unasked);
+        QTest::qWait(50);
+    }
+    session.startRead(QDeadlineTimer(3500));
+    for (int request = 1; request <= answerAfterRequests; ++request)
+        QCOMPARE(farEnd.readAtLeast(readRequestBytes.size(), 1500), readRequestBytes);
+    if (vanishes)
+        farEnd.closeControllerEnd();
+    for (const QByteArray &piece : pieces) {
+        farEnd.write(piece);
+        if (gapMs > 0)
+            QTest::qWait(gapMs);
+    }
+    QCOMPARE(waitForOutcome(finished, 5000), outcome);
+    QCOMPARE(finished.size(), 1);
+    if (acc >= 0) {
+        QVERIFY(session.lastReport());
+        QCOMPARE(session.lastReport()->reportParts.at(14), QString::number(acc));
+        if (gapMs == 0)
+            QCOMPARE(session.requestsForLastRead(), answerAfterRequests);
+    }
+    // Nothing more is asked once the read has ended.
+    if (!vanishes) {
+        farEnd.readAvailable();
+        QTest::qWait(200);
+        QCOMPARE(farEnd.readAvailable(), QByteArray());
+    }
+}
+
+void SessionTest::cancelStopsAsking()
+{
+    PseudoTerminalPair farEnd;
+    ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
+    QVERIFY(session.open());
+    QSignalSpy finished(&session, &ControllerSession::finished);
+    session.startRead();
+    QCOMPARE(farEnd.readAtLeast(readRequestBytes.size()), readRequestBytes);
+    session.cancel();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Cancelled);
+    QVERIFY(!session.isBusy());
+    QCOMPARE(farEnd.readAtLeast(1, 1300), QByteArray());
+}
+
+void SessionTest::refusedWriteIsSaid()
+{
+    PseudoTerminalPair farEnd;
+    ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
+    QVERIFY(session.open());
+    QVERIFY(session.send(WriteToFlashLine));
+    QCOMPARE(farEnd.readAtLeast(5), QByteArray(WriteToFlashLine));
+    QSignalSpy lost(&session, &ControllerSession::deviceLost);
+    farEnd.closeControllerEnd();
+    QVERIFY(lost.wait(2000));
+    QVERIFY(!session.send(WriteToFlashLine));
+}
+
+void SessionTest::operationsWithSimulator_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("simulatorOptions");
+    QTest::newRow("calibrate") << QStringLiteral("calibrate")
+                               << QStringList{QStringLiteral("--ack-delay"), QStringLiteral("50")};
+    QTest::newRow("set and verify") << QStringLiteral("set") << QStringList{};
+    QTest::newRow("set and verify, slow bridge")
+        << QStringLiteral("set")
+        << QStringList{QStringLiteral("--piece"), QStringLiteral("8"), QStringLiteral("--gap"),
+                       QStringLiteral("50")};
+    QTest::newRow("write to flash") << QStringLiteral("write") << QStringList{};
+    QTest::newRow("write verified by reopening")
+        << QStringLiteral("reopen") << QStringList{QStringLiteral("--reset-on-open")};
+}
+
+void SessionTest::operationsWithSimulator()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, simulatorOptions);
+    SimulatorProcess simulator(simulatorOptions);
+    QVERIFY(simulator.isRunning());
+    SessionPolicy policy = SessionPolicy::commandLine();
+    policy.rememberOwedAnswers = false;
+    ControllerSession session(simulator.devicePath(), policy);
+    QVERIFY(session.open());
+    QSignalSpy finished(&session, &ControllerSession::finished);
+    session.startRead(QDeadlineTimer(5000));
+    QCOMPARE(waitForOutcome(finished, 6000), Outcome::Done);
+    finished.clear();
+    const QDeadlineTimer deadline(8000);
+    if (operation == QLatin1StringView("calibrate")) {
+        session.startCalibration(deadline);
+    } else if (operation == QLatin1StringView("set")) {
+        WireValues expected = session.lastReport()->wireValues();
+        expected[14] = 21;
+        session.startSetAndVerify(setParameterLine(parameterTable()[14], 21), expected, deadline);
+    } else if (operation == QLatin1StringView("write")) {
+        session.startWriteToFlash(deadline);
+    } else {
+        QSignalSpy confirmed(&session, &ControllerSession::flashWriteConfirmed);
+        session.startWriteVerifiedByReopening(deadline);
+        QCOMPARE(waitForOutcome(finished, 9000), Outcome::Done);
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(session.valuesBeforeWrite(), session.lastReport()->wireValues());
+        return;
+    }
+    QCOMPARE(waitForOutcome(finished, 9000), Outcome::Done);
+}
+
+void SessionTest::readBackComesOnceAfterOpening()
+{
+    PseudoTerminalPair farEnd;
+    SessionPolicy policy = quickWindowPolicy();
+    policy.readBackDelayMs = 300;
+    ControllerSession session(farEnd.devicePath(), policy);
+    QSignalSpy due(&session, &ControllerSession::readBackDue);
+    QVERIFY(session.open());
+    QTest::qWait(200);
+    session.close();
+    QVERIFY(session.open());
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    QVERIFY(due.wait(1000));
+    // Not what was left of the first opening's wait (100 ms).
+    QVERIFY2(sinceOpen.elapsed() >= 280, QByteArray::number(sinceOpen.elapsed()));
+    QTest::qWait(400);
+    QCOMPARE(due.size(), 1);
+}
+
+QTEST_MAIN(SessionTest)
+#include "tst_session.moc"
