@@ -29,42 +29,49 @@ constexpr Parameter decimalParameter(Names names, int position, double Parameter
             BoxKind::Decimal, 0.0,       99.99,        nullptr,  field};
 }
 
-#define SPOKEN(text) QT_TRANSLATE_NOOP("MainWindow", text)
-
 constexpr std::array<Parameter, ParameterCount> table = {{
-    integerParameter({"gyroPitchKp", "PitchPspinBox", SPOKEN("Pitch P")}, 0, 1000, 0, 99,
-                     &ParameterSet::gyroPitchKp),
-    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", SPOKEN("Pitch I")}, 1,
-                     &ParameterSet::gyroPitchKi),
-    integerParameter({"gyroPitchKd", "PitchDspinBox", SPOKEN("Pitch D")}, 2, 1000, 0, 99,
-                     &ParameterSet::gyroPitchKd),
-    integerParameter({"gyroRollKp", "RollPspinBox", SPOKEN("Roll P")}, 3, 1000, 0, 99,
-                     &ParameterSet::gyroRollKp),
-    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", SPOKEN("Roll I")}, 4,
-                     &ParameterSet::gyroRollKi),
-    integerParameter({"gyroRollKd", "RollDspinBox", SPOKEN("Roll D")}, 5, 1000, 0, 99,
-                     &ParameterSet::gyroRollKd),
-    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", SPOKEN("Pitch power")}, 6, 1, 0, 255,
-                     &ParameterSet::maxPWMmotorPitch),
-    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", SPOKEN("Roll power")}, 7, 1, 0, 255,
-                     &ParameterSet::maxPWMmotorRoll),
-    integerParameter({"minRCPitch", "PitchrcminspinBox", SPOKEN("Pitch RC min")}, 8, 1, -100, 100,
-                     &ParameterSet::minRCPitch),
-    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", SPOKEN("Pitch RC max")}, 9, 1, -100, 100,
-                     &ParameterSet::maxRCPitch),
-    integerParameter({"minRCRoll", "RollrcminspinBox", SPOKEN("Roll RC min")}, 10, 1, -100, 100,
-                     &ParameterSet::minRCRoll),
-    integerParameter({"maxRCRoll", "RollrcmaxspinBox", SPOKEN("Roll RC max")}, 11, 1, -100, 100,
-                     &ParameterSet::maxRCRoll),
-    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", SPOKEN("Roll custom angle")}, 12, 100,
-                     -80, 80, &ParameterSet::angleOffsetRoll),
-    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", SPOKEN("Pitch custom angle")}, 13,
-                     100, -80, 80, &ParameterSet::angleOffsetPitch),
-    integerParameter({"accTimeConstant", "accspinBox", SPOKEN("Gyroscope weight")}, 14, 1, 0, 50,
-                     &ParameterSet::accTimeConstant),
+    integerParameter({"gyroPitchKp", "PitchPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch P")},
+                     0, 1000, 0, 99, &ParameterSet::gyroPitchKp),
+    decimalParameter(
+        {"gyroPitchKi", "PitchIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch I")}, 1,
+        &ParameterSet::gyroPitchKi),
+    integerParameter({"gyroPitchKd", "PitchDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch D")},
+                     2, 1000, 0, 99, &ParameterSet::gyroPitchKd),
+    integerParameter({"gyroRollKp", "RollPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll P")}, 3,
+                     1000, 0, 99, &ParameterSet::gyroRollKp),
+    decimalParameter(
+        {"gyroRollKi", "RollIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll I")}, 4,
+        &ParameterSet::gyroRollKi),
+    integerParameter({"gyroRollKd", "RollDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll D")}, 5,
+                     1000, 0, 99, &ParameterSet::gyroRollKd),
+    integerParameter(
+        {"maxPWMmotorPitch", "PitchPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch power")},
+        6, 1, 0, 255, &ParameterSet::maxPWMmotorPitch),
+    integerParameter(
+        {"maxPWMmotorRoll", "RollPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll power")}, 7,
+        1, 0, 255, &ParameterSet::maxPWMmotorRoll),
+    integerParameter(
+        {"minRCPitch", "PitchrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC min")}, 8, 1,
+        -100, 100, &ParameterSet::minRCPitch),
+    integerParameter(
+        {"maxRCPitch", "PitchrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC max")}, 9, 1,
+        -100, 100, &ParameterSet::maxRCPitch),
+    integerParameter(
+        {"minRCRoll", "RollrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC min")}, 10, 1,
+        -100, 100, &ParameterSet::minRCRoll),
+    integerParameter(
+        {"maxRCRoll", "RollrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC max")}, 11, 1,
+        -100, 100, &ParameterSet::maxRCRoll),
+    integerParameter({"angleOffsetRoll", "RolloffsetspinBox",
+                      QT_TRANSLATE_NOOP("MainWindow", "Roll custom angle")},
+                     12, 100, -80, 80, &ParameterSet::angleOffsetRoll),
+    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox",
+                      QT_TRANSLATE_NOOP("MainWindow", "Pitch custom angle")},
+                     13, 100, -80, 80, &ParameterSet::angleOffsetPitch),
+    integerParameter(
+        {"accTimeConstant", "accspinBox", QT_TRANSLATE_NOOP("MainWindow", "Gyroscope weight")}, 14,
+        1, 0, 50, &ParameterSet::accTimeConstant),
 }};
-
-#undef SPOKEN
 
 qint32 saturateToInt32(double value)
 {
