@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWhatsThis>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@ private slots:
     void titleBackgroundAndStatus();
     void boxesHaveDistinctAccessibleNames();
     void everyBoxExplainsItself();
+    void shiftF1ShowsWhatsThis();
     void textsStayReadableOnADarkTheme();
     void portList_data();
     void portList();
@@ -335,6 +337,26 @@ double contrast(const QColor &a, const QColor &b)
 }
 
 } // namespace
+
+void ShellTest::shiftF1ShowsWhatsThis()
+{
+    MainWindow window(QStringList{});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *box = window.findChild<QAbstractSpinBox *>(QStringLiteral("PitchPOWERspinBox"));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_F1, Qt::ShiftModifier);
+    const auto shownHelp = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("QWhatsThat"))
+                return widget;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    QTRY_VERIFY(shownHelp());
+    QWhatsThis::hideText();
+}
 
 void ShellTest::textsStayReadableOnADarkTheme()
 {
