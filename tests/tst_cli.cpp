@@ -30,10 +30,6 @@ private slots:
     void init();
     void readPrintsWindowAndWireValues();
     void readAsJsonIsAProfile();
-    void readExplainsEachValue();
-    void helpExplainsAParameter_data();
-    void helpExplainsAParameter();
-    void portsAsJson();
     void readRetriesUntilControllerAnswers();
     void unansweredRequestsMakeTheNextReadWaitThemOut();
     void failures_data();
@@ -48,6 +44,10 @@ private slots:
     void writeVerifyAndCalibrate();
     void trafficLogHoldsExactlyWhatWasSent();
     void writtenParametersSurviveControllerRestart();
+    void readExplainsEachValue();
+    void helpExplainsAParameter_data();
+    void helpExplainsAParameter();
+    void portsAsJson();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
