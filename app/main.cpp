@@ -6,6 +6,7 @@
 #include "singleapplication.h"
 #include "terminationwatch.h"
 #include "trafficlog.h"
+#include "windowtranslation.h"
 
 #include <QCommandLineParser>
 #include <QIcon>
@@ -154,10 +155,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.gimbalconfig.GimbalConfig"));
     const Options options = parseOptions(app);
     const std::unique_ptr<TrafficLog> trafficLog = openTrafficLog(options.trafficLogFile);
+    WindowTranslation::install();
 
     const QStringList givenPorts = options.portNames;
-    MainWindow window([givenPorts] { return portChoices(givenPorts, enumeratedPortNames()); },
-                      portChoices(givenPorts, {}));
+    MainWindow window([givenPorts] { return portChoices(givenPorts, describedPorts()); },
+                      portChoices(givenPorts, QList<PortDescription>()));
     window.setTrafficLog(trafficLog.get());
     releasePortsAtExit(&window);
     window.show();
@@ -165,7 +167,7 @@ int main(int argc, char *argv[])
     // beside it; the system's ports join the list once the window is up. (Declared after the
     // window, so the enumeration has ended before the window goes.)
     const std::future<void> enumeration = std::async(std::launch::async, [&window, givenPorts] {
-        const QStringList ports = portChoices(givenPorts, enumeratedPortNames());
+        const QList<PortDescription> ports = portChoices(givenPorts, describedPorts());
         QMetaObject::invokeMethod(
             &window, [&window, ports] { window.offerPorts(ports); }, Qt::QueuedConnection);
     });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every figure in bench/README.md, measured on a private Xvfb: codec speed, start-up against the
-# floor program, a command-line read, idle cost, reply and edit latency.
+# floor program (also in Chinese), the port list, a command-line read, idle cost, reply and edit
+# latency.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh -DGIMBAL_BENCH=ON >/dev/null
@@ -25,6 +26,11 @@ echo "== codec"
 echo "== start-up, floor program (A) against gimbal-config (B)"
 "$build/bench/harness/startup-timer" "${RUNS:-11}" -- "$build/bench/floor/floor-window" -- \
     "$build/app/gimbal-config" | tail -n 3
+echo "== start-up in Simplified Chinese"
+LANG=zh_CN.UTF-8 LANGUAGE= "$build/bench/harness/startup-timer" "${RUNS:-11}" -- \
+    "$build/bench/floor/floor-window" -- "$build/app/gimbal-config" | tail -n 3
+echo "== port list"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_portlist" 201
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
 echo "== latency"

@@ -1,8 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portlist.h"
 
+#include "portdiagnosis.h"
+
 #include <QOperatingSystemVersion>
 #include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace {
+
+// macOS lists each port twice; only the call-out device (cu.*) opens without waiting for a
+// carrier.
+bool calloutDevicesOnly()
+{
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::MacOS;
+}
+
+bool isOffered(const QString &systemLocation, bool calloutDevicesOnly)
+{
+    return !calloutDevicesOnly || systemLocation.startsWith(QLatin1StringView("/dev/cu."));
+}
+
+PortDescription describe(const QSerialPortInfo &port)
+{
+    PortDescription described;
+    described.name = port.portName();
+    described.systemLocation = port.systemLocation();
+    described.description = port.description();
+    described.manufacturer = port.manufacturer();
+    described.serialNumber = port.serialNumber();
+    described.hasUsbIds = port.hasVendorIdentifier() && port.hasProductIdentifier();
+    described.vendorId = port.vendorIdentifier();
+    described.productId = port.productIdentifier();
+    described.accessProblem = PortDiagnosis::accessProblem(port.systemLocation());
+    return described;
+}
+
+// The only entry for which `matches` holds, or -1 when there is none or more than one.
+template <typename Predicate> int onlyMatch(const QList<PortDescription> &ports, Predicate matches)
+{
+    if (std::count_if(ports.cbegin(), ports.cend(), matches) != 1)
+        return -1;
+    return int(std::find_if(ports.cbegin(), ports.cend(), matches) - ports.cbegin());
+}
+
+} // namespace
 
 QStringList enumeratedPortNames()
 {
@@ -10,19 +53,26 @@ QStringList enumeratedPortNames()
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &port : ports)
         entries.append({port.portName(), port.systemLocation()});
-    // macOS lists each port twice; only the call-out device (cu.*) opens without waiting for
-    // a carrier.
-    return offeredPortNames(entries, QOperatingSystemVersion::currentType() ==
-                                         QOperatingSystemVersion::MacOS);
+    return offeredPortNames(entries, calloutDevicesOnly());
+}
+
+QList<PortDescription> describedPorts()
+{
+    QList<PortDescription> described;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports) {
+        if (isOffered(port.systemLocation(), calloutDevicesOnly()))
+            described.append(describe(port));
+    }
+    return described;
 }
 
 QStringList offeredPortNames(const QList<PortEntry> &ports, bool calloutDevicesOnly)
 {
     QStringList names;
     for (const PortEntry &port : ports) {
-        if (calloutDevicesOnly && !port.systemLocation.startsWith(QLatin1StringView("/dev/cu.")))
-            continue;
-        names.append(port.name);
+        if (isOffered(port.systemLocation, calloutDevicesOnly))
+            names.append(port.name);
     }
     return names;
 }
@@ -30,4 +80,40 @@ QStringList offeredPortNames(const QList<PortEntry> &ports, bool calloutDevicesO
 QStringList portChoices(const QStringList &givenNames, const QStringList &enumeratedNames)
 {
     return givenNames + enumeratedNames;
+}
+
+QList<PortDescription> portChoices(const QStringList &givenNames,
+                                   const QList<PortDescription> &enumerated)
+{
+    QList<PortDescription> choices = namedPorts(givenNames);
+    for (PortDescription &port : choices)
+        port.given = true;
+    return choices + enumerated;
+}
+
+QList<PortDescription> namedPorts(const QStringList &names)
+{
+    QList<PortDescription> ports;
+    for (const QString &name : names) {
+        PortDescription port;
+        port.name = name;
+        ports.append(port);
+    }
+    return ports;
+}
+
+int likelyPortIndex(const QList<PortDescription> &offered)
+{
+    if (offered.isEmpty())
+        return -1;
+    if (const int given = onlyMatch(offered, [](const PortDescription &p) { return p.given; });
+        given >= 0)
+        return given;
+    // The port of the newest read-back in the history is to be asked for here, before the
+    // guess from the hardware.
+    if (const int adapter =
+            onlyMatch(offered, [](const PortDescription &p) { return p.isUsbAdapter(); });
+        adapter >= 0)
+        return adapter;
+    return 0;
 }

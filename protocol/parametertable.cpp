@@ -28,30 +28,26 @@ constexpr Parameter decimalParameter(Names names)
     return {names.wire, names.box, names.spoken, 0, DecimalBoxScale, BoxKind::Decimal, 0.0, 99.99};
 }
 
-#define SPOKEN(text) QT_TRANSLATE_NOOP("MainWindow", text)
-
 // In report order: a row's place is its report position.
 constexpr Parameter rows[] = {
-    integerParameter({"gyroPitchKp", "PitchPspinBox", SPOKEN("Pitch P")}, 1000, 0, 99),
-    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", SPOKEN("Pitch I")}),
-    integerParameter({"gyroPitchKd", "PitchDspinBox", SPOKEN("Pitch D")}, 1000, 0, 99),
-    integerParameter({"gyroRollKp", "RollPspinBox", SPOKEN("Roll P")}, 1000, 0, 99),
-    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", SPOKEN("Roll I")}),
-    integerParameter({"gyroRollKd", "RollDspinBox", SPOKEN("Roll D")}, 1000, 0, 99),
-    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", SPOKEN("Pitch power")}, 1, 0, 255),
-    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", SPOKEN("Roll power")}, 1, 0, 255),
-    integerParameter({"minRCPitch", "PitchrcminspinBox", SPOKEN("Pitch RC min")}, 1, -100, 100),
-    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", SPOKEN("Pitch RC max")}, 1, -100, 100),
-    integerParameter({"minRCRoll", "RollrcminspinBox", SPOKEN("Roll RC min")}, 1, -100, 100),
-    integerParameter({"maxRCRoll", "RollrcmaxspinBox", SPOKEN("Roll RC max")}, 1, -100, 100),
-    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", SPOKEN("Roll custom angle")}, 100,
+    integerParameter({"gyroPitchKp", "PitchPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch P")}, 1000, 0, 99),
+    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch I")}),
+    integerParameter({"gyroPitchKd", "PitchDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch D")}, 1000, 0, 99),
+    integerParameter({"gyroRollKp", "RollPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll P")}, 1000, 0, 99),
+    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll I")}),
+    integerParameter({"gyroRollKd", "RollDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll D")}, 1000, 0, 99),
+    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch power")}, 1, 0, 255),
+    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll power")}, 1, 0, 255),
+    integerParameter({"minRCPitch", "PitchrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC min")}, 1, -100, 100),
+    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC max")}, 1, -100, 100),
+    integerParameter({"minRCRoll", "RollrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC min")}, 1, -100, 100),
+    integerParameter({"maxRCRoll", "RollrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC max")}, 1, -100, 100),
+    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll custom angle")}, 100,
                      -80, 80),
-    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", SPOKEN("Pitch custom angle")}, 100,
+    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch custom angle")}, 100,
                      -80, 80),
-    integerParameter({"accTimeConstant", "accspinBox", SPOKEN("Gyroscope weight")}, 1, 0, 50),
+    integerParameter({"accTimeConstant", "accspinBox", QT_TRANSLATE_NOOP("MainWindow", "Gyroscope weight")}, 1, 0, 50),
 };
-
-#undef SPOKEN
 
 static_assert(std::size(rows) == ParameterCount, "ParameterCount counts the rows of the table");
 

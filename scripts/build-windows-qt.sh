@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds Qt for 64-bit Windows (qtbase from Debian's own source package, Qt Serial Port
-# from third_party/) once, and keeps it under /var/cache/gimbal-config/, keyed by the Qt
-# version and the options below. Prints the prefix on its last line.
+# from $GIMBAL_THIRD_PARTY or ../shared/third_party beside the checkout, else downloaded from
+# Qt's source archive; its SHA-256 is checked either way) once, and keeps it under
+# /var/cache/gimbal-config/, keyed by the Qt version and the options below. Prints the prefix
+# on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 cache_root=${GIMBAL_CACHE:-/var/cache/gimbal-config}
 third_party=${GIMBAL_THIRD_PARTY:-}
-for candidate in "$source_dir/../shared/third_party" /work/shared/third_party; do
-    [ -n "$third_party" ] || [ ! -d "$candidate" ] || third_party=$candidate
-done
+if [ -z "$third_party" ] && [ -d "$source_dir/../shared/third_party" ]; then
+    third_party=$source_dir/../shared/third_party
+fi
 serialport_tarball=qtserialport-everywhere-src-6.4.2.tar.xz
 serialport_sha256=682626d3ae07074df0f707dab880f1eab1c133a04d5bed688a3ec63af305ae89
+serialport_url=https://download.qt.io/archive/qt/6.4/6.4.2/submodules/$serialport_tarball
 jobs=$(nproc)
 
 qtbase_options=(
@@ -83,8 +86,23 @@ elapsed
 fi
 
 echo "== Qt for Windows: Qt Serial Port" >&2
-echo "$serialport_sha256  $third_party/$serialport_tarball" | sha256sum -c --quiet - >&2
-tar -C "$work" -xf "$third_party/$serialport_tarball"
+serialport_source=$third_party/$serialport_tarball
+if [ -z "$third_party" ] || [ ! -f "$serialport_source" ]; then
+    serialport_source=$cache_root/$serialport_tarball
+    if [ ! -f "$serialport_source" ]; then
+        echo "   downloading $serialport_url" >&2
+        command -v curl >/dev/null || apt-get install -y -q --no-install-recommends curl >/dev/null
+        curl -fsSL --retry 3 -o "$serialport_source.partial" "$serialport_url"
+        mv "$serialport_source.partial" "$serialport_source"
+    fi
+fi
+if ! echo "$serialport_sha256  $serialport_source" | sha256sum -c --quiet - >&2; then
+    echo "$serialport_source is not the expected Qt Serial Port source" >&2
+    # A bad download is not kept for the next run.
+    [ "$serialport_source" != "$cache_root/$serialport_tarball" ] || rm -f "$serialport_source"
+    exit 1
+fi
+tar -C "$work" -xf "$serialport_source"
 "$staging/bin/qt-cmake" -S "$work/qtserialport-everywhere-src-6.4.2" -B "$work/serialport-build" -G Ninja \
     -DCMAKE_INSTALL_PREFIX="$staging" >"$work/serialport.log" 2>&1 ||
     { tail -40 "$work/serialport.log" >&2; exit 1; }

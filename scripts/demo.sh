@@ -5,12 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The packages come first, so that the headless way suggested below is installed too.
+bash scripts/install-deps.sh --programs
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display found; to try it headless run: xvfb-run -a bash scripts/demo.sh" >&2
+    echo "No display found. To try it headless, on a virtual X server (xvfb-run, installed by" >&2
+    echo "this script with the xvfb package), run:" >&2
+    echo "    xvfb-run -a bash scripts/demo.sh" >&2
     exit 1
 fi
-
-bash scripts/install-deps.sh --programs
 echo "Building the window and the simulator (the first build takes a minute or two)..."
 BUILD_DIR=build-demo BUILD_TARGETS="gimbal-config gimbal-sim" bash scripts/build.sh \
     -DBUILD_TESTING=OFF

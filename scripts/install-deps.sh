@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs to build, run and test; with --programs, only
-# what building and running the programs needs.
+# what building and running the programs (also without a display) needs.
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools libgl-dev
     qt6-qpa-plugins libqt6serialport6
+    # xvfb-run, for running the window without a display
+    xvfb xauth
 )
 [ "${1:-}" = "--programs" ] || packages+=(
-    libx11-dev xvfb xauth xdotool x11-utils
+    libx11-dev xvfb xauth xdotool x11-utils fonts-noto-cjk
     clang libclang-rt-14-dev clang-format
     libbenchmark-dev
     dpkg-dev file

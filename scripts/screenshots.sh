@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Real screenshots of the window on a private Xvfb, into docs/screenshots/: the README's picture
-# at scale 2 with Qt's default font, and one per desktop font, each set the way a desktop sets it
+# at scale 2 with Qt's default font, the same in Simplified Chinese, and one per desktop font, each set the way a desktop sets it
 # (GTK's font setting, read through Qt's gtk3 platform theme). Builds what it needs in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +48,8 @@ desktop_font() {
 }
 
 shot window-2x QT_SCALE_FACTOR=2
+# A Chinese desktop's language; the CJK glyphs come from fonts-noto-cjk.
+shot window-2x-zh_CN QT_SCALE_FACTOR=2 LANG=zh_CN.UTF-8 LANGUAGE=zh_CN
 for font in "Liberation Sans 8" "DejaVu Sans 9" "Cantarell 11" "Noto Sans 10" "DejaVu Sans 14"; do
     shot "font-${font// /-}" QT_QPA_PLATFORMTHEME=gtk3 XDG_CONFIG_HOME="$(desktop_font "$font")"
 done

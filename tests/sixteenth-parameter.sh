@@ -23,7 +23,7 @@ grep -q 'ParameterCount = 16;' "$header" || { echo "FAIL: could not raise Parame
 # The new row goes last, before the end of the table's rows.
 awk '/^constexpr Parameter rows\[\] = \{/ { inRows = 1 }
      inRows && /^\};/ {
-         print "    integerParameter({\"yawFollowRate\", \"YawFollowspinBox\", SPOKEN(\"Yaw follow rate\")}, 1, 0, 100),"
+         print "    integerParameter({\"yawFollowRate\", \"YawFollowspinBox\", QT_TRANSLATE_NOOP(\"MainWindow\", \"Yaw follow rate\")}, 1, 0, 100),"
          inRows = 0
      }
      { print }' "$table" >"$table.new"

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -43,6 +44,10 @@ private slots:
     void writeVerifyAndCalibrate();
     void trafficLogHoldsExactlyWhatWasSent();
     void writtenParametersSurviveControllerRestart();
+    void readExplainsEachValue();
+    void helpExplainsAParameter_data();
+    void helpExplainsAParameter();
+    void portsAsJson();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -74,6 +79,69 @@ void CliTest::readPrintsWindowAndWireValues()
     QVERIFY(result.out.contains("gyroRollKi             0.31      310"));
     QVERIFY(result.out.contains("angleOffsetRoll          -3     -300"));
     QCOMPARE(result.out.count('\n'), 16);
+}
+
+void CliTest::readExplainsEachValue()
+{
+    const Result result = runCli(withPort({QStringLiteral("read"), QStringLiteral("--explain")}));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains("gyroRollKi             0.31      310"));
+    // Each parameter's help follows the table, in English.
+    QCOMPARE(result.out.count("\n    Sent to the controller as "), 15);
+    QVERIFY(result.out.contains("\ngyroRollKi (Roll I)\n    Corrects a roll error"));
+    QVERIFY(
+        result.out.contains("Sent to the controller as angleOffsetRoll = the value \xc3\x97 100."));
+}
+
+void CliTest::helpExplainsAParameter_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a gain") << QStringList{QStringLiteral("help"), QStringLiteral("gyroPitchKp")}
+                            << 0
+                            << QByteArray(
+                                   "gyroPitchKp (Pitch P)\n    How strongly the pitch motor");
+    QTest::newRow("motor power")
+        << QStringList{QStringLiteral("help"), QStringLiteral("maxPWMmotorRoll")} << 0
+        << QByteArray("Range 0 to 255, in steps of 1; 255 is full power.\n"
+                      "    Sent to the controller as maxPWMmotorRoll = the value.\n"
+                      "    Tuning: use the least power");
+    QTest::newRow("every parameter") << QStringList{QStringLiteral("help")} << 0
+                                     << QByteArray("\naccTimeConstant (Gyroscope weight)\n");
+    QTest::newRow("an unknown name lists the known ones")
+        << QStringList{QStringLiteral("help"), QStringLiteral("gyroYawKp")} << 2
+        << QByteArray("unknown parameter 'gyroYawKp'; one of: gyroPitchKp, ");
+}
+
+void CliTest::helpExplainsAParameter()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, shown);
+    // No port is needed, and none is opened.
+    const Result result = runCli(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? result.out : result.err).contains(shown),
+             (result.out + result.err).constData());
+}
+
+void CliTest::portsAsJson()
+{
+    const Result result = runCli({QStringLiteral("ports"), QStringLiteral("--json")});
+    QCOMPARE(result.exitCode, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out, &error);
+    QVERIFY2(document.isArray(), qPrintable(error.errorString()));
+    for (const QJsonValue &port : document.array()) {
+        const QJsonObject object = port.toObject();
+        for (const char *key : {"name", "device", "description", "manufacturer", "usbIds",
+                                "serialNumber", "summary", "mayOpen", "accessProblem", "heldBy"})
+            QVERIFY2(object.contains(QLatin1StringView(key)), key);
+        QVERIFY(object.value(QStringLiteral("summary"))
+                    .toString()
+                    .startsWith(object.value(QStringLiteral("name")).toString()));
+    }
 }
 
 void CliTest::readAsJsonIsAProfile()

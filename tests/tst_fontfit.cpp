@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
+#include "windowtranslation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -146,6 +148,10 @@ void FontFitTest::initTestCase()
 
 void FontFitTest::cleanup()
 {
+    for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
     QApplication::setFont(QFont());
     QApplication::setStyle(nativeStyle);
 }
@@ -164,6 +170,7 @@ void FontFitTest::everyTextShowsWhole_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("fitsAsBuilt");
+    QTest::addColumn<QString>("language");
     // Qt's own style, which Linux desktops get, the classic Windows one (other metrics, built
     // everywhere), and the platform's where that is yet another one.
     QStringList styles{QStringLiteral("fusion"), QStringLiteral("windows")};
@@ -180,8 +187,14 @@ void FontFitTest::everyTextShowsWhole_data()
             const bool narrow = QByteArray(font.family) == "Liberation Sans";
             QTest::addRow("%s, %s %d", qPrintable(style), font.family, font.points)
                 << style << QString::fromLatin1(font.family) << font.points
-                << (narrow && style == styles.first());
+                << (narrow && style == styles.first()) << QString();
         }
+        // Simplified Chinese, in the CJK font a Chinese desktop uses and in DejaVu Sans, whose
+        // missing glyphs come from the CJK font.
+        for (const Font &font : {Font{"Noto Sans CJK SC", 9}, Font{"DejaVu Sans", 9}})
+            QTest::addRow("%s, %s %d, zh_CN", qPrintable(style), font.family, font.points)
+                << style << QString::fromLatin1(font.family) << font.points << false
+                << QStringLiteral("zh_CN");
     }
 }
 
@@ -191,8 +204,14 @@ void FontFitTest::everyTextShowsWhole()
     QFETCH(QString, family);
     QFETCH(int, points);
     QFETCH(bool, fitsAsBuilt);
+    QFETCH(QString, language);
     QApplication::setStyle(style);
     useFont(family, points);
+    if (!language.isEmpty()) {
+        QVERIFY(WindowTranslation::install(QLocale(language)));
+        // Every text of the form is in that language now.
+        QCOMPARE(QCoreApplication::translate("MainWindow", "Connect"), QStringLiteral("连接"));
+    }
     MainWindow window(QStringList{QStringLiteral("ttyUSB0")});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

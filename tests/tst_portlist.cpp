@@ -10,7 +10,42 @@ class PortListTest : public QObject
 private slots:
     void offeredNames_data();
     void offeredNames();
+    void likelyPort_data();
+    void likelyPort();
+    void summary_data();
+    void summary();
+    void oddTextIsShownSafely_data();
+    void oddTextIsShownSafely();
 };
+
+namespace {
+
+PortDescription port(const char *name)
+{
+    PortDescription described;
+    described.name = QString::fromLatin1(name);
+    return described;
+}
+
+PortDescription given(const char *name)
+{
+    PortDescription described = port(name);
+    described.given = true;
+    return described;
+}
+
+PortDescription usbAdapter(const char *name, quint16 vendor = 0x0403, quint16 product = 0x6001)
+{
+    PortDescription described = port(name);
+    described.hasUsbIds = true;
+    described.vendorId = vendor;
+    described.productId = product;
+    return described;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortDescription)
 
 void PortListTest::offeredNames_data()
 {
@@ -35,6 +70,99 @@ void PortListTest::offeredNames()
         {QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
     };
     QCOMPARE(offeredPortNames(ports, calloutOnly), names);
+}
+
+void PortListTest::likelyPort_data()
+{
+    QTest::addColumn<QList<PortDescription>>("offered");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("nothing listed") << QList<PortDescription>{} << -1;
+    QTest::newRow("one port given: that one, before an adapter")
+        << QList<PortDescription>{given("/dev/pts/3"), port("ttyS0"), usbAdapter("ttyUSB0")} << 0;
+    QTest::newRow("two given: the only adapter")
+        << QList<PortDescription>{given("/dev/pts/3"), given("/dev/pts/4"), port("ttyS0"),
+                                  usbAdapter("ttyUSB0")}
+        << 3;
+    QTest::newRow("the only USB adapter among built-in ports")
+        << QList<PortDescription>{port("ttyS0"), port("ttyS1"), usbAdapter("ttyACM0", 0x2341, 0x43)}
+        << 2;
+    QTest::newRow("two adapters: the first entry")
+        << QList<PortDescription>{port("ttyS0"), usbAdapter("ttyUSB0"), usbAdapter("ttyUSB1")} << 0;
+    QTest::newRow("no adapter: the first entry")
+        << QList<PortDescription>{port("COM1"), port("COM3")} << 0;
+    QTest::newRow("an adapter the user may not open still counts")
+        << QList<PortDescription>{port("ttyS0"),
+                                  [] {
+                                      PortDescription adapter = usbAdapter("ttyUSB0");
+                                      adapter.accessProblem = QStringLiteral("permission denied");
+                                      return adapter;
+                                  }()}
+        << 1;
+}
+
+void PortListTest::likelyPort()
+{
+    QFETCH(QList<PortDescription>, offered);
+    QFETCH(int, chosen);
+    QCOMPARE(likelyPortIndex(offered), chosen);
+}
+
+void PortListTest::summary_data()
+{
+    QTest::addColumn<PortDescription>("described");
+    QTest::addColumn<QString>("summary");
+    PortDescription ftdi = usbAdapter("ttyUSB0");
+    ftdi.description = QStringLiteral("FT232R USB UART");
+    ftdi.manufacturer = QStringLiteral("FTDI");
+    ftdi.serialNumber = QStringLiteral("A12345");
+    QTest::newRow("everything known")
+        << ftdi << QStringLiteral("ttyUSB0 \u2014 FT232R USB UART (FTDI, 0403:6001, A12345)");
+    PortDescription idsOnly = usbAdapter("ttyACM0", 0x2341, 0x43);
+    QTest::newRow("only the ids") << idsOnly << QStringLiteral("ttyACM0 \u2014 (2341:0043)");
+    QTest::newRow("nothing known") << port("ttyS0") << QStringLiteral("ttyS0");
+    PortDescription refused = port("ttyS4");
+    refused.description = QStringLiteral("16550A");
+    refused.accessProblem = QStringLiteral("permission denied: the device belongs to dialout");
+    QTest::newRow("not permitted")
+        << refused << QStringLiteral("ttyS4 \u2014 16550A \u2014 no permission");
+}
+
+void PortListTest::summary()
+{
+    QFETCH(PortDescription, described);
+    QFETCH(QString, summary);
+    QCOMPARE(described.summary(), summary);
+    // The details add why it may not be opened, on a line of their own.
+    QCOMPARE(described.details(),
+             described.mayBeOpened() ? summary : summary + u'\n' + described.accessProblem);
+}
+
+void PortListTest::oddTextIsShownSafely_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("newlines and tabs become spaces")
+        << QStringLiteral("USB\nSerial\r\n\tPort") << QStringLiteral("USB Serial Port");
+    QTest::newRow("control characters go")
+        << QStringLiteral("Bad\x01\x1b[31mRed\x7f") << QStringLiteral("Bad[31mRed");
+    QTest::newRow("direction marks and overrides go")
+        << QStringLiteral("\u202eTRAU BSU\u202c \u200fX\u2067Y\u2069")
+        << QStringLiteral("TRAU BSU XY");
+    QTest::newRow("right-to-left letters stay")
+        << QStringLiteral("\u05de\u05ea\u05d0\u05dd") << QStringLiteral("\u05de\u05ea\u05d0\u05dd");
+    QTest::newRow("Chinese and emoji stay")
+        << QStringLiteral("串口 \U0001F600") << QStringLiteral("串口 \U0001F600");
+    QTest::newRow("a lone surrogate goes")
+        << QString(QChar(0xD800)) + QStringLiteral("ok") << QStringLiteral("ok");
+    QTest::newRow("very long text is cut")
+        << QString(500, u'x') << QString(19, u'x') + QChar(0x2026);
+}
+
+void PortListTest::oddTextIsShownSafely()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(displaySafe(text, 20), shown);
 }
 
 QTEST_APPLESS_MAIN(PortListTest)

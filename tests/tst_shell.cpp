@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 #include "modaldialogs.h"
+#include "parameterhelp.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWhatsThis>
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +41,14 @@ class ShellTest : public QObject
 private slots:
     void titleBackgroundAndStatus();
     void boxesHaveDistinctAccessibleNames();
+    void everyBoxExplainsItself();
+    void shiftF1ShowsWhatsThis();
     void textsStayReadableOnADarkTheme();
     void portList_data();
     void portList();
     void portsFoundLaterJoinTheList();
+    void portListSaysWhatEachPortIs();
+    void oddPortDescriptionsStayInTheirPlace();
     void closeQuestion_data();
     void closeQuestion();
     void escapeDoesNothing();
@@ -110,6 +118,89 @@ void ShellTest::portsFoundLaterJoinTheList()
     QCOMPARE(itemTexts(combo), QStringList{QStringLiteral("/dev/pts/3")} + system);
     QCOMPARE(combo->currentText(), QStringLiteral("/dev/pts/3"));
     QCOMPARE(enumerations, 0);
+}
+
+namespace {
+
+PortDescription describedPort(const QString &name, const QString &description, bool usb)
+{
+    PortDescription port;
+    port.name = name;
+    port.systemLocation = QStringLiteral("/dev/") + name;
+    port.description = description;
+    if (usb) {
+        port.manufacturer = QStringLiteral("FTDI");
+        port.serialNumber = QStringLiteral("A12345");
+        port.hasUsbIds = true;
+        port.vendorId = 0x0403;
+        port.productId = 0x6001;
+    }
+    return port;
+}
+
+} // namespace
+
+void ShellTest::portListSaysWhatEachPortIs()
+{
+    PortDescription builtIn = describedPort(QStringLiteral("ttyS0"), QString(), false);
+    builtIn.accessProblem = QStringLiteral("permission denied: the device belongs to the group "
+                                           "\"dialout\"");
+    const QList<PortDescription> ports{
+        builtIn, describedPort(QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART"), true)};
+    MainWindow window([&] { return ports; }, ports);
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
+
+    // The closed list shows the bare name; the only USB adapter is chosen for the user.
+    QCOMPARE(itemTexts(combo), (QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")}));
+    QCOMPARE(combo->currentText(), QStringLiteral("ttyUSB0"));
+    const QString ftdi = QStringLiteral("ttyUSB0 \u2014 FT232R USB UART (FTDI, 0403:6001, A12345)");
+    QCOMPARE(combo->toolTip(), ftdi);
+    QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(), ftdi);
+    QCOMPARE(combo->itemData(1, Qt::AccessibleTextRole).toString(), ftdi);
+    // A port the user may not open says so, and why in its tooltip.
+    QCOMPARE(combo->itemData(0, Qt::AccessibleTextRole).toString(),
+             QStringLiteral("ttyS0 \u2014 no permission"));
+    QVERIFY(combo->itemData(0, Qt::ToolTipRole).toString().endsWith(builtIn.accessProblem));
+
+    // The opened list draws each entry with what is known about it.
+    QStyleOptionViewItem option;
+    option.initFrom(combo->view());
+    const QModelIndex entry = combo->model()->index(1, 0);
+    const int drawn = combo->view()->itemDelegate()->sizeHint(option, entry).width();
+    QVERIFY2(drawn >= combo->view()->fontMetrics().horizontalAdvance(ftdi),
+             qPrintable(QString::number(drawn)));
+    QVERIFY(combo->view()->minimumWidth() >= drawn);
+
+    // The user's own choice stays when the list is read again.
+    combo->setCurrentIndex(0);
+    window.offerPorts(ports);
+    QCOMPARE(combo->currentText(), QStringLiteral("ttyS0"));
+}
+
+void ShellTest::oddPortDescriptionsStayInTheirPlace()
+{
+    MainWindow plain(QStringList{QStringLiteral("ttyUSB0")});
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const QString odd = QStringLiteral("\u202eevil\nline\u200f\t") + QString(400, u'W');
+    const QList<PortDescription> ports{describedPort(QStringLiteral("ttyUSB0"), odd, true)};
+    MainWindow window([&] { return ports; }, ports);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("comboBox"));
+
+    QCOMPARE(window.size(), plain.size());
+    QCOMPARE(combo->width(), plain.findChild<QComboBox *>(QStringLiteral("comboBox"))->width());
+    const QString shown = combo->itemData(0, Qt::AccessibleTextRole).toString();
+    for (const QChar character : shown)
+        QVERIFY2(character.category() != QChar::Other_Control &&
+                     character.category() != QChar::Other_Format,
+                 qPrintable(QString::number(character.unicode(), 16)));
+    QVERIFY(shown.startsWith(QStringLiteral("ttyUSB0 \u2014 evil line WWW")));
+    QVERIFY(shown.size() < 200);
+    // The opened list is bounded too: a longer text is cut, not drawn off the screen.
+    QVERIFY2(combo->view()->minimumWidth() < 700,
+             qPrintable(QString::number(combo->view()->minimumWidth())));
 }
 
 void ShellTest::closeQuestion_data()
@@ -186,11 +277,45 @@ void ShellTest::boxesHaveDistinctAccessibleNames()
         return accessible->text(QAccessible::Name) + u'|' +
                accessible->text(QAccessible::Description);
     };
-    QCOMPARE(described("RollPspinBox"), QStringLiteral("Roll P|From 0 to 99"));
-    QCOMPARE(described("PitchIdoubleSpinBox"), QStringLiteral("Pitch I|From 0.00 to 99.99"));
-    QCOMPARE(described("RollrcminspinBox"), QStringLiteral("Roll RC min|From -100 to 100"));
-    QCOMPARE(described("PitchoffsetspinBox"), QStringLiteral("Pitch custom angle|From -80 to 80"));
-    QCOMPARE(described("accspinBox"), QStringLiteral("Gyroscope weight|From 0 to 50"));
+    // The range, then what the value does in one sentence.
+    const auto purpose = [](const char *wireName) {
+        return QLatin1Char(' ') + Protocol::parameterPurpose(*Protocol::findParameter(wireName));
+    };
+    QCOMPARE(described("RollPspinBox"),
+             QStringLiteral("Roll P|From 0 to 99.") + purpose("gyroRollKp"));
+    QCOMPARE(described("PitchIdoubleSpinBox"),
+             QStringLiteral("Pitch I|From 0.00 to 99.99.") + purpose("gyroPitchKi"));
+    QCOMPARE(described("RollrcminspinBox"),
+             QStringLiteral("Roll RC min|From -100 to 100.") + purpose("minRCRoll"));
+    QCOMPARE(described("PitchoffsetspinBox"),
+             QStringLiteral("Pitch custom angle|From -80 to 80.") + purpose("angleOffsetPitch"));
+    QCOMPARE(described("accspinBox"),
+             QStringLiteral("Gyroscope weight|From 0 to 50.") + purpose("accTimeConstant"));
+}
+
+void ShellTest::everyBoxExplainsItself()
+{
+    MainWindow window(QStringList{});
+    for (const Protocol::Parameter &parameter : Protocol::parameterTable()) {
+        const auto *box =
+            window.findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
+        const QString help = box->toolTip();
+        QCOMPARE(box->whatsThis(), help);
+        QVERIFY2(help.startsWith(Protocol::parameterPurpose(parameter)), parameter.wireName);
+        // The wire name and the scale, and the range as the box shows it.
+        QVERIFY2(help.contains(QLatin1StringView(parameter.wireName)), parameter.wireName);
+        if (parameter.scale != 1)
+            QVERIFY2(help.contains(QStringLiteral("\u00d7 %1").arg(parameter.scale)),
+                     parameter.wireName);
+        const int decimals = parameter.boxDecimals();
+        QVERIFY2(help.contains(QString::number(parameter.boxMinimum, 'f', decimals) +
+                               QStringLiteral(" to ") +
+                               QString::number(parameter.boxMaximum, 'f', decimals)),
+                 qPrintable(help));
+        // Every value gets a tuning hint: each is a gain, a power, an RC end, an angle or the
+        // gyroscope weight.
+        QVERIFY2(help.contains(QStringLiteral("\nTuning: ")), parameter.wireName);
+    }
 }
 
 namespace {
@@ -212,6 +337,26 @@ double contrast(const QColor &a, const QColor &b)
 }
 
 } // namespace
+
+void ShellTest::shiftF1ShowsWhatsThis()
+{
+    MainWindow window(QStringList{});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *box = window.findChild<QAbstractSpinBox *>(QStringLiteral("PitchPOWERspinBox"));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_F1, Qt::ShiftModifier);
+    const auto shownHelp = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("QWhatsThat"))
+                return widget;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    QTRY_VERIFY(shownHelp());
+    QWhatsThis::hideText();
+}
 
 void ShellTest::textsStayReadableOnADarkTheme()
 {

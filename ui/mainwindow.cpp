@@ -3,6 +3,8 @@
 
 #include "commandlines.h"
 #include "formfit.h"
+#include "parameterhelp.h"
+#include "portitemdelegate.h"
 #include "portlist.h"
 #include "ui_mainwindow.h"
 
@@ -19,7 +21,7 @@
 using namespace Protocol;
 
 MainWindow::MainWindow(QWidget *parent)
-    : MainWindow(enumeratedPortNames, parent)
+    : MainWindow(describedPorts, describedPorts(), parent)
 {}
 
 MainWindow::MainWindow(const QStringList &portNames, QWidget *parent)
@@ -32,21 +34,28 @@ MainWindow::MainWindow(const std::function<QStringList()> &listPorts, QWidget *p
 
 MainWindow::MainWindow(const std::function<QStringList()> &listPorts, const QStringList &firstPorts,
                        QWidget *parent)
+    : MainWindow([listPorts] { return namedPorts(listPorts()); }, namedPorts(firstPorts), parent)
+{}
+
+MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePorts,
+                       const QList<PortDescription> &firstPorts, QWidget *parent)
     : QMainWindow(parent)
     , form(std::make_unique<MainWindowForm>())
-    , listPorts(listPorts)
+    , listPorts(describePorts)
 {
     form->setupUi(this);
     for (const Parameter &parameter : parameterTable())
         parameterBoxes[parameter.reportPosition] =
             findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
     setWindowTitle(tr("GUI-1.4"));
-    fillPortList(firstPorts);
+    form->comboBox->setItemDelegate(new PortItemDelegate(form->comboBox));
+    connect(form->comboBox, &QComboBox::currentIndexChanged, this,
+            &MainWindow::showChosenPortDetails);
+    offerPorts(firstPorts);
     form->comboBox->installEventFilter(this);
-    connect(form->comboBox, &QComboBox::currentTextChanged, form->comboBox, &QComboBox::setToolTip);
-    form->comboBox->setToolTip(form->comboBox->currentText());
     paintBackground();
     nameBoxesForAssistiveTechnology();
+    explainBoxes();
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
     formFit = std::make_unique<FormFit>(*form, this);
@@ -59,12 +68,19 @@ MainWindow::~MainWindow()
     delete session;
 }
 
-void MainWindow::fillPortList(const QStringList &portNames)
+void MainWindow::fillPortList(const QList<PortDescription> &ports)
 {
-    form->comboBox->clear();
-    for (const QString &name : portNames) {
-        const qsizetype nul = name.indexOf(QChar(u'\0'));
-        form->comboBox->addItem(nul < 0 ? name : name.left(nul));
+    QComboBox *list = form->comboBox;
+    list->clear();
+    for (PortDescription port : ports) {
+        const qsizetype nul = port.name.indexOf(QChar(u'\0'));
+        if (nul >= 0)
+            port.name.truncate(nul);
+        list->addItem(port.name);
+        const int item = list->count() - 1;
+        list->setItemData(item, port.summary(), PortItemDelegate::SummaryRole);
+        list->setItemData(item, port.details(), Qt::ToolTipRole);
+        list->setItemData(item, port.summary(), Qt::AccessibleTextRole);
     }
     fitPortListToNames();
 }
@@ -76,27 +92,54 @@ void MainWindow::refreshPortList()
 
 void MainWindow::offerPorts(const QStringList &portNames)
 {
+    offerPorts(namedPorts(portNames));
+}
+
+void MainWindow::offerPorts(const QList<PortDescription> &ports)
+{
     if (connected)
         return;
     const QString chosen = form->comboBox->currentText();
-    const QSignalBlocker blocker(form->comboBox);
-    fillPortList(portNames);
-    const int index = form->comboBox->findText(chosen);
-    if (index >= 0)
+    const bool userChose = !chosen.isEmpty() && chosen != automaticChoice;
+    {
+        const QSignalBlocker blocker(form->comboBox);
+        fillPortList(ports);
+        const int kept = userChose ? form->comboBox->findText(chosen) : -1;
+        const int index = kept >= 0 ? kept : likelyPortIndex(ports);
         form->comboBox->setCurrentIndex(index);
-    form->comboBox->setToolTip(form->comboBox->currentText());
+        if (kept < 0)
+            automaticChoice = form->comboBox->currentText();
+    }
+    showChosenPortDetails();
+}
+
+void MainWindow::showChosenPortDetails()
+{
+    const QVariant details = form->comboBox->currentData(Qt::ToolTipRole);
+    form->comboBox->setToolTip(details.isValid() ? details.toString()
+                                                 : form->comboBox->currentText());
 }
 
 void MainWindow::fitPortListToNames()
 {
-    // The box is 80 px wide; its drop-down shows every name whole.
+    // The box is 80 px wide; its drop-down shows every name whole, and what is known about each
+    // port up to a bound (the delegate cuts longer lines), so a driver's long text cannot make
+    // the list run off the screen.
+    constexpr int WidestList = 560;
     const QFontMetrics metrics(form->comboBox->view()->font());
-    int widest = 0;
-    for (int i = 0; i < form->comboBox->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(form->comboBox->itemText(i)));
+    int widestName = 0;
+    int widestSummary = 0;
+    for (int i = 0; i < form->comboBox->count(); ++i) {
+        widestName = std::max(widestName, metrics.horizontalAdvance(form->comboBox->itemText(i)));
+        widestSummary =
+            std::max(widestSummary,
+                     metrics.horizontalAdvance(
+                         form->comboBox->itemData(i, PortItemDelegate::SummaryRole).toString()));
+    }
     const int margins = 2 * form->comboBox->view()->frameWidth() +
                         form->comboBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
-    form->comboBox->view()->setMinimumWidth(widest + margins);
+    form->comboBox->view()->setMinimumWidth(
+        std::max(widestName, std::min(widestSummary, WidestList)) + margins);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -146,9 +189,20 @@ void MainWindow::nameBoxesForAssistiveTechnology()
         QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
         box->setAccessibleName(tr(parameter.spokenName));
         const int decimals = parameter.boxDecimals();
-        box->setAccessibleDescription(tr("From %1 to %2")
-                                          .arg(parameter.boxMinimum, 0, 'f', decimals)
-                                          .arg(parameter.boxMaximum, 0, 'f', decimals));
+        box->setAccessibleDescription(tr("From %1 to %2. %3")
+                                          .arg(QString::number(parameter.boxMinimum, 'f', decimals),
+                                               QString::number(parameter.boxMaximum, 'f', decimals),
+                                               parameterPurpose(parameter)));
+    }
+}
+
+void MainWindow::explainBoxes()
+{
+    for (const Parameter &parameter : parameterTable()) {
+        QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+        const QString help = parameterHelp(parameter);
+        box->setToolTip(help);
+        box->setWhatsThis(help);
     }
 }
 
@@ -222,6 +276,8 @@ void MainWindow::on_OpenpushButton_clicked()
             QMessageBox::Critical, tr("ERROR"),
             tr("Can't open the specified serial port, please check whether it is occupied!"),
             QMessageBox::Ok, this);
+        // Qt's own button text is translated only where the system has Qt's translations.
+        box.button(QMessageBox::Ok)->setText(tr("OK"));
         box.setInformativeText(session->errorString());
         delete session;
         session = nullptr;

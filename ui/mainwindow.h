@@ -4,6 +4,7 @@
 #include "controllersession.h"
 #include "conversation.h"
 #include "parametertable.h"
+#include "portdescription.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -46,13 +47,18 @@ public:
     // Lists `firstPorts` at first, and asks `listPorts` only when the user opens the list.
     MainWindow(const std::function<QStringList()> &listPorts, const QStringList &firstPorts,
                QWidget *parent = nullptr);
+    // The same with what the system knows about each port, shown in the opened list.
+    MainWindow(const std::function<QList<PortDescription>()> &describePorts,
+               const QList<PortDescription> &firstPorts, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Every byte of later connections is recorded here; the log must outlive the window.
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
 
-    // Lists these names, keeping the chosen port chosen; ignored while connected.
+    // Lists these ports, keeping a port the user chose chosen (else choosing the likely one);
+    // ignored while connected.
     void offerPorts(const QStringList &portNames);
+    void offerPorts(const QList<PortDescription> &ports);
 
     bool isConnected() const { return connected; }
     bool isReadPending() const { return readPending; }
@@ -89,14 +95,16 @@ private slots:
     void on_CompensatepushButton_clicked();
 
 private:
-    void fillPortList(const QStringList &portNames);
+    void fillPortList(const QList<PortDescription> &ports);
     void refreshPortList();
     void fitPortListToNames();
+    void showChosenPortDetails();
     void onDeviceLost();
     void onReadFinished(ControllerSession::Outcome outcome);
     void showDisconnected();
     void paintBackground();
     void nameBoxesForAssistiveTechnology();
+    void explainBoxes();
     const Protocol::Parameter *parameterForBox(const QAbstractSpinBox *box) const;
     void makeStatusLabel();
     void showStatus(const QString &text, const QString &styleSheet);
@@ -121,5 +129,7 @@ private:
     // Spin box of each parameter, indexed by report position.
     std::array<QAbstractSpinBox *, Protocol::ParameterCount> parameterBoxes{};
     TrafficLog *trafficLog = nullptr;
-    std::function<QStringList()> listPorts;
+    std::function<QList<PortDescription>()> listPorts;
+    // The port the window chose by itself, until the user chooses another.
+    QString automaticChoice;
 };

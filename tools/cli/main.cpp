@@ -6,7 +6,9 @@
 #include "commandprogress.h"
 #include "controllersession.h"
 #include "interruptwatch.h"
+#include "parameterhelp.h"
 #include "portdiagnosis.h"
+#include "portlist.h"
 #include "profile.h"
 #include "profilefile.h"
 #include "trafficlog.h"
@@ -16,6 +18,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSerialPortInfo>
 #include <QTimer>
 
@@ -241,31 +246,100 @@ Profile controllerProfile(const WireValues &values)
     return Profile::fromController(values);
 }
 
+// A device's own text on one line of a tab-separated listing.
+QString listed(const QString &text)
+{
+    const QString safe = displaySafe(text, 120);
+    return safe.isEmpty() ? QStringLiteral("-") : safe;
+}
+
+QString usbIds(const PortDescription &port)
+{
+    if (!port.hasUsbIds)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2")
+        .arg(port.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(port.productId, 4, 16, QLatin1Char('0'));
+}
+
+QJsonObject portJson(const PortDescription &port, const QList<PortDiagnosis::Holder> &holders)
+{
+    QJsonArray heldBy;
+    for (const PortDiagnosis::Holder &holder : holders)
+        heldBy.append(QJsonObject{{QStringLiteral("pid"), holder.pid},
+                                  {QStringLiteral("program"), holder.program}});
+    return {{QStringLiteral("name"), port.name},
+            {QStringLiteral("device"), port.systemLocation},
+            {QStringLiteral("description"), port.description},
+            {QStringLiteral("manufacturer"), port.manufacturer},
+            {QStringLiteral("usbIds"), port.hasUsbIds ? usbIds(port) : QJsonValue()},
+            {QStringLiteral("serialNumber"), port.serialNumber},
+            {QStringLiteral("summary"), port.summary()},
+            {QStringLiteral("mayOpen"), port.mayBeOpened()},
+            {QStringLiteral("accessProblem"),
+             port.mayBeOpened() ? QJsonValue() : QJsonValue(port.accessProblem)},
+            {QStringLiteral("heldBy"), heldBy}};
+}
+
 int listPorts(Context &context)
 {
     if (!context.arguments.isEmpty())
         return unexpectedArguments(context, "ports");
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    const QList<PortDescription> ports = describedPorts();
+    if (context.isSet("json")) {
+        QJsonArray list;
+        for (const PortDescription &port : ports)
+            list.append(portJson(port, PortDiagnosis::holdersOf(port.systemLocation)));
+        std::printf("%s", QJsonDocument(list).toJson().constData());
+        return Success;
+    }
     if (ports.isEmpty())
         std::printf("no serial ports found\n");
-    for (const QSerialPortInfo &port : ports) {
-        const QString ids = port.hasVendorIdentifier()
-                                ? QStringLiteral("%1:%2")
-                                      .arg(port.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                                      .arg(port.productIdentifier(), 4, 16, QLatin1Char('0'))
-                                : QStringLiteral("-");
-        std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", qPrintable(port.portName()),
-                    qPrintable(port.systemLocation()), qPrintable(port.description()),
-                    qPrintable(port.manufacturer()), qPrintable(ids),
-                    qPrintable(port.serialNumber()));
-        if (const QString problem = PortDiagnosis::accessProblem(port.systemLocation());
-            !problem.isEmpty())
-            std::printf("    %s\n", qPrintable(problem));
+    for (const PortDescription &port : ports) {
+        std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", qPrintable(port.name),
+                    qPrintable(port.systemLocation), qPrintable(listed(port.description)),
+                    qPrintable(listed(port.manufacturer)), qPrintable(usbIds(port)),
+                    qPrintable(listed(port.serialNumber)));
+        if (!port.mayBeOpened())
+            std::printf("    %s\n", qPrintable(port.accessProblem));
         if (const QList<PortDiagnosis::Holder> holders =
-                PortDiagnosis::holdersOf(port.systemLocation());
+                PortDiagnosis::holdersOf(port.systemLocation);
             !holders.isEmpty())
             std::printf("    in use by %s\n", qPrintable(PortDiagnosis::describeHolders(holders)));
     }
+    return Success;
+}
+
+void printExplanations()
+{
+    for (const Parameter &parameter : parameterTable()) {
+        std::printf("\n%s (%s)\n", parameter.wireName, parameter.spokenName);
+        for (const QString &line : parameterHelp(parameter).split(u'\n'))
+            std::printf("    %s\n", qPrintable(line));
+    }
+}
+
+int helpCommand(Context &context)
+{
+    if (context.arguments.size() > 1)
+        return complain(UsageError, QStringLiteral("help takes at most one NAME"));
+    if (context.arguments.isEmpty()) {
+        std::printf("The parameters, in report order:\n");
+        printExplanations();
+        return Success;
+    }
+    const Parameter *parameter = findParameter(context.arguments.first());
+    if (!parameter) {
+        QStringList names;
+        for (const Parameter &known : parameterTable())
+            names.append(QLatin1StringView(known.wireName));
+        return complain(UsageError,
+                        QStringLiteral("unknown parameter '%1'; one of: %2")
+                            .arg(context.arguments.first(), names.join(QStringLiteral(", "))));
+    }
+    std::printf("%s (%s)\n", parameter->wireName, parameter->spokenName);
+    for (const QString &line : parameterHelp(*parameter).split(u'\n'))
+        std::printf("    %s\n", qPrintable(line));
     return Success;
 }
 
@@ -283,6 +357,8 @@ int readCommand(Context &context)
         std::printf("%s", controllerProfile(reading.values()).toJson().constData());
     } else {
         printParameters(reading.values());
+        if (context.isSet("explain"))
+            printExplanations();
     }
     return Success;
 }
@@ -549,8 +625,9 @@ struct Command
 };
 
 const Command commands[] = {
-    {"ports", "ports", "List the serial ports and whether you may use them.", listPorts, false},
-    {"read", "read [--json]", "Print the controller's parameters.", readCommand, true},
+    {"ports", "ports [--json]", "List the serial ports, what each is and whether you may use it.",
+     listPorts, false},
+    {"read", "read [--json|--explain]", "Print the controller's parameters.", readCommand, true},
     {"set", "set NAME=VALUE... [--write]",
      "Change parameters, in the window's units; --write verifies and stores them.", setCommand,
      true},
@@ -563,6 +640,7 @@ const Command commands[] = {
      true},
     {"diff", "diff FILE", "Compare the controller with a profile (exit 1: they differ).",
      diffCommand, true},
+    {"help", "help [NAME]", "Explain a parameter (all of them without NAME).", helpCommand, false},
 };
 
 const Command *findCommand(const QString &name)
@@ -621,8 +699,13 @@ int main(int argc, char *argv[])
         parser.addPositionalArgument(QLatin1StringView(command->name),
                                      QLatin1StringView(command->description),
                                      QLatin1StringView(command->synopsis));
-        if (qstrcmp(command->name, "read") == 0)
+        if (qstrcmp(command->name, "read") == 0) {
             parser.addOption({QStringLiteral("json"), QStringLiteral("Print a profile document.")});
+            parser.addOption(
+                {QStringLiteral("explain"), QStringLiteral("Also say what each parameter does.")});
+        }
+        if (qstrcmp(command->name, "ports") == 0)
+            parser.addOption({QStringLiteral("json"), QStringLiteral("Print a JSON array.")});
         if (qstrcmp(command->name, "write") == 0)
             parser.addOption(
                 {QStringLiteral("verify"),

@@ -1,0 +1,439 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>PID Settings</source>
+        <translation>PID 设置</translation>
+    </message>
+    <message>
+        <source>Roll</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>  P</source>
+        <translation>  P</translation>
+    </message>
+    <message>
+        <source>   I</source>
+        <translation>   I</translation>
+    </message>
+    <message>
+        <source>  D</source>
+        <translation>  D</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>功率</translation>
+    </message>
+    <message>
+        <source>RC Settings</source>
+        <translation>遥控设置</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>COM1</source>
+        <translation>COM1</translation>
+    </message>
+    <message>
+        <source>COM2</source>
+        <translation>COM2</translation>
+    </message>
+    <message>
+        <source>COM3</source>
+        <translation>COM3</translation>
+    </message>
+    <message>
+        <source>COM4</source>
+        <translation>COM4</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Roll Custom Angle</source>
+        <translation>横滚自定义角度</translation>
+    </message>
+    <message>
+        <source>Pitch Custom Angle</source>
+        <translation>俯仰自定义角度</translation>
+    </message>
+    <message>
+        <source>Gyroscope weights</source>
+        <translation>陀螺仪权重</translation>
+    </message>
+    <message>
+        <source>GUI-1.4</source>
+        <translation>GUI-1.4</translation>
+    </message>
+    <message>
+        <source>From %1 to %2. %3</source>
+        <translation>范围 %1 至 %2。%3</translation>
+    </message>
+    <message>
+        <source>Not connected !</source>
+        <translation>未连接！</translation>
+    </message>
+    <message>
+        <source>GUI Closed</source>
+        <translation>关闭程序</translation>
+    </message>
+    <message>
+        <source>Please make sure the parameter has been written into the flash, exit the program now?</source>
+        <translation>请确认参数已写入闪存。现在退出程序吗？</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the specified serial port, please check whether it is occupied!</source>
+        <translation>无法打开指定的串口，请检查它是否被占用！</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Connecting……</source>
+        <translation>正在连接……</translation>
+    </message>
+    <message>
+        <source>Connected was closed!</source>
+        <translation>连接已关闭！</translation>
+    </message>
+    <message>
+        <source>The serial device went away (unplugged?).</source>
+        <translation>串口设备已消失（被拔出了？）。</translation>
+    </message>
+    <message>
+        <source>Write the data successfully!</source>
+        <translation>数据写入成功！</translation>
+    </message>
+    <message>
+        <source>Calibrating……Please keep still！</source>
+        <translation>正在校准……请保持静止！</translation>
+    </message>
+    <message>
+        <source>No answer: wrong port, board off, or port in use?</source>
+        <translation>无应答：串口选错、控制板未通电，还是串口被占用？</translation>
+    </message>
+    <message>
+        <source>The controller did not answer %1 requests for its parameters. Check that this is the controller&apos;s port, that the board is powered, and that no other program is talking to it; then Disconnect and Connect again.</source>
+        <translation>控制器对 %1 次参数请求都没有应答。请检查这是否是控制器的串口、控制板是否已通电、是否有其他程序正在使用它；然后先断开，再重新连接。</translation>
+    </message>
+    <message>
+        <source>Calibrated successful!</source>
+        <translation>校准成功！</translation>
+    </message>
+    <message>
+        <source>Connected successful!</source>
+        <translation>连接成功！</translation>
+    </message>
+    <message>
+        <source>Read the data successfully!</source>
+        <translation>数据读取成功！</translation>
+    </message>
+    <message>
+        <source>Pitch P</source>
+        <translation>俯仰 P</translation>
+    </message>
+    <message>
+        <source>Pitch I</source>
+        <translation>俯仰 I</translation>
+    </message>
+    <message>
+        <source>Pitch D</source>
+        <translation>俯仰 D</translation>
+    </message>
+    <message>
+        <source>Roll P</source>
+        <translation>横滚 P</translation>
+    </message>
+    <message>
+        <source>Roll I</source>
+        <translation>横滚 I</translation>
+    </message>
+    <message>
+        <source>Roll D</source>
+        <translation>横滚 D</translation>
+    </message>
+    <message>
+        <source>Pitch power</source>
+        <translation>俯仰电机功率</translation>
+    </message>
+    <message>
+        <source>Roll power</source>
+        <translation>横滚电机功率</translation>
+    </message>
+    <message>
+        <source>Pitch RC min</source>
+        <translation>俯仰遥控最小值</translation>
+    </message>
+    <message>
+        <source>Pitch RC max</source>
+        <translation>俯仰遥控最大值</translation>
+    </message>
+    <message>
+        <source>Roll RC min</source>
+        <translation>横滚遥控最小值</translation>
+    </message>
+    <message>
+        <source>Roll RC max</source>
+        <translation>横滚遥控最大值</translation>
+    </message>
+    <message>
+        <source>Roll custom angle</source>
+        <translation>横滚自定义角度</translation>
+    </message>
+    <message>
+        <source>Pitch custom angle</source>
+        <translation>俯仰自定义角度</translation>
+    </message>
+    <message>
+        <source>Gyroscope weight</source>
+        <translation>陀螺仪权重</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterHelp</name>
+    <message>
+        <source>Tuning: raise P until the axis starts to oscillate, then back it off a little.</source>
+        <translation>调参：逐渐加大 P，直到该轴开始振荡，再把它稍微调小一些。</translation>
+    </message>
+    <message>
+        <source>Tuning: I corrects slow drift away from the held angle; too much makes the camera sway slowly.</source>
+        <translation>调参：I 用于修正偏离保持角度的缓慢漂移；过大会使相机缓慢摇摆。</translation>
+    </message>
+    <message>
+        <source>Tuning: D damps oscillation; too much makes the motor buzz or vibrate.</source>
+        <translation>调参：D 用于抑制振荡；过大会使电机发出嗡嗡声或抖动。</translation>
+    </message>
+    <message>
+        <source>Tuning: use the least power that holds the camera steady; too much heats the motors.</source>
+        <translation>调参：使用能让相机保持稳定的最小功率；功率过大会使电机发热。</translation>
+    </message>
+    <message>
+        <source>Tuning: min and max set how far the stick can turn the camera; a narrower range gives finer control.</source>
+        <translation>调参：最小值和最大值决定摇杆能让相机转动多远；范围越窄，控制越精细。</translation>
+    </message>
+    <message>
+        <source>Tuning: use it to level a camera that sits slightly tilted on its mount.</source>
+        <translation>调参：可用它把在支架上略微倾斜的相机调平。</translation>
+    </message>
+    <message>
+        <source>Tuning: higher values ride out a vehicle&apos;s accelerations better but correct drift more slowly; lower values correct drift sooner but let accelerations tilt the camera.</source>
+        <translation>调参：数值越大，越能抵抗载具加减速的影响，但修正漂移越慢；数值越小，修正漂移越快，但加减速会使相机倾斜。</translation>
+    </message>
+    <message>
+        <source>How strongly the pitch motor pushes the camera back when it tips away from the pitch angle it holds (proportional gain).</source>
+        <translation>相机偏离所保持的俯仰角度时，俯仰电机把它推回的力度（比例增益）。</translation>
+    </message>
+    <message>
+        <source>Corrects a pitch error that lasts, such as a camera that slowly droops (integral gain).</source>
+        <translation>修正持续存在的俯仰误差，例如相机慢慢下垂（积分增益）。</translation>
+    </message>
+    <message>
+        <source>Brakes the pitch motor as the camera moves, so that it does not overshoot (derivative gain).</source>
+        <translation>在相机转动时给俯仰电机制动，使其不会过冲（微分增益）。</translation>
+    </message>
+    <message>
+        <source>How strongly the roll motor pushes the camera back when it tips away from the roll angle it holds (proportional gain).</source>
+        <translation>相机偏离所保持的横滚角度时，横滚电机把它推回的力度（比例增益）。</translation>
+    </message>
+    <message>
+        <source>Corrects a roll error that lasts, such as a horizon that slowly tilts (integral gain).</source>
+        <translation>修正持续存在的横滚误差，例如画面的水平线慢慢倾斜（积分增益）。</translation>
+    </message>
+    <message>
+        <source>Brakes the roll motor as the camera moves, so that it does not overshoot (derivative gain).</source>
+        <translation>在相机转动时给横滚电机制动，使其不会过冲（微分增益）。</translation>
+    </message>
+    <message>
+        <source>The most power the controller gives the pitch motor.</source>
+        <translation>控制器给俯仰电机的最大功率。</translation>
+    </message>
+    <message>
+        <source>The most power the controller gives the roll motor.</source>
+        <translation>控制器给横滚电机的最大功率。</translation>
+    </message>
+    <message>
+        <source>The pitch angle the camera turns to when the pitch RC input is at its lowest.</source>
+        <translation>俯仰遥控输入处于最低位置时，相机转到的俯仰角度。</translation>
+    </message>
+    <message>
+        <source>The pitch angle the camera turns to when the pitch RC input is at its highest.</source>
+        <translation>俯仰遥控输入处于最高位置时，相机转到的俯仰角度。</translation>
+    </message>
+    <message>
+        <source>The roll angle the camera turns to when the roll RC input is at its lowest.</source>
+        <translation>横滚遥控输入处于最低位置时，相机转到的横滚角度。</translation>
+    </message>
+    <message>
+        <source>The roll angle the camera turns to when the roll RC input is at its highest.</source>
+        <translation>横滚遥控输入处于最高位置时，相机转到的横滚角度。</translation>
+    </message>
+    <message>
+        <source>The roll angle the controller holds instead of level; 0 holds the horizon level.</source>
+        <translation>控制器所保持的横滚角度（代替水平位置）；为 0 时保持水平线水平。</translation>
+    </message>
+    <message>
+        <source>The pitch angle the controller holds instead of level; 0 points the camera straight ahead.</source>
+        <translation>控制器所保持的俯仰角度（代替水平位置）；为 0 时相机朝向正前方。</translation>
+    </message>
+    <message>
+        <source>How long the controller trusts the gyroscope before the accelerometer pulls the angle back to the true horizon; higher values trust the gyroscope longer.</source>
+        <translation>在加速度计把角度拉回真实水平之前，控制器信任陀螺仪的时长；数值越大，信任陀螺仪越久。</translation>
+    </message>
+    <message>
+        <source>Range %1 to %2 degrees, in steps of %3 degree.</source>
+        <translation>范围 %1 至 %2 度，步长 %3 度。</translation>
+    </message>
+    <message>
+        <source>Range %1 to %2, in steps of %3; %2 is full power.</source>
+        <translation>范围 %1 至 %2，步长 %3；%2 为全功率。</translation>
+    </message>
+    <message>
+        <source>Range %1 to %2, in steps of %3; no unit.</source>
+        <translation>范围 %1 至 %2，步长 %3；无单位。</translation>
+    </message>
+    <message>
+        <source>Sent to the controller as %1 = the value.</source>
+        <translation>以 %1 = 该数值 发送给控制器。</translation>
+    </message>
+    <message>
+        <source>Sent to the controller as %1 = the value × %2.</source>
+        <translation>以 %1 = 该数值 × %2 发送给控制器。</translation>
+    </message>
+</context>
+<context>
+    <name>PortDescription</name>
+    <message>
+        <source>no permission</source>
+        <translation>无访问权限</translation>
+    </message>
+</context>
+<context>
+    <name>PortDiagnosis</name>
+    <message>
+        <source>%1 (pid %2)</source>
+        <translation>%1（进程号 %2）</translation>
+    </message>
+    <message>
+        <source>permission denied: the device belongs to the group &quot;%1&quot;. Fix: sudo usermod -aG %1 $USER, then log out and in again.</source>
+        <translation>权限不足：该设备属于“%1”组。解决方法：运行 sudo usermod -aG %1 $USER，然后注销并重新登录。</translation>
+    </message>
+    <message>
+        <source>permission denied: the device is owned by group &quot;%1&quot; with mode %2, so joining a group will not help; a udev rule or the system&apos;s administrator must grant access.</source>
+        <translation>权限不足：该设备属于“%1”组，权限模式为 %2，加入该组也无济于事；需要由 udev 规则或系统管理员授予访问权限。</translation>
+    </message>
+    <message>
+        <source>No serial port is chosen: plug the adapter in, then pick it from the list.</source>
+        <translation>未选择串口：请插入适配器，然后从列表中选择它。</translation>
+    </message>
+    <message>
+        <source>The device %1 does not exist: the adapter is not plugged in, or it came back under another name.</source>
+        <translation>设备 %1 不存在：适配器未插入，或者重新插入后换了名称。</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port: pick the adapter&apos;s port (such as /dev/ttyUSB0) from the list.</source>
+        <translation>%1 不是串口：请从列表中选择适配器的串口（例如 /dev/ttyUSB0）。</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program: %2.</source>
+        <translation>%1 正被其他程序使用：%2。</translation>
+    </message>
+    <message>
+        <source>%1 does not exist: the adapter is not plugged in, its driver is missing (CH340 and CP210x adapters need one), or Windows gave it another COM number.</source>
+        <translation>%1 不存在：适配器未插入、缺少驱动程序（CH340 和 CP210x 适配器需要安装驱动），或者 Windows 给它分配了另一个 COM 编号。</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program (Windows says &quot;access denied&quot;): close the other program, such as a terminal or another configurator.</source>
+        <translation>%1 正被其他程序使用（Windows 提示“拒绝访问”）：请关闭该程序，例如终端或其他配置工具。</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened: %2.</source>
+        <translation>无法打开 %1：%2。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>重复打开</source>
+        <translation>重复打开</translation>
+    </message>
+    <message>
+        <source>有一个程序正在运行!</source>
+        <translation>有一个程序正在运行!</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>List NAME first among the ports (repeatable); a device path such as /dev/pts/3 is accepted.</source>
+        <translation>将 NAME 列在串口列表的最前面（可重复使用）；也可以是设备路径，例如 /dev/pts/3。</translation>
+    </message>
+    <message>
+        <source>Record every byte sent and received in FILE.</source>
+        <translation>将收发的每个字节记录到 FILE 中。</translation>
+    </message>
+    <message>
+        <source>Configures a two-axis brushless gimbal controller over a serial port.</source>
+        <translation>通过串口配置两轴无刷云台控制器。</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLocale>
+
+// The window's texts in the user's language. English is the source: a user who prefers it, or
+// a language without a translation, sees the texts as written, and so does one whose
+// translation will not load.
+namespace WindowTranslation {
+
+// Installs the translation for the first of the locale's UI languages that is English or has
+// one (with Qt's own texts, where the system has them); returns whether one was installed.
+bool install(const QLocale &locale = QLocale::system());
+
+} // namespace WindowTranslation
