@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "historyentry.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+// The history of what the controllers held: one small JSON file per entry in one folder,
+// shared by the window and gimbal-cli. Nothing is read until it is asked for.
+class HistoryStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The oldest entries go beyond this many.
+    static constexpr int MaxEntries = 1000;
+
+    enum class AddResult
+    {
+        Added,
+        // The newest entry for the port already holds these values.
+        Unchanged,
+        // The history cannot be written; lastError() says why.
+        Failed
+    };
+
+    struct Listing
+    {
+        // Newest first.
+        QList<HistoryEntry> entries;
+        // One line for each file that was skipped, naming it and why.
+        QStringList notes;
+    };
+
+    // `<user's data folder>/gimbal-config/history`, the same for both programs.
+    static QString defaultFolder();
+
+    explicit HistoryStore(const QString &folder = defaultFolder(), QObject *parent = nullptr);
+
+    QString folder() const { return historyFolder; }
+    // Where the time of a new entry comes from; the system clock unless set.
+    void setClock(std::function<QDateTime()> clock);
+
+    // Adds an entry unless the newest one for `port` holds the same values. Never throws or
+    // blocks on a failure: it returns Failed, and the first failure is also signalled.
+    AddResult add(const QString &port, const Protocol::WireValues &values,
+                  HistoryEntry::Origin origin);
+    QString lastError() const { return error; }
+
+    Listing list() const;
+
+signals:
+    // Emitted once, on the first failure to write; later failures only return Failed.
+    void unavailable(const QString &reason);
+
+private:
+    QStringList entryFileNames() const;
+    std::optional<HistoryEntry> newestFor(const QString &port) const;
+    QString newEntryFileName(const QDateTime &time) const;
+    AddResult fail(const QString &reason);
+    void dropOldest();
+
+    QString historyFolder;
+    std::function<QDateTime()> now;
+    QString error;
+    bool failureReported = false;
+};
