@@ -4,9 +4,12 @@
 #include "completefile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,29 +23,34 @@ bool isEntryFileName(const QString &name)
            name.at(18) == u'Z' && name.at(19) == u'-';
 }
 
-std::optional<HistoryEntry> readEntry(const QString &fileName, QString *error)
+} // namespace
+
+std::optional<HistoryEntry> HistoryStore::read(const QFileInfo &info, QString *error)
 {
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile()) {
-        *error = HistoryStore::tr("not a regular file");
+    // Checked before opening: opening a FIFO would wait for a writer.
+    if (!info.isFile()) {
+        *error = tr("not a regular file");
         return std::nullopt;
     }
+    QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
         return std::nullopt;
     }
-    const QByteArray contents = file.read(HistoryEntry::MaxFileBytes + 1);
-    if (contents.size() > HistoryEntry::MaxFileBytes) {
-        *error = HistoryStore::tr("too large");
+    if (file.size() > HistoryEntry::MaxFileBytes) {
+        *error = tr("too large");
         return std::nullopt;
     }
-    auto entry = HistoryEntry::fromJson(contents, error);
+    auto entry = HistoryEntry::fromJson(file.readAll(), error);
     if (entry)
-        entry->fileName = fileName;
+        entry->fileName = info.filePath();
     return entry;
 }
 
-} // namespace
+QString HistoryStore::skippedNote(const QFileInfo &file, const QString &error)
+{
+    return tr("Skipped %1: %2").arg(file.filePath(), error);
+}
 
 QString HistoryStore::defaultFolder()
 {
@@ -90,36 +98,46 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
 HistoryStore::Listing HistoryStore::list() const
 {
     Listing listing;
-    const QStringList names = entryFileNames();
-    listing.entries.reserve(names.size());
-    for (auto name = names.crbegin(); name != names.crend(); ++name) {
-        const QString fileName = historyFolder + u'/' + *name;
+    const QList<QFileInfo> files = entryFilesNewestFirst();
+    listing.entries.reserve(files.size());
+    for (const QFileInfo &file : files) {
         QString readError;
-        if (auto entry = readEntry(fileName, &readError))
+        if (auto entry = read(file, &readError))
             listing.entries.append(*entry);
         else
-            listing.notes.append(tr("Skipped %1: %2").arg(fileName, readError));
+            listing.notes.append(skippedNote(file, readError));
     }
     return listing;
 }
 
-QStringList HistoryStore::entryFileNames() const
+QList<QFileInfo> HistoryStore::entryFilesNewestFirst() const
 {
-    QStringList names =
-        QDir(historyFolder)
-            .entryList({QStringLiteral("*") + entrySuffix},
-                       QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
-                       QDir::Name);
-    names.removeIf([](const QString &name) { return !isEntryFileName(name); });
-    return names;
+    QList<QFileInfo> files = entryFiles();
+    std::reverse(files.begin(), files.end());
+    return files;
+}
+
+QList<QFileInfo> HistoryStore::entryFiles() const
+{
+    // The iterator knows each file's type from the folder itself, without asking for each.
+    QList<QFileInfo> files;
+    QDirIterator iterator(historyFolder, {QStringLiteral("*") + entrySuffix},
+                          QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    while (iterator.hasNext()) {
+        iterator.next();
+        if (isEntryFileName(iterator.fileName()))
+            files.append(iterator.fileInfo());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+    return files;
 }
 
 std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port) const
 {
-    const QStringList names = entryFileNames();
-    for (auto name = names.crbegin(); name != names.crend(); ++name) {
+    for (const QFileInfo &file : entryFilesNewestFirst()) {
         QString readError;
-        const auto entry = readEntry(historyFolder + u'/' + *name, &readError);
+        const auto entry = read(file, &readError);
         if (entry && entry->port == port)
             return entry;
     }
@@ -151,7 +169,7 @@ HistoryStore::AddResult HistoryStore::fail(const QString &reason)
 
 void HistoryStore::dropOldest()
 {
-    const QStringList names = entryFileNames();
-    for (qsizetype i = 0; i + MaxEntries < names.size(); ++i)
-        QFile::remove(historyFolder + u'/' + names.at(i));
+    const QList<QFileInfo> files = entryFiles();
+    for (qsizetype i = 0; i + MaxEntries < files.size(); ++i)
+        QFile::remove(files.at(i).filePath());
 }

@@ -3,6 +3,7 @@
 
 #include "historyentry.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
 
@@ -50,14 +51,20 @@ public:
                   HistoryEntry::Origin origin);
     QString lastError() const { return error; }
 
+    // Every entry; a thousand take some tens of milliseconds.
     Listing list() const;
+    // The entry files, newest first, none of them read yet.
+    QList<QFileInfo> entryFilesNewestFirst() const;
+    // One entry file; on failure `error` says why.
+    static std::optional<HistoryEntry> read(const QFileInfo &file, QString *error);
+    static QString skippedNote(const QFileInfo &file, const QString &error);
 
 signals:
     // Emitted once, on the first failure to write; later failures only return Failed.
     void unavailable(const QString &reason);
 
 private:
-    QStringList entryFileNames() const;
+    QList<QFileInfo> entryFiles() const;
     std::optional<HistoryEntry> newestFor(const QString &port) const;
     QString newEntryFileName(const QDateTime &time) const;
     AddResult fail(const QString &reason);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historydialog.h"
+#include "historystore.h"
+#include "historytablemodel.h"
+#include "testdata.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Protocol;
@@ -13,18 +17,6 @@ using Origin = HistoryEntry::Origin;
 namespace {
 
 constexpr int RollP = 3, PitchPower = 6;
-
-HistoryEntry entry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
-                   Origin origin = Origin::ReadBack)
-{
-    HistoryEntry made;
-    made.time = QDateTime(QDate(2026, 12, 15), QTime(21, minute), Qt::UTC);
-    made.port = port;
-    made.values[RollP] = rollP;
-    made.values[PitchPower] = pitchPower;
-    made.origin = origin;
-    return made;
-}
 
 QPushButton *button(HistoryDialog &dialog, const QString &text)
 {
@@ -42,36 +34,70 @@ class HistoryDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void showsChangesAgainstTheEntryBeforeOnItsPort();
     void opensOrSavesTheChosenEntry();
+    void readsAFullHistoryAsItScrolls();
     void namesSkippedEntries();
+
+private:
+    // Entry files as the store names them, `minute` minutes into the test's day.
+    void addEntry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
+                  Origin origin = Origin::ReadBack);
+    QList<QFileInfo> entryFiles() const { return HistoryStore(folder).entryFilesNewestFirst(); }
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString folder;
 };
+
+void HistoryDialogTest::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    folder = scratch->filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+}
+
+void HistoryDialogTest::addEntry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
+                                 Origin origin)
+{
+    HistoryEntry made;
+    made.time = QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC).addSecs(60 * minute);
+    made.port = port;
+    made.values[RollP] = rollP;
+    made.values[PitchPower] = pitchPower;
+    made.origin = origin;
+    QVERIFY(TestData::writeFile(QStringLiteral("%1/%2-00001.json")
+                                    .arg(folder, made.time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'")),
+                                made.toJson()));
+}
 
 void HistoryDialogTest::showsChangesAgainstTheEntryBeforeOnItsPort()
 {
-    HistoryStore::Listing listing;
-    // Newest first, as the store lists them.
-    listing.entries = {entry(4, QStringLiteral("COM3"), 15000, 180, Origin::BeforeApply),
-                       entry(3, QStringLiteral("COM4"), 1000, 100),
-                       entry(2, QStringLiteral("COM3"), 12000, 200),
-                       entry(1, QStringLiteral("COM3"), 12000, 100)};
-    HistoryDialog dialog(listing);
+    addEntry(1, QStringLiteral("COM3"), 12000, 100);
+    addEntry(2, QStringLiteral("COM3"), 12000, 200);
+    addEntry(3, QStringLiteral("COM4"), 1000, 100);
+    addEntry(4, QStringLiteral("COM3"), 15000, 180, Origin::BeforeApply);
+    HistoryDialog dialog(entryFiles());
     QCOMPARE(dialog.entryCount(), 4);
     QCOMPARE(dialog.changesAt(0), QStringLiteral("Roll P 12 → 15, Pitch power 200 → 180"));
     QCOMPARE(dialog.changesAt(1), QStringLiteral("first entry for this port"));
     QCOMPARE(dialog.changesAt(2), QStringLiteral("Pitch power 100 → 200"));
     QCOMPARE(dialog.changesAt(3), QStringLiteral("first entry for this port"));
-    auto *table = dialog.findChild<QTableWidget *>();
-    QCOMPARE(table->item(0, HistoryDialog::OriginColumn)->text(), QStringLiteral("before apply"));
-    QCOMPARE(table->item(1, HistoryDialog::PortColumn)->text(), QStringLiteral("COM4"));
+    const QAbstractItemModel *model = dialog.findChild<QTableView *>()->model();
+    QCOMPARE(model->index(0, HistoryTableModel::OriginColumn).data().toString(),
+             QStringLiteral("before apply"));
+    QCOMPARE(model->index(1, HistoryTableModel::PortColumn).data().toString(),
+             QStringLiteral("COM4"));
+    QCOMPARE(model->index(0, HistoryTableModel::ChangesColumn).data(Qt::ToolTipRole).toString(),
+             dialog.changesAt(0));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("notesLabel"))->isHidden());
 }
 
 void HistoryDialogTest::opensOrSavesTheChosenEntry()
 {
-    HistoryStore::Listing listing;
-    listing.entries = {entry(2, QStringLiteral("COM3"), 15000, 180),
-                       entry(1, QStringLiteral("COM3"), 12000, 200)};
-    HistoryDialog dialog(listing);
+    addEntry(1, QStringLiteral("COM3"), 12000, 200);
+    addEntry(2, QStringLiteral("COM3"), 15000, 180);
+    HistoryDialog dialog(entryFiles());
     QSignalSpy compare(&dialog, &HistoryDialog::compareRequested);
     QSignalSpy save(&dialog, &HistoryDialog::saveAsProfileRequested);
     dialog.selectEntry(1);
@@ -83,15 +109,36 @@ void HistoryDialogTest::opensOrSavesTheChosenEntry()
     QCOMPARE(save.first().first().value<HistoryEntry>().values[RollP], 12000);
 }
 
+void HistoryDialogTest::readsAFullHistoryAsItScrolls()
+{
+    const int total = HistoryTableModel::Batch * 2 + 5;
+    for (int minute = 0; minute < total; ++minute)
+        addEntry(minute, QStringLiteral("COM3"), 1000 * (minute % 90), 100);
+    HistoryDialog dialog(entryFiles());
+    QCOMPARE(dialog.entryCount(), HistoryTableModel::Batch);
+    // The last row shown still knows the one before it, not yet shown.
+    const int last = HistoryTableModel::Batch - 1;
+    QCOMPARE(dialog.changesAt(last), QStringLiteral("Roll P %1 → %2")
+                                         .arg((total - 1 - last - 1) % 90)
+                                         .arg((total - 1 - last) % 90));
+    auto *table = dialog.findChild<QTableView *>();
+    while (table->model()->canFetchMore({}))
+        table->model()->fetchMore({});
+    QCOMPARE(dialog.entryCount(), total);
+    QCOMPARE(dialog.changesAt(total - 1), QStringLiteral("first entry for this port"));
+}
+
 void HistoryDialogTest::namesSkippedEntries()
 {
-    HistoryStore::Listing listing;
-    listing.notes = {QStringLiteral("Skipped /h/20261215T213000000Z-00001.json: not JSON")};
-    HistoryDialog dialog(listing);
-    QCOMPARE(dialog.entryCount(), 0);
-    QVERIFY(!button(dialog, QStringLiteral("Compare…"))->isEnabled());
+    addEntry(1, QStringLiteral("COM3"), 12000, 200);
+    QVERIFY(TestData::writeFile(folder + QStringLiteral("/20261215T213000000Z-00001.json"),
+                                "{\"format\": "));
+    addEntry(2, QStringLiteral("COM3"), 15000, 200);
+    HistoryDialog dialog(entryFiles());
+    QCOMPARE(dialog.entryCount(), 2);
+    QCOMPARE(dialog.changesAt(0), QStringLiteral("Roll P 12 → 15"));
     auto *notes = dialog.findChild<QLabel *>(QStringLiteral("notesLabel"));
-    QVERIFY(notes);
+    QVERIFY(!notes->isHidden());
     QVERIFY(notes->text().contains(u"1"));
     QVERIFY(notes->toolTip().contains(u"20261215T213000000Z-00001.json: not JSON"));
 }

@@ -214,10 +214,9 @@ void CompareDialog::showHeld(const WireValues &held)
         }
     }
     const QList<int> missed = notTaken();
-    QString text =
-        missed.isEmpty()
-            ? tr("The controller now holds every applied value.")
-            : tr("The controller did not take: %1.").arg(missedText(missed));
+    QString text = missed.isEmpty()
+                       ? tr("The controller now holds every applied value.")
+                       : tr("The controller did not take: %1.").arg(missedText(missed));
     text += u' ' + tr("They are not in its flash until you write them.");
     summaryLabel->setText(text);
     writeButton->show();

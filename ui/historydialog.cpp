@@ -1,44 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historydialog.h"
 
-#include "valuetext.h"
+#include "historytablemodel.h"
 
 #include <QDialogButtonBox>
-#include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
-HistoryDialog::HistoryDialog(const HistoryStore::Listing &listing, QWidget *parent)
+HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent)
     : QDialog(parent)
-    , entries(listing.entries)
+    , model(new HistoryTableModel(entryFiles, this))
 {
     setWindowTitle(tr("History"));
     auto *layout = new QVBoxLayout(this);
-    table = new QTableWidget(this);
-    table->setColumnCount(ColumnCount);
-    table->setHorizontalHeaderLabels({tr("Time"), tr("Port"), tr("How"), tr("Changes")});
+    table = new QTableView(this);
+    table->setModel(model);
     table->verticalHeader()->hide();
+    // Every row as high as the first: no row is measured on its own.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
+    // Sized from the first rows only: measuring a thousand would cost more than the table.
+    table->horizontalHeader()->setResizeContentsPrecision(20);
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table);
 
-    if (entries.isEmpty())
+    if (entryFiles.isEmpty())
         layout->addWidget(new QLabel(tr("No entries yet: each read-back that differs from the "
                                         "one before adds one."),
                                      this));
-    if (!listing.notes.isEmpty()) {
-        auto *notes = new QLabel(tr("Entry files that could not be read and are not shown: %1.").arg(listing.notes.size()),
-                                 this);
-        notes->setToolTip(listing.notes.join(u'\n'));
-        notes->setObjectName(QStringLiteral("notesLabel"));
-        layout->addWidget(notes);
-    }
+    notesLabel = new QLabel(this);
+    notesLabel->setObjectName(QStringLiteral("notesLabel"));
+    layout->addWidget(notesLabel);
+    showNotes();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &HistoryDialog::showNotes);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     compareButton = buttons->addButton(tr("Compare…"), QDialogButtonBox::ActionRole);
@@ -46,63 +48,43 @@ HistoryDialog::HistoryDialog(const HistoryStore::Listing &listing, QWidget *pare
     saveButton = buttons->addButton(tr("Save as profile…"), QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(compareButton, &QPushButton::clicked, this,
-            [this] { emit compareRequested(entries.at(selectedRow())); });
+            [this] { emit compareRequested(entryAt(selectedRow())); });
     connect(saveButton, &QPushButton::clicked, this,
-            [this] { emit saveAsProfileRequested(entries.at(selectedRow())); });
-    connect(table, &QTableWidget::cellDoubleClicked, this,
-            [this](int row) { emit compareRequested(entries.at(row)); });
-    connect(table, &QTableWidget::itemSelectionChanged, this, &HistoryDialog::updateButtons);
+            [this] { emit saveAsProfileRequested(entryAt(selectedRow())); });
+    connect(table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit compareRequested(entryAt(index.row())); });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryDialog::updateButtons);
     layout->addWidget(buttons);
 
-    fillTable();
-    if (!entries.isEmpty())
+    if (entryCount() > 0)
         selectEntry(0);
     updateButtons();
     resize(720, 400);
 }
 
-void HistoryDialog::fillTable()
+void HistoryDialog::showNotes()
 {
-    const QStringList changes = changeTexts();
-    const QLocale locale;
-    table->setRowCount(int(entries.size()));
-    for (int row = 0; row < entries.size(); ++row) {
-        const HistoryEntry &entry = entries.at(row);
-        const QString texts[ColumnCount] = {
-            locale.toString(entry.time.toLocalTime(), QLocale::ShortFormat), entry.port,
-            HistoryEntry::originText(entry.origin), changes.at(row)};
-        for (int column = 0; column < ColumnCount; ++column)
-            table->setItem(row, column, new QTableWidgetItem(texts[column]));
-        table->item(row, ChangesColumn)->setToolTip(changes.at(row));
-    }
-    // Sized from the first rows only: measuring a thousand would cost more than the table.
-    table->horizontalHeader()->setResizeContentsPrecision(20);
-    table->resizeColumnsToContents();
-    table->horizontalHeader()->setStretchLastSection(true);
+    const QStringList notes = model->notes();
+    notesLabel->setVisible(!notes.isEmpty());
+    notesLabel->setText(
+        tr("Entry files that could not be read and are not shown: %1.").arg(notes.size()));
+    notesLabel->setToolTip(notes.join(u'\n'));
 }
 
-QStringList HistoryDialog::changeTexts() const
+int HistoryDialog::entryCount() const
 {
-    // From the oldest on, each against the newest before it on its port.
-    QStringList texts(entries.size());
-    QHash<QString, const HistoryEntry *> previousOnPort;
-    for (qsizetype row = entries.size() - 1; row >= 0; --row) {
-        const HistoryEntry &entry = entries.at(row);
-        const HistoryEntry *previous = previousOnPort.value(entry.port);
-        if (!previous) {
-            texts[row] = tr("first entry for this port");
-        } else {
-            const auto changes = Profiles::differences(previous->values, entry.values);
-            texts[row] = changes.isEmpty() ? tr("no change") : ValueText::changeList(changes);
-        }
-        previousOnPort.insert(entry.port, &entry);
-    }
-    return texts;
+    return model->rowCount();
+}
+
+HistoryEntry HistoryDialog::entryAt(int row) const
+{
+    return model->entryAt(row);
 }
 
 QString HistoryDialog::changesAt(int row) const
 {
-    return table->item(row, ChangesColumn)->text();
+    return model->changesAt(row);
 }
 
 void HistoryDialog::selectEntry(int row)

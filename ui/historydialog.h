@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "historystore.h"
+#include "historyentry.h"
+
+#include <QFileInfo>
 
 #include <QDialog>
 
+class HistoryTableModel;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 // The history, newest first, each entry with what changed against the one before it on the
 // same port. It reads nothing itself; the window hands it a listing.
@@ -16,19 +19,13 @@ class HistoryDialog : public QDialog
     Q_OBJECT
 
 public:
-    enum Column
-    {
-        TimeColumn,
-        PortColumn,
-        OriginColumn,
-        ChangesColumn,
-        ColumnCount
-    };
+    // `entryFiles` as HistoryStore::entryFilesNewestFirst() gives them; they are read as the
+    // list scrolls to them.
+    explicit HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent = nullptr);
 
-    explicit HistoryDialog(const HistoryStore::Listing &listing, QWidget *parent = nullptr);
-
-    int entryCount() const { return int(entries.size()); }
-    const HistoryEntry &entryAt(int row) const { return entries.at(row); }
+    // The entries read so far.
+    int entryCount() const;
+    HistoryEntry entryAt(int row) const;
     // What the Changes column says for a row.
     QString changesAt(int row) const;
     void selectEntry(int row);
@@ -38,13 +35,13 @@ signals:
     void saveAsProfileRequested(const HistoryEntry &entry);
 
 private:
-    void fillTable();
-    QStringList changeTexts() const;
+    void showNotes();
     int selectedRow() const;
     void updateButtons();
 
-    QList<HistoryEntry> entries;
-    QTableWidget *table = nullptr;
+    HistoryTableModel *model = nullptr;
+    QTableView *table = nullptr;
     QPushButton *compareButton = nullptr;
     QPushButton *saveButton = nullptr;
+    QLabel *notesLabel = nullptr;
 };
