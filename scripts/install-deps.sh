@@ -11,7 +11,7 @@ packages=(
 )
 [ "${1:-}" = "--programs" ] || packages+=(
     libx11-dev xvfb xauth xdotool x11-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     libbenchmark-dev
     dpkg-dev file
     scdoc groff-base man-db lintian desktop-file-utils appstream

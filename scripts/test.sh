@@ -8,9 +8,13 @@ export QT_QPA_PLATFORM=offscreen
 
 bash scripts/install-deps.sh
 
+echo "== format"
+bash scripts/check-format.sh
+
 echo "== build and test"
 bash scripts/build.sh -DGIMBAL_BENCH=ON
-(cd build && ctest --output-on-failure --parallel 2)
+# In a random order: no test may depend on what another left behind.
+(cd build && ctest --output-on-failure --parallel 2 --schedule-random)
 
 echo "== the programs alone: no tests, no X11 development files"
 BUILD_DIR=build-portable bash scripts/build.sh -DBUILD_TESTING=OFF \

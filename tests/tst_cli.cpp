@@ -60,6 +60,7 @@ private:
 void CliTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
     log = path("sim.log");
     simulator = std::make_unique<SimulatorProcess>(QStringList{
         QStringLiteral("--log"), log, QStringLiteral("--ack-delay"), QStringLiteral("50")});
@@ -170,10 +171,10 @@ void CliTest::setSendsExactLines()
         runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKi=2.01"),
                          QStringLiteral("angleOffsetRoll=-12"), QStringLiteral("gyroPitchKp=12")}));
     QCOMPARE(result.exitCode, 0);
-    // The lines go out once the controller has answered a read-back, and a second one agreed.
+    // Nothing is owed on this port, so the first answer to one request is the base for the edit.
     QTRY_COMPARE(receivedLines(log),
-                 (QByteArrayList{"VMR", "TSM", "VMR", "TSM", "vmp gyroRollKi 2010",
-                                 "vmp angleOffsetRoll -1200", "vmp gyroPitchKp 12000"}));
+                 (QByteArrayList{"VMR", "TSM", "vmp gyroRollKi 2010", "vmp angleOffsetRoll -1200",
+                                 "vmp gyroPitchKp 12000"}));
 }
 
 void CliTest::badAssignmentSendsNothing_data()

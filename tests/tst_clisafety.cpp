@@ -123,6 +123,7 @@ private:
 void CliSafetyTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
     log = path("sim.log");
     startSimulator();
 }

@@ -132,6 +132,7 @@ private:
 void InterruptionsTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
     log = path("sim.log");
     state = path("flash.txt");
     writeFile(state, flashState);

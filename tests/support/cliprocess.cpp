@@ -3,6 +3,8 @@
 
 #include "testdata.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 CliResult runCli(const QStringList &arguments, const CliOptions &options)
@@ -31,4 +33,12 @@ QByteArrayList receivedLines(const QString &simulatorLog)
             lines.append(line.mid(rx + 4));
     }
     return lines;
+}
+
+bool useFreshRuntimeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    return qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
 }

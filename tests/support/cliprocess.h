@@ -23,5 +23,10 @@ struct CliOptions
 
 CliResult runCli(const QStringList &arguments, const CliOptions &options = {});
 
+// Gives every later run a runtime folder of its own, made at `path` (0700): notes one case's
+// run leaves about a port (answers still owed) cannot reach the next case, which may be given
+// the same pseudo-terminal number.
+bool useFreshRuntimeFolder(const QString &path);
+
 // The lines gimbal-sim's --log says it received, in order.
 QByteArrayList receivedLines(const QString &simulatorLog);
