@@ -63,7 +63,15 @@ HistoryStore::HistoryStore(const QString &folder, QObject *parent)
     : QObject(parent)
     , historyFolder(folder)
     , now([] { return QDateTime::currentDateTimeUtc(); })
-{}
+{
+    // One at a time: each entry is compared with the one written before it.
+    worker.setMaxThreadCount(1);
+}
+
+HistoryStore::~HistoryStore()
+{
+    waitForBackgroundWork();
+}
 
 void HistoryStore::setClock(std::function<QDateTime()> clock)
 {
@@ -93,6 +101,23 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
         return fail(tr("cannot write to the history in %1: %2").arg(historyFolder, writeError));
     dropOldest();
     return AddResult::Added;
+}
+
+void HistoryStore::addInBackground(const QString &port, const Protocol::WireValues &values,
+                                   HistoryEntry::Origin origin)
+{
+    worker.start([this, port, values, origin] { emit addFinished(add(port, values, origin)); });
+}
+
+void HistoryStore::waitForBackgroundWork()
+{
+    worker.waitForDone();
+}
+
+QString HistoryStore::lastError() const
+{
+    const QMutexLocker locked(&errorLock);
+    return error;
 }
 
 HistoryStore::Listing HistoryStore::list() const
@@ -159,11 +184,13 @@ QString HistoryStore::newEntryFileName(const QDateTime &time) const
 
 HistoryStore::AddResult HistoryStore::fail(const QString &reason)
 {
+    QMutexLocker locked(&errorLock);
     error = reason;
-    if (!failureReported) {
-        failureReported = true;
+    const bool first = !failureReported;
+    failureReported = true;
+    locked.unlock();
+    if (first)
         emit unavailable(reason);
-    }
     return AddResult::Failed;
 }
 

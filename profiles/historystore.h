@@ -4,8 +4,10 @@
 #include "historyentry.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -27,6 +29,7 @@ public:
         // The history cannot be written; lastError() says why.
         Failed
     };
+    Q_ENUM(AddResult)
 
     struct Listing
     {
@@ -40,6 +43,8 @@ public:
     static QString defaultFolder();
 
     explicit HistoryStore(const QString &folder = defaultFolder(), QObject *parent = nullptr);
+    // Finishes the entries still being written.
+    ~HistoryStore() override;
 
     QString folder() const { return historyFolder; }
     // Where the time of a new entry comes from; the system clock unless set.
@@ -49,7 +54,13 @@ public:
     // blocks on a failure: it returns Failed, and the first failure is also signalled.
     AddResult add(const QString &port, const Protocol::WireValues &values,
                   HistoryEntry::Origin origin);
-    QString lastError() const { return error; }
+    // The same in the store's own thread, one at a time in the order asked, so that a slow
+    // disk never holds up the window; addFinished tells the result.
+    void addInBackground(const QString &port, const Protocol::WireValues &values,
+                         HistoryEntry::Origin origin);
+    // Waits until every entry asked for in the background is written or has failed.
+    void waitForBackgroundWork();
+    QString lastError() const;
 
     // Every entry; a thousand take some tens of milliseconds.
     Listing list() const;
@@ -62,6 +73,8 @@ public:
 signals:
     // Emitted once, on the first failure to write; later failures only return Failed.
     void unavailable(const QString &reason);
+    // From the store's thread, after addInBackground.
+    void addFinished(HistoryStore::AddResult result);
 
 private:
     QList<QFileInfo> entryFiles() const;
@@ -72,6 +85,8 @@ private:
 
     QString historyFolder;
     std::function<QDateTime()> now;
+    QThreadPool worker;
+    mutable QMutex errorLock;
     QString error;
     bool failureReported = false;
 };

@@ -50,6 +50,7 @@ private slots:
     void skipsUnreadableEntries();
     void unwritableHistoryFailsOnceAndQuietly_data();
     void unwritableHistoryFailsOnceAndQuietly();
+    void addsInTheBackgroundInOrder();
 
 private:
     QString path(const QString &name) const { return scratch->filePath(name); }
@@ -316,6 +317,33 @@ void HistoryTest::unwritableHistoryFailsOnceAndQuietly()
         QCOMPARE(TestData::fileContents(folder), QByteArray("a user's file"));
     if (kind == u"full")
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+}
+
+void HistoryTest::addsInTheBackgroundInOrder()
+{
+    makeStore(path(QStringLiteral("history")));
+    QList<HistoryStore::AddResult> results;
+    connect(store.get(), &HistoryStore::addFinished, this,
+            [&results](HistoryStore::AddResult result) { results.append(result); });
+    for (int seed : {1, 1, 2, 2, 1})
+        store->addInBackground(QStringLiteral("COM3"), valuesFrom(seed), Origin::ReadBack);
+    using R = HistoryStore::AddResult;
+    QTRY_COMPARE(results, (QList<R>{R::Added, R::Unchanged, R::Added, R::Unchanged, R::Added}));
+    QCOMPARE(store->list().entries.size(), 3);
+
+    // A history that cannot be written is reported once, in the thread that listens.
+    QVERIFY(TestData::writeFile(path(QStringLiteral("file")), "a user's file"));
+    makeStore(path(QStringLiteral("file")));
+    QStringList reasons;
+    connect(store.get(), &HistoryStore::unavailable, this,
+            [&reasons](const QString &reason) { reasons.append(reason); });
+    for (int seed : {1, 2, 3})
+        store->addInBackground(QStringLiteral("COM3"), valuesFrom(seed), Origin::ReadBack);
+    store->waitForBackgroundWork();
+    QTRY_COMPARE(reasons.size(), 1);
+    QVERIFY(reasons.first().contains(u"not a folder"));
+    QCoreApplication::processEvents();
+    QCOMPARE(reasons.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)
