@@ -25,6 +25,8 @@ echo "== codec"
 echo "== start-up, floor program (A) against gimbal-config (B)"
 "$build/bench/harness/startup-timer" "${RUNS:-11}" -- "$build/bench/floor/floor-window" -- \
     "$build/app/gimbal-config" | tail -n 3
+echo "== history dialog, 1,000 entries"
+"$build/bench/bench_historydialog" 21
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
 echo "== latency"
