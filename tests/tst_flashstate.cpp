@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flashstate.h"
+#include "formfit.h"
+#include "mainwindow.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QWidget>
@@ -33,6 +38,8 @@ private slots:
     void closeQuestionListsUnwrittenValues();
     void marksAndClearsBoxes();
     void markingAllBoxesFollowsTheValues();
+    void markedValuesShowWholeInTheWindow_data();
+    void markedValuesShowWholeInTheWindow();
 };
 
 void FlashStateTest::remembersWhatFlashHolds_data()
@@ -158,6 +165,42 @@ void FlashStateTest::markingAllBoxesFollowsTheValues()
     state.markBoxes(boxes, valuesWith({{RollP, 15000}, {PitchI, 350}}));
     for (QAbstractSpinBox *box : boxes)
         QVERIFY(!FlashState::isMarked(box));
+}
+
+void FlashStateTest::markedValuesShowWholeInTheWindow_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("Liberation Sans 8, the built size") << QStringLiteral("Liberation Sans") << 8;
+    QTest::newRow("DejaVu Sans 9") << QStringLiteral("DejaVu Sans") << 9;
+    QTest::newRow("DejaVu Sans 14") << QStringLiteral("DejaVu Sans") << 14;
+}
+
+void FlashStateTest::markedValuesShowWholeInTheWindow()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pointSize);
+    if (!QFontDatabase::families().contains(family))
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    const QFont desktopFont = QApplication::font();
+    QApplication::setFont(QFont(family, pointSize));
+    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+    // The widest values of every box, marked, in the window as the desktop's font fits it.
+    MainWindow window(QStringList{QStringLiteral("ttyUSB0")});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const Parameter &parameter : parameterTable()) {
+        auto *box = window.findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
+        QVERIFY(box);
+        FlashState::markBox(box, parameter, 0);
+        for (double extreme : {parameter.boxMinimum, parameter.boxMaximum}) {
+            if (auto *integer = qobject_cast<QSpinBox *>(box))
+                integer->setValue(int(extreme));
+            else
+                qobject_cast<QDoubleSpinBox *>(box)->setValue(extreme);
+            QVERIFY2(FormFit::showsWhole(box), parameter.boxName);
+        }
+    }
 }
 
 QTEST_MAIN(FlashStateTest)
