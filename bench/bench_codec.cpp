@@ -39,10 +39,10 @@ void handleChunk(benchmark::State &state, const QByteArray &chunk)
 {
     for (auto _ : state) {
         const QStringList parts = Split(chunk);
-        ParameterSet set;
+        WireValues values{};
         if (classifyReply(parts) == ReplyKind::ParameterReport && reportMarkerValid(parts))
-            set = decodeReport(parts);
-        benchmark::DoNotOptimize(set);
+            values = decodeReportWireValues(parts);
+        benchmark::DoNotOptimize(values);
     }
 }
 

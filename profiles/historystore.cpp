@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historystore.h"
 
-#include "completefile.h"
+#include "profilefile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -96,9 +96,9 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
     entry.values = values;
     entry.origin = origin;
     const QString fileName = newEntryFileName(entry.time);
-    const QString writeError = CompleteFile::write(fileName, entry.toJson());
-    if (!writeError.isEmpty())
-        return fail(tr("cannot write to the history in %1: %2").arg(historyFolder, writeError));
+    const ProfileFile::Result written = ProfileFile::writeReplacing(fileName, entry.toJson());
+    if (!written)
+        return fail(tr("cannot write to the history: %1").arg(written.error));
     dropOldest();
     return AddResult::Added;
 }

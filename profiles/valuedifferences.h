@@ -7,6 +7,7 @@
 
 namespace Profiles {
 
+// One parameter whose value differs between two sets of values, in wire units.
 struct ValueChange
 {
     int position;
@@ -14,7 +15,7 @@ struct ValueChange
     qint32 to;
 };
 
-// The parameters whose wire values differ, in report order.
+// Every parameter whose value differs, in report order; empty when the sets are the same.
 QList<ValueChange> differences(const Protocol::WireValues &from, const Protocol::WireValues &to);
 
 } // namespace Profiles

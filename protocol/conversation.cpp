@@ -17,7 +17,6 @@ Reply interpretReply(const QByteArray &chunk)
     reply.markerValid = reportMarkerValid(parts);
     if (!reply.markerValid)
         return reply;
-    reply.values = decodeReport(parts);
     reply.reportParts = parts;
     return reply;
 }

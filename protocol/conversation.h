@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "parameterset.h"
 #include "parametertable.h"
 #include "replyparser.h"
 
@@ -17,11 +16,10 @@ struct Reply
     ReplyKind kind = ReplyKind::Unrecognised;
     // For a report: whether its end marker was right. Only a marked report carries values.
     bool markerValid = false;
-    ParameterSet values;
     QStringList reportParts;
 
     bool isValidReport() const { return kind == ReplyKind::ParameterReport && markerValid; }
-    // Derived on demand, so the window (which needs neither) does not parse a report thrice.
+    // Derived on demand, so a reader that wants neither parses nothing.
     // The report's numbers as they travelled.
     WireValues wireValues() const
     {

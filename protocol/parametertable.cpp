@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace Protocol {
@@ -16,55 +17,55 @@ struct Names
     const char *spoken;
 };
 
-constexpr Parameter integerParameter(Names names, int position, qint32 scale, int minimum,
-                                     int maximum, qint32 ParameterSet::*field)
+constexpr Parameter integerParameter(Names names, qint32 scale, int minimum, int maximum)
 {
-    return {names.wire,       names.box,       names.spoken,    position, scale,
-            BoxKind::Integer, double(minimum), double(maximum), field,    nullptr};
+    return {names.wire, names.box,        names.spoken,    0,
+            scale,      BoxKind::Integer, double(minimum), double(maximum)};
 }
 
-constexpr Parameter decimalParameter(Names names, int position, double ParameterSet::*field)
+constexpr Parameter decimalParameter(Names names)
 {
-    return {names.wire,       names.box, names.spoken, position, DecimalBoxScale,
-            BoxKind::Decimal, 0.0,       99.99,        nullptr,  field};
+    return {names.wire, names.box, names.spoken, 0, DecimalBoxScale, BoxKind::Decimal, 0.0, 99.99};
 }
 
 #define SPOKEN(text) QT_TRANSLATE_NOOP("MainWindow", text)
 
-constexpr std::array<Parameter, ParameterCount> table = {{
-    integerParameter({"gyroPitchKp", "PitchPspinBox", SPOKEN("Pitch P")}, 0, 1000, 0, 99,
-                     &ParameterSet::gyroPitchKp),
-    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", SPOKEN("Pitch I")}, 1,
-                     &ParameterSet::gyroPitchKi),
-    integerParameter({"gyroPitchKd", "PitchDspinBox", SPOKEN("Pitch D")}, 2, 1000, 0, 99,
-                     &ParameterSet::gyroPitchKd),
-    integerParameter({"gyroRollKp", "RollPspinBox", SPOKEN("Roll P")}, 3, 1000, 0, 99,
-                     &ParameterSet::gyroRollKp),
-    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", SPOKEN("Roll I")}, 4,
-                     &ParameterSet::gyroRollKi),
-    integerParameter({"gyroRollKd", "RollDspinBox", SPOKEN("Roll D")}, 5, 1000, 0, 99,
-                     &ParameterSet::gyroRollKd),
-    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", SPOKEN("Pitch power")}, 6, 1, 0, 255,
-                     &ParameterSet::maxPWMmotorPitch),
-    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", SPOKEN("Roll power")}, 7, 1, 0, 255,
-                     &ParameterSet::maxPWMmotorRoll),
-    integerParameter({"minRCPitch", "PitchrcminspinBox", SPOKEN("Pitch RC min")}, 8, 1, -100, 100,
-                     &ParameterSet::minRCPitch),
-    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", SPOKEN("Pitch RC max")}, 9, 1, -100, 100,
-                     &ParameterSet::maxRCPitch),
-    integerParameter({"minRCRoll", "RollrcminspinBox", SPOKEN("Roll RC min")}, 10, 1, -100, 100,
-                     &ParameterSet::minRCRoll),
-    integerParameter({"maxRCRoll", "RollrcmaxspinBox", SPOKEN("Roll RC max")}, 11, 1, -100, 100,
-                     &ParameterSet::maxRCRoll),
-    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", SPOKEN("Roll custom angle")}, 12, 100,
-                     -80, 80, &ParameterSet::angleOffsetRoll),
-    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", SPOKEN("Pitch custom angle")}, 13,
-                     100, -80, 80, &ParameterSet::angleOffsetPitch),
-    integerParameter({"accTimeConstant", "accspinBox", SPOKEN("Gyroscope weight")}, 14, 1, 0, 50,
-                     &ParameterSet::accTimeConstant),
-}};
+// In report order: a row's place is its report position.
+constexpr Parameter rows[] = {
+    integerParameter({"gyroPitchKp", "PitchPspinBox", SPOKEN("Pitch P")}, 1000, 0, 99),
+    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", SPOKEN("Pitch I")}),
+    integerParameter({"gyroPitchKd", "PitchDspinBox", SPOKEN("Pitch D")}, 1000, 0, 99),
+    integerParameter({"gyroRollKp", "RollPspinBox", SPOKEN("Roll P")}, 1000, 0, 99),
+    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", SPOKEN("Roll I")}),
+    integerParameter({"gyroRollKd", "RollDspinBox", SPOKEN("Roll D")}, 1000, 0, 99),
+    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", SPOKEN("Pitch power")}, 1, 0, 255),
+    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", SPOKEN("Roll power")}, 1, 0, 255),
+    integerParameter({"minRCPitch", "PitchrcminspinBox", SPOKEN("Pitch RC min")}, 1, -100, 100),
+    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", SPOKEN("Pitch RC max")}, 1, -100, 100),
+    integerParameter({"minRCRoll", "RollrcminspinBox", SPOKEN("Roll RC min")}, 1, -100, 100),
+    integerParameter({"maxRCRoll", "RollrcmaxspinBox", SPOKEN("Roll RC max")}, 1, -100, 100),
+    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", SPOKEN("Roll custom angle")}, 100,
+                     -80, 80),
+    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", SPOKEN("Pitch custom angle")}, 100,
+                     -80, 80),
+    integerParameter({"accTimeConstant", "accspinBox", SPOKEN("Gyroscope weight")}, 1, 0, 50),
+};
 
 #undef SPOKEN
+
+static_assert(std::size(rows) == ParameterCount, "ParameterCount counts the rows of the table");
+
+constexpr std::array<Parameter, ParameterCount> numberedByOrder()
+{
+    std::array<Parameter, ParameterCount> numbered{};
+    for (int position = 0; position < ParameterCount; ++position) {
+        numbered[position] = rows[position];
+        numbered[position].reportPosition = position;
+    }
+    return numbered;
+}
+
+constexpr std::array<Parameter, ParameterCount> table = numberedByOrder();
 
 qint32 saturateToInt32(double value)
 {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "parameterset.h"
-
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
@@ -25,13 +23,12 @@ struct Parameter
     // it (untranslated; translated in the "MainWindow" context).
     const char *boxName;
     const char *spokenName;
+    // Where its value travels in a report: the row's place in the table.
     int reportPosition;
     qint32 scale;
     BoxKind boxKind;
     double boxMinimum;
     double boxMaximum;
-    qint32 ParameterSet::*integerField;
-    double ParameterSet::*decimalField;
 
     bool isDecimal() const { return boxKind == BoxKind::Decimal; }
     int boxDecimals() const { return isDecimal() ? 2 : 0; }
@@ -39,10 +36,11 @@ struct Parameter
     QByteArray setParameterPrefix() const;
 };
 
+// The rows of the table (protocol/parametertable.cpp checks that they agree).
 inline constexpr int ParameterCount = 15;
 inline constexpr int DecimalBoxScale = 1000;
 
-// One value per parameter as it travels on the line, indexed by report position.
+// A set of values: one per parameter as it travels on the line, indexed by report position.
 using WireValues = std::array<qint32, ParameterCount>;
 
 // Indexed by report position.

@@ -161,21 +161,6 @@ bool reportMarkerValid(const QStringList &parts)
            parts.at(ReportMarkerPosition) == QLatin1StringView(ReportMarker);
 }
 
-ParameterSet decodeReport(const QStringList &parts)
-{
-    ParameterSet set;
-    if (parts.size() < ParameterCount)
-        return set;
-    for (const Parameter &parameter : parameterTable()) {
-        const QString &part = parts.at(parameter.reportPosition);
-        if (parameter.isDecimal())
-            set.*parameter.decimalField = parseDecimal(part) / parameter.scale;
-        else
-            set.*parameter.integerField = parseInteger(part).value_or(0) / parameter.scale;
-    }
-    return set;
-}
-
 WireValues decodeReportWireValues(const QStringList &parts)
 {
     WireValues values{};

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "parameterset.h"
 #include "parametertable.h"
 
 #include <QByteArray>
@@ -20,8 +19,9 @@ enum class ReplyKind
     Unrecognised
 };
 
-inline constexpr int ReportPartCount = 17;
-inline constexpr int ReportMarkerPosition = 15;
+// A report: the values, the marker, and the empty part after the line's final whitespace.
+inline constexpr int ReportMarkerPosition = ParameterCount;
+inline constexpr int ReportPartCount = ParameterCount + 2;
 inline constexpr char ReportMarker[] = "100";
 
 // Splits one received chunk at runs of whitespace; empty leading/trailing parts are kept and
@@ -29,8 +29,7 @@ inline constexpr char ReportMarker[] = "100";
 QStringList splitReply(const QByteArray &chunk);
 ReplyKind classifyReply(const QStringList &parts);
 bool reportMarkerValid(const QStringList &parts);
-ParameterSet decodeReport(const QStringList &parts);
-// The report's numbers as they travelled, without the conversion to box units.
+// The report's numbers as they travelled (box values follow with toBoxValue).
 WireValues decodeReportWireValues(const QStringList &parts);
 // Report positions whose text is not a whole number as it travelled (such as "1.2e4").
 QList<int> unreadableReportParts(const QStringList &parts);

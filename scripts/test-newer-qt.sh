@@ -87,7 +87,8 @@ grep -i 'warning' "$build_log" || true
 step_done
 
 step "run the suite"
-in_chroot /bin/sh -c 'cd /src/build && ctest --output-on-failure --parallel 2'
+# The scratch build of a sixteenth parameter proves nothing more about this Qt.
+in_chroot /bin/sh -c 'cd /src/build && ctest --output-on-failure --parallel 2 --schedule-random --label-exclude slow'
 # The hang-up figures on this Qt, for comparison with the host's.
 in_chroot /src/build/tests/tst_seriallink hangUpIsNoticedWithoutAWrite | grep 'hang-up noticed'
 step_done

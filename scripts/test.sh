@@ -26,10 +26,10 @@ BUILD_DIR=build-fuzz bash scripts/fuzz.sh
 echo "== package and install into a scratch prefix"
 bash scripts/package-check.sh build
 
-echo "== sanitizers"
+echo "== sanitizers (without the scratch builds labelled slow, which are not sanitized)"
 BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DGIMBAL_SANITIZE=ON -DGIMBAL_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure --parallel 2)
+    ctest --output-on-failure --parallel 2 --label-exclude slow)
 echo "All tests passed."

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -71,6 +72,10 @@ private slots:
     void specialTargetsAreRefused_data();
     void specialTargetsAreRefused();
     void symlinkToProfileIsFollowed();
+    void protectedTargetsAreRefused_data();
+    void protectedTargetsAreRefused();
+    void longNamesSaveAndLoad_data();
+    void longNamesSaveAndLoad();
     void backupsNeverOverwrite();
     void outOfRangeBackupIsRestored();
     void handWrittenOutOfRangeIsRefused();
@@ -210,6 +215,75 @@ void CliSafetyTest::symlinkToProfileIsFollowed()
     QCOMPARE(runCli(withPort({QStringLiteral("save"), path("link.json")})).exitCode, 0);
     QVERIFY(QFileInfo(path("link.json")).isSymLink());
     QCOMPARE(parametersIn(path("real.json")).value(QStringLiteral("gyroPitchKp")).toInt(), 20000);
+}
+
+void CliSafetyTest::protectedTargetsAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("read-only") << QStringLiteral("read-only")
+                               << QByteArray("is read-only (its permissions are r--r--r--)");
+    QTest::newRow("another user's")
+        << QStringLiteral("foreign") << QByteArray("belongs to the user nobody");
+}
+
+// The folder is the user's, so a rename would replace the file: the file's own permissions and
+// owner decide instead.
+void CliSafetyTest::protectedTargetsAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    const QString target = path("kept.json");
+    const QByteArray name = QFile::encodeName(target);
+    QVERIFY(writeFile(target, TestData::handWrittenProfile()));
+    if (kind == QLatin1StringView("read-only")) {
+        QCOMPARE(::chmod(name.constData(), 0444), 0);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("there is no user nobody here");
+        QCOMPARE(::chown(name.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        QCOMPARE(::chmod(name.constData(), 0666), 0);
+    }
+    const CliResult result = runCli(withPort({QStringLiteral("save"), target}));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("cannot save: " + name + ' ' + reason), result.err.constData());
+    QVERIFY(result.err.contains("the old file is unchanged"));
+    QCOMPARE(fileContents(target), TestData::handWrittenProfile());
+    QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("kept.*")}),
+             QStringList{QStringLiteral("kept.json")});
+}
+
+void CliSafetyTest::longNamesSaveAndLoad_data()
+{
+    QTest::addColumn<int>("bytes");
+    for (const int bytes : {227, 228, 249, 252, 255})
+        QTest::addRow("%d bytes", bytes) << bytes;
+}
+
+void CliSafetyTest::longNamesSaveAndLoad()
+{
+    QFETCH(int, bytes);
+    const QString name = QString(bytes - 5, u'p') + QStringLiteral(".json");
+    const QString profile = dir->filePath(name);
+    const CliResult saved = runCli(withPort({QStringLiteral("save"), profile}));
+    QVERIFY2(saved.exitCode == 0, saved.err.constData());
+    QCOMPARE(parametersIn(profile).value(QStringLiteral("gyroPitchKp")).toInt(), 20000);
+    for (int run = 0; run < 2; ++run) {
+        const CliResult loaded = runCli(withPort({QStringLiteral("load"), profile}));
+        QVERIFY2(loaded.exitCode == 0, loaded.err.constData());
+    }
+    const QStringList backups = QDir(dir->path()).entryList({QStringLiteral("*.before-*.json")});
+    QCOMPARE(backups.size(), 2);
+    for (const QString &backup : backups) {
+        QVERIFY(QFile::encodeName(backup).size() <= 255);
+        QVERIFY2(name.startsWith(backup.left(backup.indexOf(QStringLiteral(".before-")))),
+                 qPrintable(backup));
+        QCOMPARE(parametersIn(dir->filePath(backup)).value(QStringLiteral("gyroPitchKp")).toInt(),
+                 20000);
+    }
 }
 
 void CliSafetyTest::backupsNeverOverwrite()

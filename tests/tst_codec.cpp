@@ -201,10 +201,11 @@ void CodecTest::reportPartToBox()
     QFETCH(double, box);
     QStringList parts = reportParts(QByteArrayList(15, "0"));
     parts[position] = part;
-    const ParameterSet decoded = decodeReport(parts);
+    const WireValues decoded = decodeReportWireValues(parts);
     const Parameter &p = parameterTable()[position];
-    QCOMPARE(decoded.boxValue(p), box);
-    QVERIFY(std::isfinite(decoded.gyroPitchKi) && std::isfinite(decoded.gyroRollKi));
+    QCOMPARE(toBoxValue(p, decoded[position]), box);
+    for (const Parameter &parameter : parameterTable())
+        QVERIFY(std::isfinite(toBoxValue(parameter, decoded[parameter.reportPosition])));
 }
 
 void CodecTest::tableFollowsReportOrder()
@@ -338,22 +339,26 @@ void CodecTest::marker()
 
 void CodecTest::decodeTypicalReport()
 {
-    const ParameterSet set = decodeReport(reportParts(typicalNumbers()));
-    QCOMPARE(set.gyroPitchKp, 20);
-    QCOMPARE(set.gyroPitchKi, 0.29);
-    QCOMPARE(set.gyroPitchKd, 12);
-    QCOMPARE(set.gyroRollKp, 18);
-    QCOMPARE(set.gyroRollKi, 0.31);
-    QCOMPARE(set.gyroRollKd, 10);
-    QCOMPARE(set.maxPWMmotorPitch, 120);
-    QCOMPARE(set.maxPWMmotorRoll, 110);
-    QCOMPARE(set.minRCPitch, -45);
-    QCOMPARE(set.maxRCPitch, 45);
-    QCOMPARE(set.minRCRoll, -30);
-    QCOMPARE(set.maxRCRoll, 30);
-    QCOMPARE(set.angleOffsetRoll, -3);
-    QCOMPARE(set.angleOffsetPitch, 5);
-    QCOMPARE(set.accTimeConstant, 7);
+    const WireValues values = decodeReportWireValues(reportParts(typicalNumbers()));
+    const auto box = [&values](const char *wireName) {
+        const Parameter *parameter = findParameter(QLatin1StringView(wireName));
+        return toBoxValue(*parameter, values[parameter->reportPosition]);
+    };
+    QCOMPARE(box("gyroPitchKp"), 20.0);
+    QCOMPARE(box("gyroPitchKi"), 0.29);
+    QCOMPARE(box("gyroPitchKd"), 12.0);
+    QCOMPARE(box("gyroRollKp"), 18.0);
+    QCOMPARE(box("gyroRollKi"), 0.31);
+    QCOMPARE(box("gyroRollKd"), 10.0);
+    QCOMPARE(box("maxPWMmotorPitch"), 120.0);
+    QCOMPARE(box("maxPWMmotorRoll"), 110.0);
+    QCOMPARE(box("minRCPitch"), -45.0);
+    QCOMPARE(box("maxRCPitch"), 45.0);
+    QCOMPARE(box("minRCRoll"), -30.0);
+    QCOMPARE(box("maxRCRoll"), 30.0);
+    QCOMPARE(box("angleOffsetRoll"), -3.0);
+    QCOMPARE(box("angleOffsetPitch"), 5.0);
+    QCOMPARE(box("accTimeConstant"), 7.0);
 }
 
 void CodecTest::wireValuesOfReport()

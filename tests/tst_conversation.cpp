@@ -75,9 +75,12 @@ void ConversationTest::reportCarriesBothUnits()
     QCOMPARE(reply.wireValues()[0], 20000);
     QCOMPARE(reply.wireValues()[4], 310);
     QCOMPARE(reply.wireValues()[12], -300);
-    QCOMPARE(reply.values.gyroPitchKp, 20);
-    QCOMPARE(reply.values.gyroRollKi, 0.31);
-    QCOMPARE(reply.values.angleOffsetRoll, -3);
+    const auto box = [&reply](int position) {
+        return toBoxValue(parameterTable()[position], reply.wireValues()[position]);
+    };
+    QCOMPARE(box(0), 20.0);
+    QCOMPARE(box(4), 0.31);
+    QCOMPARE(box(12), -3.0);
 }
 
 void ConversationTest::reportLineRoundTrips()

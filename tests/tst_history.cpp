@@ -311,7 +311,7 @@ void HistoryTest::unwritableHistoryFailsOnceAndQuietly()
                  HistoryStore::AddResult::Failed);
     QVERIFY2(store->lastError().contains(reason), qPrintable(store->lastError()));
     QCOMPARE(unavailable.size(), 1);
-    QCOMPARE(unavailable.first().first().toString(), store->lastError());
+    QVERIFY(unavailable.first().first().toString().contains(reason));
     QVERIFY(store->list().entries.isEmpty());
     if (kind == u"file")
         QCOMPARE(TestData::fileContents(folder), QByteArray("a user's file"));

@@ -468,21 +468,22 @@ void MainWindow::applyReport(const Reply &reply)
     if (!readPending)
         return;
     if (reply.markerValid)
-        showParameters(reply.values);
+        showParameters(reply.wireValues());
     readPending = false;
 }
 
-void MainWindow::showParameters(const ParameterSet &values)
+void MainWindow::showParameters(const WireValues &values)
 {
     for (const Parameter &parameter : parameterTable()) {
         QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+        const double boxValue = toBoxValue(parameter, values[parameter.reportPosition]);
         // A read must not change the controller: without the blocker every changed box would
         // echo its rounded or clamped value straight back.
         const QSignalBlocker blocker(box);
         if (auto *decimalBox = qobject_cast<QDoubleSpinBox *>(box))
-            decimalBox->setValue(values.boxValue(parameter));
+            decimalBox->setValue(boxValue);
         else
-            static_cast<QSpinBox *>(box)->setValue(int(values.boxValue(parameter)));
+            static_cast<QSpinBox *>(box)->setValue(int(boxValue));
     }
     showTemporaryMessage(tr("Read the data successfully!"), ReadMessageMs);
     showStatus(tr("Connected successful!"), QStringLiteral("border-width:0px"));

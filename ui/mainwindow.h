@@ -108,7 +108,7 @@ private:
     void sendBoxValue(const QAbstractSpinBox *box, double value);
     void requestParameters();
     void applyReport(const Protocol::Reply &reply);
-    void showParameters(const Protocol::ParameterSet &values);
+    void showParameters(const Protocol::WireValues &values);
 
     std::unique_ptr<MainWindowForm> form;
     std::unique_ptr<FormFit> formFit;

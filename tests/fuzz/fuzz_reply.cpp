@@ -50,15 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(kind == ReplyKind::Unrecognised);
 
     if (kind == ReplyKind::ParameterReport && reportMarkerValid(parts)) {
-        const ParameterSet set = decodeReport(parts);
-        check(std::isfinite(set.gyroPitchKi) && std::isfinite(set.gyroRollKi));
+        const WireValues values = decodeReportWireValues(parts);
         for (const Parameter &parameter : parameterTable()) {
-            const double value = set.boxValue(parameter);
+            const double value = toBoxValue(parameter, values[parameter.reportPosition]);
             check(std::isfinite(value));
             if (!parameter.isDecimal())
                 check(std::abs(value) <= 2147483648.0 / parameter.scale);
         }
-        decodeReportWireValues(parts);
     }
 
     // However the bytes are cut, the framer hands over whole replies, never more than arrived.

@@ -10,6 +10,7 @@
 #include "profile.h"
 #include "profilefile.h"
 #include "trafficlog.h"
+#include "valuedifferences.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,15 +60,18 @@ void printParameters(const WireValues &values)
 QStringList differences(const WireValues &from, const WireValues &to)
 {
     QStringList lines;
-    for (const Parameter &parameter : parameterTable()) {
-        const int i = parameter.reportPosition;
-        if (from[i] != to[i])
-            lines.append(QStringLiteral("%1: %2 -> %3")
-                             .arg(QLatin1StringView(parameter.wireName))
-                             .arg(from[i])
-                             .arg(to[i]));
-    }
+    for (const Profiles::ValueChange &change : Profiles::differences(from, to))
+        lines.append(QStringLiteral("%1: %2 -> %3")
+                         .arg(QLatin1StringView(parameterTable()[change.position].wireName))
+                         .arg(change.from)
+                         .arg(change.to));
     return lines;
+}
+
+// A file half-made when the user stopped the program is removed, never put in place.
+bool interrupted()
+{
+    return InterruptWatch::pendingSignal() != 0;
 }
 
 struct Context
@@ -134,18 +138,13 @@ Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
 // A backup or a profile must hold what the controller said, not what a parser made of it.
 bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
 {
-    const QList<int> unreadable = reading.reply->unreadableParts();
-    if (unreadable.isEmpty())
+    QString unreadable;
+    if (Profile::fromReport(*reading.reply, &unreadable))
         return true;
-    QStringList parts;
-    for (const int position : unreadable)
-        parts.append(QStringLiteral("%1 ('%2')")
-                         .arg(QLatin1StringView(parameterTable()[position].wireName),
-                              reading.reply->reportParts.value(position)));
     *exitCode =
         complain(failureCode, QStringLiteral("the controller's report is not whole numbers in wire "
                                              "units: %1; nothing was written or sent")
-                                  .arg(parts.join(QStringLiteral(", "))));
+                                  .arg(unreadable));
     return false;
 }
 
@@ -180,9 +179,7 @@ std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
 
 Profile controllerProfile(const WireValues &values)
 {
-    Profile profile{values, QDateTime::currentDateTimeUtc()};
-    profile.readFromController = true;
-    return profile;
+    return Profile::fromController(values);
 }
 
 int listPorts(Context &context)
@@ -372,8 +369,8 @@ int saveCommand(Context &context)
     int exitCode = Success;
     if (!reportIsWhole(reading, ControllerFailure, &exitCode))
         return exitCode;
-    const ProfileFile::Result written =
-        ProfileFile::writeReplacing(fileName, controllerProfile(reading.values()).toJson());
+    const ProfileFile::Result written = ProfileFile::writeReplacing(
+        fileName, controllerProfile(reading.values()).toJson(), interrupted);
     if (!written)
         return fileFailure(written, QStringLiteral("cannot save: %1; the old file is unchanged"));
     context.progress.fileSaved(fileName);
@@ -406,12 +403,9 @@ int loadCommand(Context &context)
         return reading.exitCode;
     if (!reportIsWhole(reading, ControllerFailure, &exitCode))
         return exitCode;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString backupBase =
-        (fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName) +
-        QStringLiteral(".before-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const ProfileFile::Result backup = ProfileFile::createNew(
-        backupBase, QStringLiteral(".json"), controllerProfile(reading.values()).toJson());
+    const ProfileFile::Result backup = ProfileFile::createBackup(
+        fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
+        QDateTime::currentDateTimeUtc(), controllerProfile(reading.values()).toJson(), interrupted);
     if (!backup)
         return complain(ControllerFailure, QStringLiteral("cannot keep a backup: %1; nothing "
                                                           "was sent")

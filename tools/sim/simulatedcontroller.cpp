@@ -10,17 +10,41 @@ using namespace Protocol;
 
 namespace {
 
-// Plausible tuning of a small camera gimbal, in wire units and report order.
-constexpr WireValues defaultWireValues = {20000, 290, 12000, 18000, 310,  10000, 120, 110,
-                                          -45,   45,  -30,   30,    -300, 500,   7};
+struct TypicalValue
+{
+    const char *wireName;
+    qint32 wireValue;
+};
+
+// Plausible tuning of a small camera gimbal, in wire units.
+constexpr TypicalValue typicalTuning[] = {
+    {"gyroPitchKp", 20000},    {"gyroPitchKi", 290},      {"gyroPitchKd", 12000},
+    {"gyroRollKp", 18000},     {"gyroRollKi", 310},       {"gyroRollKd", 10000},
+    {"maxPWMmotorPitch", 120}, {"maxPWMmotorRoll", 110},  {"minRCPitch", -45},
+    {"maxRCPitch", 45},        {"minRCRoll", -30},        {"maxRCRoll", 30},
+    {"angleOffsetRoll", -300}, {"angleOffsetPitch", 500}, {"accTimeConstant", 7},
+};
+
+// A parameter without a typical value starts at the lowest one the window offers.
+WireValues defaultWireValues()
+{
+    WireValues values{};
+    for (const Parameter &parameter : parameterTable())
+        values[parameter.reportPosition] = toWireValue(parameter, parameter.boxMinimum);
+    for (const TypicalValue &typical : typicalTuning) {
+        if (const Parameter *parameter = findParameter(QLatin1StringView(typical.wireName)))
+            values[parameter->reportPosition] = typical.wireValue;
+    }
+    return values;
+}
 
 } // namespace
 
 SimulatedController::SimulatedController(const Settings &settings, QObject *parent)
     : QObject(parent)
     , settings(settings)
-    , wireValues(defaultWireValues)
-    , flashValues(defaultWireValues)
+    , wireValues(defaultWireValues())
+    , flashValues(wireValues)
     , readsToIgnore(settings.ignoredReads)
 {
     clock.start();

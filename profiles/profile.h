@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "conversation.h"
 #include "parametertable.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
 
-// A saved set of the fifteen parameters, in wire units so nothing is lost, as a JSON document.
+// A saved set of every parameter, in wire units so nothing is lost, as a JSON document.
 struct Profile
 {
+    Q_DECLARE_TR_FUNCTIONS(Profile)
+
+public:
     static constexpr int Version = 1;
     static QString formatName() { return QStringLiteral("gimbal-config-profile"); }
     // The "source" of a profile that save or a backup read from a controller: its values are
@@ -22,6 +27,11 @@ struct Profile
     bool readFromController = false;
 
     static std::optional<Profile> fromJson(const QByteArray &json, QString *error);
+    // What a controller reported, saved now. A backup never invents a value: a report with a
+    // part that is not a whole number in wire units gives nothing, and `error` names the parts.
+    static std::optional<Profile> fromReport(const Protocol::Reply &report, QString *error);
+    // Values read from a controller, saved now.
+    static Profile fromController(const Protocol::WireValues &values);
     QByteArray toJson() const;
 
     // Parameters whose values lie outside the window's ranges.

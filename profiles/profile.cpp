@@ -62,6 +62,31 @@ std::optional<QString> duplicateKey(const QByteArray &json)
 
 } // namespace
 
+Profile Profile::fromController(const WireValues &values)
+{
+    Profile profile{values, QDateTime::currentDateTimeUtc()};
+    profile.readFromController = true;
+    return profile;
+}
+
+std::optional<Profile> Profile::fromReport(const Reply &report, QString *error)
+{
+    if (!report.isValidReport()) {
+        *error = tr("not a parameter report");
+        return std::nullopt;
+    }
+    const QList<int> unreadable = report.unreadableParts();
+    if (unreadable.isEmpty())
+        return fromController(report.wireValues());
+    QStringList parts;
+    for (const int position : unreadable)
+        parts.append(QStringLiteral("%1 ('%2')")
+                         .arg(QLatin1StringView(parameterTable()[position].wireName),
+                              report.reportParts.value(position)));
+    *error = parts.join(QStringLiteral(", "));
+    return std::nullopt;
+}
+
 QByteArray Profile::toJson() const
 {
     QJsonObject parameters;
@@ -92,11 +117,11 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (!document.isObject()) {
-        *error = QStringLiteral("not a JSON object (%1)").arg(parseError.errorString());
+        *error = tr("not a JSON object (%1)").arg(parseError.errorString());
         return std::nullopt;
     }
     if (const std::optional<QString> twice = duplicateKey(json)) {
-        *error = QStringLiteral("the key '%1' appears twice").arg(*twice);
+        *error = tr("the key '%1' appears twice").arg(*twice);
         return std::nullopt;
     }
     const QJsonObject root = document.object();
@@ -105,18 +130,18 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
                                    QStringLiteral("source")};
     for (const QString &key : root.keys()) {
         if (!knownKeys.contains(key)) {
-            *error = QStringLiteral("unknown key '%1'").arg(key);
+            *error = tr("unknown key '%1'").arg(key);
             return std::nullopt;
         }
     }
     if (root.value(QStringLiteral("format")).toString() != formatName() ||
         root.value(QStringLiteral("version")).toInt(-1) != Version) {
-        *error = QStringLiteral("not a version %1 %2 file").arg(Version).arg(formatName());
+        *error = tr("not a version %1 %2 file").arg(Version).arg(formatName());
         return std::nullopt;
     }
     const QJsonValue source = root.value(QStringLiteral("source"));
     if (!source.isUndefined() && source.toString() != controllerSource()) {
-        *error = QStringLiteral("unknown source '%1'").arg(source.toVariant().toString());
+        *error = tr("unknown source '%1'").arg(source.toVariant().toString());
         return std::nullopt;
     }
     Profile profile;
@@ -126,7 +151,7 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
     const QJsonObject parameters = root.value(QStringLiteral("parameters")).toObject();
     for (const QString &key : parameters.keys()) {
         if (!findParameter(key)) {
-            *error = QStringLiteral("unknown parameter '%1'").arg(key);
+            *error = tr("unknown parameter '%1'").arg(key);
             return std::nullopt;
         }
     }
@@ -135,19 +160,19 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
         const QJsonValue value = parameters.value(key);
         const double number = value.toDouble(std::nan(""));
         if (value.isUndefined()) {
-            *error = QStringLiteral("parameter '%1' is missing").arg(key);
+            *error = tr("parameter '%1' is missing").arg(key);
             return std::nullopt;
         }
         if (!value.isDouble() || std::trunc(number) != number ||
             number < std::numeric_limits<qint32>::min() ||
             number > std::numeric_limits<qint32>::max()) {
-            *error = QStringLiteral("parameter '%1' is not a whole number").arg(key);
+            *error = tr("parameter '%1' is not a whole number").arg(key);
             return std::nullopt;
         }
         // What a controller once held goes back as it was; a hand-written value must be one
         // the window could have sent.
         if (!profile.readFromController && !inWireRange(parameter, number)) {
-            *error = QStringLiteral("parameter '%1' is out of range (%2 to %3)")
+            *error = tr("parameter '%1' is out of range (%2 to %3)")
                          .arg(key)
                          .arg(toWireValue(parameter, parameter.boxMinimum))
                          .arg(toWireValue(parameter, parameter.boxMaximum));

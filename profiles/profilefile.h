@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// Careful file handling for profiles and backups: a user's settings are written completely or
+// not at all, a backup never replaces anything, and only regular files are read or written.
+namespace ProfileFile {
+
+inline constexpr qint64 MaxProfileBytes = 1024 * 1024;
+
+// Asked before a finished file is put in place; true leaves everything as it was.
+using Cancelled = std::function<bool()>;
+
+enum class Failure
+{
+    None,
+    // The target is no regular file (a device, FIFO, socket or directory), or is too large.
+    Refused,
+    // The target is read-only or belongs to another user: it is not replaced.
+    NotPermitted,
+    // The system failed: full disk, no permission, I/O error.
+    SystemError,
+    // Stopped by the caller; nothing was put in place.
+    Cancelled
+};
+
+struct Result
+{
+    Failure failure = Failure::None;
+    QString error;
+    // Where a backup ended up.
+    QString fileName;
+
+    explicit operator bool() const { return failure == Failure::None; }
+};
+
+// Replaces `fileName` (a regular file of this user that they may write, a symlink to one, or a
+// new name) with `contents`, synced to disk; on any failure the old file stays exactly as it
+// was.
+Result writeReplacing(const QString &fileName, const QByteArray &contents,
+                      const Cancelled &cancelled = {});
+
+// Creates a new backup of `profileName` made at `time`, `<profileName>.before-<UTC time>.json`,
+// with "-2", "-3"... after the time while the name is taken, synced to disk. Never touches an
+// existing file. Where the file system's name limit calls for it, the profile's part of the
+// name is shortened; the time and the number stay.
+Result createBackup(const QString &profileName, const QDateTime &time, const QByteArray &contents,
+                    const Cancelled &cancelled = {});
+
+// Reads a regular file of at most MaxProfileBytes, or standard input for "-".
+Result readBounded(const QString &fileName, QByteArray *contents);
+
+} // namespace ProfileFile

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "profilefileplatform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ProfileFile {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProfileFile", text);
+}
+
+Result refused(const QString &error)
+{
+    return {Failure::Refused, error, {}};
+}
+
+bool wasCancelled(const Cancelled &cancelled)
+{
+    return cancelled && cancelled();
+}
+
+} // namespace
+
+namespace Platform {
+
+qsizetype maxFileNameLength(const QString &)
+{
+    return 255;
+}
+
+qsizetype fileNameLength(const QString &fileName)
+{
+    return fileName.size();
+}
+
+Result replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
+{
+    const QFileInfo existing(fileName);
+    if (existing.exists() && !existing.isFile())
+        return refused(
+            tr("%1 is not a regular file; only regular files are written").arg(fileName));
+    if (existing.exists() && !existing.isWritable())
+        return {Failure::NotPermitted, tr("%1 is read-only").arg(fileName), {}};
+    QSaveFile file(fileName);
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
+    if (written && wasCancelled(cancelled)) {
+        file.cancelWriting();
+        file.commit();
+        return cancelledResult(fileName);
+    }
+    if (!written || !file.commit())
+        return {
+            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
+    return {};
+}
+
+std::optional<Result> createExclusive(const QString &fileName, const QByteArray &contents,
+                                      const Cancelled &cancelled)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (file.exists())
+            return std::nullopt;
+        return Result{
+            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
+    }
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.remove();
+        return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+    }
+    if (wasCancelled(cancelled)) {
+        file.remove();
+        return cancelledResult(fileName);
+    }
+    return Result{};
+}
+
+Result openRegular(const QString &fileName, QFile *file)
+{
+    file->setFileName(fileName);
+    if (!QFileInfo(fileName).isFile())
+        return refused(tr("%1 is not a regular file").arg(fileName));
+    if (!file->open(QIODevice::ReadOnly))
+        return refused(tr("cannot read %1: %2").arg(fileName, file->errorString()));
+    return {};
+}
+
+} // namespace Platform
+
+} // namespace ProfileFile
