@@ -27,12 +27,14 @@ public:
     Outcome acquire();
     QString lockFilePath() const { return path; }
 
-    // The user's private runtime directory, or the temporary directory where there is none.
+    // The user's private runtime folder; empty when there is none (the reason is printed).
     static QString defaultDirectory();
     static QString lockFileName(const QString &id);
 
 private:
     Outcome lockFile();
+    static QString userIdentity();
+    static QString loginSession();
 
     QString path;
     // Unix: a descriptor holding an advisory lock; elsewhere, Qt's lock file.

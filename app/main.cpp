@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
+#include "pluginfolder.h"
 #include "portlist.h"
+#include "portreleaseatexit.h"
 #include "singleapplication.h"
+#include "terminationwatch.h"
 #include "trafficlog.h"
 
 #include <QCommandLineParser>
@@ -136,12 +139,17 @@ int main(int argc, char *argv[])
         showHelpOrVersion(argc, argv);
 
     SingleApplication app(QStringLiteral("my_app_id"), argc, argv);
+    // Ended from outside, the window closes as Exit closes it, without the question, and the
+    // port and its lock file go with it; likewise when the display goes away.
+    TerminationWatch terminationWatch;
+    QObject::connect(&terminationWatch, &TerminationWatch::terminationRequested, &app,
+                     [](int signalNumber) { QCoreApplication::exit(128 + signalNumber); });
     if (app.isRunning()) {
         showAlreadyRunning();
         return 0;
     }
     nameTheApplication();
-    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    QCoreApplication::addLibraryPath(pluginFolder());
     // Wayland compositors find the icon and name through the desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.gimbalconfig.GimbalConfig"));
     const Options options = parseOptions(app);
@@ -151,6 +159,7 @@ int main(int argc, char *argv[])
     MainWindow window([givenPorts] { return portChoices(givenPorts, enumeratedPortNames()); },
                       portChoices(givenPorts, {}));
     window.setTrafficLog(trafficLog.get());
+    releasePortsAtExit(&window);
     window.show();
     // Enumerating serial ports takes longer than building the window and slows it down when run
     // beside it; the system's ports join the list once the window is up. (Declared after the

@@ -18,8 +18,13 @@ bool SingleApplication::isRunning()
     case InstanceGuard::Outcome::Unavailable:
         break;
     }
-    // Better a second copy than none at all when the lock cannot even be made.
-    std::fprintf(stderr, "warning: cannot create %s; starting without the single-copy check\n",
-                 qPrintable(guard.lockFilePath()));
+    // Better a second copy than none at all when the lock cannot even be made. Without a runtime
+    // folder, its reason has been printed already.
+    if (guard.lockFilePath().isEmpty())
+        std::fprintf(stderr, "%s: starting without the single-copy check\n",
+                     qPrintable(applicationName()));
+    else
+        std::fprintf(stderr, "warning: cannot create %s; starting without the single-copy check\n",
+                     qPrintable(guard.lockFilePath()));
     return false;
 }

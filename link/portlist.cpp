@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portlist.h"
 
+#include <QOperatingSystemVersion>
 #include <QSerialPortInfo>
 
 QStringList enumeratedPortNames()
@@ -9,11 +10,10 @@ QStringList enumeratedPortNames()
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &port : ports)
         entries.append({port.portName(), port.systemLocation()});
-#ifdef Q_OS_MACOS
-    return offeredPortNames(entries, true);
-#else
-    return offeredPortNames(entries, false);
-#endif
+    // macOS lists each port twice; only the call-out device (cu.*) opens without waiting for
+    // a carrier.
+    return offeredPortNames(entries, QOperatingSystemVersion::currentType() ==
+                                         QOperatingSystemVersion::MacOS);
 }
 
 QStringList offeredPortNames(const QList<PortEntry> &ports, bool calloutDevicesOnly)

@@ -4,17 +4,12 @@
 #include "portdiagnosis.h"
 #include "trafficlog.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
 
 SerialLink::SerialLink(const QString &portName, QObject *parent)
     : QObject(parent)
@@ -157,37 +152,6 @@ void SerialLink::close()
                      qPrintable(QCoreApplication::applicationName()), qPrintable(port.portName()),
                      static_cast<long long>(dropped));
     port.close();
-}
-
-void SerialLink::watchForHangUp(bool watch)
-{
-#ifdef Q_OS_UNIX
-    // Since Qt 6.7.1 a hung-up descriptor is no read error: the read notifier fires on every
-    // pass of the event loop and no signal says why. Look at the descriptor whenever the loop
-    // wakes (cheap, and at once when it spins) and on a slow timer (when it sleeps).
-    QObject::disconnect(wakeUpCheck);
-    if (!watch) {
-        hangUpTimer.stop();
-        return;
-    }
-    hangUpTimer.start();
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
-        wakeUpCheck = connect(dispatcher, &QAbstractEventDispatcher::awake, this,
-                              &SerialLink::checkForHangUp);
-#else
-    Q_UNUSED(watch);
-#endif
-}
-
-void SerialLink::checkForHangUp()
-{
-#ifdef Q_OS_UNIX
-    if (!port.isOpen() || releasingLostDevice)
-        return;
-    pollfd descriptor{int(port.handle()), POLLIN, 0};
-    if (::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        releaseLostDevice();
-#endif
 }
 
 void SerialLink::onPortReadyRead()

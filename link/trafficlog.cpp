@@ -4,14 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 TrafficLog::TrafficLog(const QString &fileName)
     : name(fileName)
@@ -20,27 +13,8 @@ TrafficLog::TrafficLog(const QString &fileName)
 
 bool TrafficLog::open()
 {
-#ifdef Q_OS_UNIX
-    // Without a reader, opening a FIFO would wait forever; refuse it instead of hanging.
-    const int fd = ::open(QFile::encodeName(name).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        openError = QString::fromLocal8Bit(std::strerror(errno));
+    if (!openFile())
         return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // O_APPEND is set on the descriptor already; QFile's Append would seek, which a terminal
-    // (a log shown live on another one) refuses.
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
-        openError = file.errorString();
-        ::close(fd);
-        return false;
-    }
-#else
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-#endif
     clock.start();
     const QByteArray started = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
     write("# gimbal traffic log started " + started + "; ms since start, direction, bytes\n");

@@ -24,6 +24,8 @@ public:
     static QByteArray escaped(const QByteArray &bytes);
 
 private:
+    // Each platform's way of opening the file for appending.
+    bool openFile();
     void record(const char *direction, const QByteArray &bytes);
 
     void write(const QByteArray &text);

@@ -114,6 +114,15 @@ cli_is() {
     echo "gimbal-cli $* -> $code" >>"$work/cli.log"
     [ $code -eq "$expected" ]
 }
+# Without a console window (as under Wine here) Qt's parser would show a message box instead.
+prints_on_stdout() {
+    local pattern=$1 output
+    shift
+    output=$(RUN_TIMEOUT=20 run "$stage/gimbal-cli.exe" "$@" 2>/dev/null) &&
+        grep -qE "$pattern" <<<"${output//$'\r'/}"
+}
+check "--version prints on stdout" prints_on_stdout "^gimbal-cli $version\$" --version
+check "--help prints on stdout" prints_on_stdout '^Usage: ' --help
 check "ports lists COM1 from Windows' own enumeration" sh -c \
     "timeout 60 wine '$stage/gimbal-cli.exe' ports </dev/null 2>&1 | grep -q '^COM1'"
 check "read on COM1" cli_is 0 --port COM1 read

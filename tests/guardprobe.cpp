@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Asks for the single-instance guard in a process of its own and reports the answer on stdout:
-// "acquired", "held" or "unavailable". With --hold it keeps the guard until stdin closes.
+// "acquired", "held" or "unavailable". With --hold it keeps the guard until stdin closes. The
+// folder "-" stands for the user's runtime folder.
 #include "instanceguard.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const QString directory = arguments.value(1);
+    const QString directory = arguments.value(1) == QLatin1String("-")
+                                  ? InstanceGuard::defaultDirectory()
+                                  : arguments.value(1);
     InstanceGuard guard(QStringLiteral("my_app_id"), directory);
     const char *answers[] = {"acquired", "held", "unavailable"};
     std::printf("%s\n", answers[int(guard.acquire())]);

@@ -103,7 +103,8 @@ void InstanceGuardTest::defaultDirectoryIsPrivateRuntimeDirectory()
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QCOMPARE(InstanceGuard::defaultDirectory(), runtime.path());
     qunsetenv("XDG_RUNTIME_DIR");
-    QCOMPARE(InstanceGuard::defaultDirectory(), QDir::tempPath());
+    // Chosen once per process; the choice without a runtime folder is tested on its own.
+    QCOMPARE(InstanceGuard::defaultDirectory(), runtime.path());
 }
 
 QTEST_GUILESS_MAIN(InstanceGuardTest)

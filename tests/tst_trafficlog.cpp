@@ -19,7 +19,9 @@ private slots:
     void recordsDirectionAndBytesInOrder();
     void unwritableFileIsReported();
     void fullDiskMarksTheLogIncomplete();
+#ifdef Q_OS_UNIX // FIFOs are a Unix matter
     void fifoWithoutReaderIsRefusedAtOnce();
+#endif
 };
 
 void TrafficLogTest::escaping_data()
@@ -80,19 +82,17 @@ void TrafficLogTest::fullDiskMarksTheLogIncomplete()
     QVERIFY(log.hasFailed());
 }
 
+#ifdef Q_OS_UNIX
 void TrafficLogTest::fifoWithoutReaderIsRefusedAtOnce()
 {
-#ifdef Q_OS_UNIX
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     TrafficLog log(path);
     QVERIFY(!log.open()); // returns instead of waiting for a reader
     QVERIFY(!log.errorString().isEmpty());
-#else
-    QSKIP("FIFOs are a Unix matter");
-#endif
 }
+#endif
 
 QTEST_APPLESS_MAIN(TrafficLogTest)
 #include "tst_trafficlog.moc"

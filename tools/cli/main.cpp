@@ -41,6 +41,12 @@ int complain(ExitCode code, const QString &message)
     return code;
 }
 
+int printAndSucceed(const QString &text)
+{
+    std::fputs(qPrintable(text), stdout);
+    return Success;
+}
+
 QString shownValue(const Parameter &parameter, qint32 wire)
 {
     const double box = shownBoxValue(parameter, toBoxValue(parameter, wire));
@@ -559,10 +565,13 @@ int main(int argc, char *argv[])
     }
     if (!parser.parse(QCoreApplication::arguments()))
         return complain(UsageError, parser.errorText());
+    // Printed here rather than by the parser, which shows a message box on Windows when it
+    // finds no console window (under Wine, or started from another program).
     if (parser.isSet(help))
-        parser.showHelp(Success);
+        return printAndSucceed(parser.helpText());
     if (parser.isSet(version))
-        parser.showVersion();
+        return printAndSucceed(QStringLiteral("%1 %2\n").arg(
+            QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
     if (!command)
         return complain(
             UsageError,

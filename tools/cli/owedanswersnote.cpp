@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "owedanswersnote.h"
 
+#include "portidentity.h"
+#include "runtimefolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
-
-QString noteDirectory()
-{
-    // QStandardPaths invents and announces a directory when the session has none.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return QDir::tempPath();
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
-}
 
 // Only letters and digits reach the file name.
 QString fileNamePart(const QString &text)
@@ -26,33 +19,21 @@ QString fileNamePart(const QString &text)
     return part;
 }
 
-// The same device reached by another name (ttyUSB0, /dev/ttyUSB0, a by-id link) shares a note.
-QString deviceKey(const QString &portName)
+// Without a folder of the user's own there is no note: one in a shared folder could be planted
+// or replaced by anybody.
+QString notePath(const QString &portName)
 {
-#ifdef Q_OS_WIN
-    QString location = portName.toUpper();
-    location.remove(QStringLiteral("\\\\.\\"));
-#else
-    QString location = portName.startsWith(u'/') ? portName : QStringLiteral("/dev/") + portName;
-    const QString canonical = QFileInfo(location).canonicalFilePath();
-    if (!canonical.isEmpty())
-        location = canonical;
-#endif
-    return fileNamePart(location);
-}
-
-QString userKey()
-{
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    return user.isEmpty() ? QStringLiteral("user") : fileNamePart(user);
+    const QString folder = RuntimeFolder::path();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(
+        QStringLiteral("gimbal-cli-owed-%1").arg(fileNamePart(portIdentity(portName))));
 }
 
 } // namespace
 
 OwedAnswersNote::OwedAnswersNote(const QString &portName)
-    : path(QDir(noteDirectory())
-               .filePath(
-                   QStringLiteral("gimbal-cli-%1-owed-%2").arg(userKey(), deviceKey(portName))))
+    : path(notePath(portName))
 {}
 
 bool OwedAnswersNote::isLeft() const
@@ -62,6 +43,8 @@ bool OwedAnswersNote::isLeft() const
 
 void OwedAnswersNote::leave()
 {
+    if (path.isEmpty())
+        return;
     // Created afresh, never followed through a link someone else placed there.
     QFile note(path);
     if (note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -70,5 +53,6 @@ void OwedAnswersNote::leave()
 
 void OwedAnswersNote::remove()
 {
-    QFile::remove(path);
+    if (!path.isEmpty())
+        QFile::remove(path);
 }

@@ -1,78 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SIGINT, SIGTERM and SIGHUP through a self-pipe.
 #include "interruptwatch.h"
 
-#include <QCoreApplication>
-
-#include <atomic>
-#include <csignal>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <QSocketNotifier>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
 InterruptWatch *theWatch = nullptr;
 volatile std::sig_atomic_t receivedSignal = 0;
-
-} // namespace
-
-InterruptWatch *InterruptWatch::instance()
-{
-    return theWatch;
-}
-
-int InterruptWatch::pendingSignal()
-{
-    return int(receivedSignal);
-}
-
-#ifdef Q_OS_WIN
-
-namespace {
-
-BOOL WINAPI onConsoleEvent(DWORD event)
-{
-    // Runs on a thread of its own: record, wake the event loop, and keep the process alive.
-    const int number =
-        event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT ? 1
-                                                                                                : 2;
-    if (receivedSignal == 0)
-        receivedSignal = number;
-    if (InterruptWatch *watch = theWatch)
-        QMetaObject::invokeMethod(watch, "deliver", Qt::QueuedConnection);
-    return TRUE;
-}
-
-} // namespace
-
-InterruptWatch::InterruptWatch(QObject *parent)
-    : QObject(parent)
-{
-    theWatch = this;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-}
-
-InterruptWatch::~InterruptWatch()
-{
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-    theWatch = nullptr;
-}
-
-void InterruptWatch::deliver()
-{
-    emit interrupted(int(receivedSignal));
-}
-
-#else
-
-namespace {
-
 int wakePipe[2] = {-1, -1};
 constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -85,6 +25,16 @@ void onSignal(int number)
 }
 
 } // namespace
+
+InterruptWatch *InterruptWatch::instance()
+{
+    return theWatch;
+}
+
+int InterruptWatch::pendingSignal()
+{
+    return int(receivedSignal);
+}
 
 InterruptWatch::InterruptWatch(QObject *parent)
     : QObject(parent)
@@ -128,5 +78,3 @@ void InterruptWatch::deliver()
     if (receivedSignal != 0)
         emit interrupted(int(receivedSignal));
 }
-
-#endif
