@@ -3,9 +3,11 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Protocol;
 
@@ -46,6 +48,7 @@ private slots:
     void readOnlyAppliesNothing();
     void afterApplyingNamesWhatWasNotTaken();
     void lostLinkNamesWhatWasSent();
+    void namesAreTranslatedAsTheWindowsAre();
 };
 
 void CompareDialogTest::rowsShowBoxValuesAndMarkDifferences_data()
@@ -190,6 +193,36 @@ void CompareDialogTest::lostLinkNamesWhatWasSent()
     QVERIFY2(dialog.summary().contains(u"Sent before that: Roll P."), qPrintable(dialog.summary()));
     QVERIFY(!button(dialog, QStringLiteral("Apply"))->isEnabled());
     QVERIFY(button(dialog, QStringLiteral("Write"))->isHidden());
+}
+
+namespace {
+
+// A translation of one spoken name, in the window's context only.
+class WindowTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "MainWindow") == 0 && qstrcmp(sourceText, "Roll P") == 0)
+            return QStringLiteral("Rouleau P");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void CompareDialogTest::namesAreTranslatedAsTheWindowsAre()
+{
+    WindowTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto removeTranslator =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    WireValues file = controller;
+    file[RollP] = 15000;
+    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    QCOMPARE(cell(dialog, RollP, CompareDialog::NameColumn), QStringLiteral("Rouleau P"));
+    QCOMPARE(cell(dialog, PitchP, CompareDialog::NameColumn), QStringLiteral("Pitch P"));
 }
 
 QTEST_MAIN(CompareDialogTest)
