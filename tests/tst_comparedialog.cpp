@@ -178,6 +178,11 @@ void CompareDialogTest::afterApplyingNamesWhatWasNotTaken()
 
     dialog.showHeld(file);
     QVERIFY(dialog.notTaken().isEmpty());
+    QCOMPARE(cell(dialog, PitchPower, CompareDialog::HeldColumn), QStringLiteral("180"));
+    QVERIFY(!dialog.findChild<QTableWidget *>()
+                 ->item(PitchPower, CompareDialog::HeldColumn)
+                 ->font()
+                 .bold());
     QVERIFY2(dialog.summary().contains(u"now holds every applied value"),
              qPrintable(dialog.summary()));
 }

@@ -22,10 +22,10 @@ QTableWidgetItem *textItem(const QString &text)
     return item;
 }
 
-void setBold(QTableWidgetItem *item)
+void setBold(QTableWidgetItem *item, bool bold = true)
 {
     QFont font = item->font();
-    font.setBold(true);
+    font.setBold(bold);
     item->setFont(font);
 }
 
@@ -208,10 +208,9 @@ void CompareDialog::showHeld(const WireValues &held)
         QTableWidgetItem *item = table->item(row, HeldColumn);
         item->setText(ValueText::boxText(parameter, held[row]));
         const bool missed = applied.contains(row) && held[row] != otherValues[row];
-        if (missed) {
-            setBold(item);
+        setBold(item, missed);
+        if (missed)
             item->setText(tr("%1 (not taken)").arg(item->text()));
-        }
     }
     const QList<int> missed = notTaken();
     QString text = missed.isEmpty()
