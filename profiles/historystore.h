@@ -47,7 +47,8 @@ public:
     ~HistoryStore() override;
 
     QString folder() const { return historyFolder; }
-    // Where the time of a new entry comes from; the system clock unless set.
+    // Where the time of a new entry comes from; the system clock unless set. Set it before
+    // adding anything: the store's thread reads it.
     void setClock(std::function<QDateTime()> clock);
 
     // Adds an entry unless the newest one for `port` holds the same values. Never throws or
