@@ -31,6 +31,8 @@ LANG=zh_CN.UTF-8 LANGUAGE= "$build/bench/harness/startup-timer" "${RUNS:-11}" --
     "$build/bench/floor/floor-window" -- "$build/app/gimbal-config" | tail -n 3
 echo "== port list"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_portlist" 201
+echo "== history dialog, 1,000 entries"
+"$build/bench/bench_historydialog" 21
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
 echo "== latency"

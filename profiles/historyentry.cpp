@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "historyentry.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+using namespace Protocol;
+
+namespace {
+
+struct OriginName
+{
+    HistoryEntry::Origin origin;
+    const char *key;
+    const char *text;
+};
+
+const std::array<OriginName, 4> originNames = {{
+    {HistoryEntry::Origin::ReadBack, "read-back", QT_TRANSLATE_NOOP("HistoryEntry", "read back")},
+    {HistoryEntry::Origin::BeforeApply, "before-apply",
+     QT_TRANSLATE_NOOP("HistoryEntry", "before apply")},
+    {HistoryEntry::Origin::BeforeLoad, "before-load",
+     QT_TRANSLATE_NOOP("HistoryEntry", "before load")},
+    {HistoryEntry::Origin::CliRead, "cli-read",
+     QT_TRANSLATE_NOOP("HistoryEntry", "read by gimbal-cli")},
+}};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("HistoryEntry", text);
+}
+
+std::optional<qint32> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < std::numeric_limits<qint32>::min() ||
+        number > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
+
+bool readParameters(const QJsonObject &parameters, WireValues *values, QString *error)
+{
+    if (parameters.size() != ParameterCount) {
+        *error = tr("it does not hold the fifteen parameters");
+        return false;
+    }
+    for (const Parameter &parameter : parameterTable()) {
+        const auto value = wholeNumber(parameters.value(QLatin1StringView(parameter.wireName)));
+        if (!value) {
+            *error = tr("%1 is missing or not a whole number")
+                         .arg(QLatin1StringView(parameter.wireName));
+            return false;
+        }
+        (*values)[parameter.reportPosition] = *value;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray HistoryEntry::toJson() const
+{
+    QJsonObject parameters;
+    for (const Parameter &parameter : parameterTable())
+        parameters.insert(QLatin1StringView(parameter.wireName), values[parameter.reportPosition]);
+    QJsonObject entry;
+    entry.insert(QStringLiteral("format"), formatName());
+    entry.insert(QStringLiteral("version"), Version);
+    entry.insert(QStringLiteral("time"), time.toUTC().toString(Qt::ISODateWithMs));
+    entry.insert(QStringLiteral("port"), port);
+    entry.insert(QStringLiteral("origin"), originKey(origin));
+    entry.insert(QStringLiteral("parameters"), parameters);
+    return QJsonDocument(entry).toJson(QJsonDocument::Indented);
+}
+
+std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        *error = tr("not JSON");
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("format")).toString() != formatName() ||
+        object.value(QStringLiteral("version")).toInt() != Version) {
+        *error = tr("not a history entry of this version");
+        return std::nullopt;
+    }
+    HistoryEntry entry;
+    entry.time =
+        QDateTime::fromString(object.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs)
+            .toUTC();
+    entry.port = object.value(QStringLiteral("port")).toString();
+    const auto origin = originFromKey(object.value(QStringLiteral("origin")).toString());
+    if (!entry.time.isValid() || entry.port.isEmpty() || !origin) {
+        *error = tr("its time, port or origin is missing");
+        return std::nullopt;
+    }
+    entry.origin = *origin;
+    if (!readParameters(object.value(QStringLiteral("parameters")).toObject(), &entry.values,
+                        error))
+        return std::nullopt;
+    return entry;
+}
+
+QString HistoryEntry::originKey(Origin origin)
+{
+    for (const OriginName &name : originNames) {
+        if (name.origin == origin)
+            return QLatin1StringView(name.key);
+    }
+    return {};
+}
+
+std::optional<HistoryEntry::Origin> HistoryEntry::originFromKey(const QString &key)
+{
+    for (const OriginName &name : originNames) {
+        if (key == QLatin1StringView(name.key))
+            return name.origin;
+    }
+    return std::nullopt;
+}
+
+QString HistoryEntry::originText(Origin origin)
+{
+    for (const OriginName &name : originNames) {
+        if (name.origin == origin)
+            return tr(name.text);
+    }
+    return {};
+}

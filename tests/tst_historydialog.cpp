@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "historydialog.h"
+#include "historystore.h"
+#include "historytablemodel.h"
+#include "testdata.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Protocol;
+using Origin = HistoryEntry::Origin;
+
+namespace {
+
+constexpr int RollP = 3, PitchPower = 6;
+
+QPushButton *button(HistoryDialog &dialog, const QString &text)
+{
+    for (QPushButton *candidate : dialog.findChildren<QPushButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class HistoryDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void showsChangesAgainstTheEntryBeforeOnItsPort();
+    void opensOrSavesTheChosenEntry();
+    void readsAFullHistoryAsItScrolls();
+    void namesSkippedEntries();
+
+private:
+    // Entry files as the store names them, `minute` minutes into the test's day.
+    void addEntry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
+                  Origin origin = Origin::ReadBack);
+    QList<QFileInfo> entryFiles() const { return HistoryStore(folder).entryFilesNewestFirst(); }
+
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString folder;
+};
+
+void HistoryDialogTest::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    folder = scratch->filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+}
+
+void HistoryDialogTest::addEntry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
+                                 Origin origin)
+{
+    HistoryEntry made;
+    made.time = QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC).addSecs(60 * minute);
+    made.port = port;
+    made.values[RollP] = rollP;
+    made.values[PitchPower] = pitchPower;
+    made.origin = origin;
+    QVERIFY(TestData::writeFile(QStringLiteral("%1/%2-00001.json")
+                                    .arg(folder, made.time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'")),
+                                made.toJson()));
+}
+
+void HistoryDialogTest::showsChangesAgainstTheEntryBeforeOnItsPort()
+{
+    addEntry(1, QStringLiteral("COM3"), 12000, 100);
+    addEntry(2, QStringLiteral("COM3"), 12000, 200);
+    addEntry(3, QStringLiteral("COM4"), 1000, 100);
+    addEntry(4, QStringLiteral("COM3"), 15000, 180, Origin::BeforeApply);
+    HistoryDialog dialog(entryFiles());
+    QCOMPARE(dialog.entryCount(), 4);
+    QCOMPARE(dialog.changesAt(0), QStringLiteral("Roll P 12 → 15, Pitch power 200 → 180"));
+    QCOMPARE(dialog.changesAt(1), QStringLiteral("first entry for this port"));
+    QCOMPARE(dialog.changesAt(2), QStringLiteral("Pitch power 100 → 200"));
+    QCOMPARE(dialog.changesAt(3), QStringLiteral("first entry for this port"));
+    const QAbstractItemModel *model = dialog.findChild<QTableView *>()->model();
+    QCOMPARE(model->index(0, HistoryTableModel::OriginColumn).data().toString(),
+             QStringLiteral("before apply"));
+    QCOMPARE(model->index(1, HistoryTableModel::PortColumn).data().toString(),
+             QStringLiteral("COM4"));
+    QCOMPARE(model->index(0, HistoryTableModel::ChangesColumn).data(Qt::ToolTipRole).toString(),
+             dialog.changesAt(0));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("notesLabel"))->isHidden());
+}
+
+void HistoryDialogTest::opensOrSavesTheChosenEntry()
+{
+    addEntry(1, QStringLiteral("COM3"), 12000, 200);
+    addEntry(2, QStringLiteral("COM3"), 15000, 180);
+    HistoryDialog dialog(entryFiles());
+    QSignalSpy compare(&dialog, &HistoryDialog::compareRequested);
+    QSignalSpy save(&dialog, &HistoryDialog::saveAsProfileRequested);
+    dialog.selectEntry(1);
+    QTest::mouseClick(button(dialog, QStringLiteral("Compare…")), Qt::LeftButton);
+    QTest::mouseClick(button(dialog, QStringLiteral("Save as profile…")), Qt::LeftButton);
+    QCOMPARE(compare.size(), 1);
+    QCOMPARE(save.size(), 1);
+    QCOMPARE(compare.first().first().value<HistoryEntry>().values[RollP], 12000);
+    QCOMPARE(save.first().first().value<HistoryEntry>().values[RollP], 12000);
+}
+
+void HistoryDialogTest::readsAFullHistoryAsItScrolls()
+{
+    const int total = HistoryTableModel::Batch * 2 + 5;
+    for (int minute = 0; minute < total; ++minute)
+        addEntry(minute, QStringLiteral("COM3"), 1000 * (minute % 90), 100);
+    HistoryDialog dialog(entryFiles());
+    QCOMPARE(dialog.entryCount(), HistoryTableModel::Batch);
+    // The last row shown still knows the one before it, not yet shown.
+    const int last = HistoryTableModel::Batch - 1;
+    QCOMPARE(dialog.changesAt(last), QStringLiteral("Roll P %1 → %2")
+                                         .arg((total - 1 - last - 1) % 90)
+                                         .arg((total - 1 - last) % 90));
+    auto *table = dialog.findChild<QTableView *>();
+    while (table->model()->canFetchMore({}))
+        table->model()->fetchMore({});
+    QCOMPARE(dialog.entryCount(), total);
+    QCOMPARE(dialog.changesAt(total - 1), QStringLiteral("first entry for this port"));
+}
+
+void HistoryDialogTest::namesSkippedEntries()
+{
+    addEntry(1, QStringLiteral("COM3"), 12000, 200);
+    QVERIFY(TestData::writeFile(folder + QStringLiteral("/20261215T213000000Z-00001.json"),
+                                "{\"format\": "));
+    addEntry(2, QStringLiteral("COM3"), 15000, 200);
+    HistoryDialog dialog(entryFiles());
+    QCOMPARE(dialog.entryCount(), 2);
+    QCOMPARE(dialog.changesAt(0), QStringLiteral("Roll P 12 → 15"));
+    auto *notes = dialog.findChild<QLabel *>(QStringLiteral("notesLabel"));
+    QVERIFY(!notes->isHidden());
+    QVERIFY(notes->text().contains(u"1"));
+    QVERIFY(notes->toolTip().contains(u"20261215T213000000Z-00001.json: not JSON"));
+}
+
+QTEST_MAIN(HistoryDialogTest)
+#include "tst_historydialog.moc"

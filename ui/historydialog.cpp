@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "historydialog.h"
+
+#include "historytablemodel.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent)
+    : QDialog(parent)
+    , model(new HistoryTableModel(entryFiles, this))
+{
+    setWindowTitle(tr("History"));
+    auto *layout = new QVBoxLayout(this);
+    table = new QTableView(this);
+    table->setModel(model);
+    table->verticalHeader()->hide();
+    // Every row as high as the first: no row is measured on its own.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    // Sized from the first rows only: measuring a thousand would cost more than the table.
+    table->horizontalHeader()->setResizeContentsPrecision(20);
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+
+    if (entryFiles.isEmpty())
+        layout->addWidget(new QLabel(tr("No entries yet: each read-back that differs from the "
+                                        "one before adds one."),
+                                     this));
+    notesLabel = new QLabel(this);
+    notesLabel->setObjectName(QStringLiteral("notesLabel"));
+    layout->addWidget(notesLabel);
+    showNotes();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &HistoryDialog::showNotes);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    compareButton = buttons->addButton(tr("Compare…"), QDialogButtonBox::ActionRole);
+    compareButton->setToolTip(tr("Compare this entry with the controller, to restore it"));
+    saveButton = buttons->addButton(tr("Save as profile…"), QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(compareButton, &QPushButton::clicked, this,
+            [this] { emit compareRequested(entryAt(selectedRow())); });
+    connect(saveButton, &QPushButton::clicked, this,
+            [this] { emit saveAsProfileRequested(entryAt(selectedRow())); });
+    connect(table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit compareRequested(entryAt(index.row())); });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryDialog::updateButtons);
+    layout->addWidget(buttons);
+
+    if (entryCount() > 0)
+        selectEntry(0);
+    updateButtons();
+    resize(720, 400);
+}
+
+void HistoryDialog::showNotes()
+{
+    const QStringList notes = model->notes();
+    notesLabel->setVisible(!notes.isEmpty());
+    notesLabel->setText(
+        tr("Entry files that could not be read and are not shown: %1.").arg(notes.size()));
+    notesLabel->setToolTip(notes.join(u'\n'));
+}
+
+int HistoryDialog::entryCount() const
+{
+    return model->rowCount();
+}
+
+HistoryEntry HistoryDialog::entryAt(int row) const
+{
+    return model->entryAt(row);
+}
+
+QString HistoryDialog::changesAt(int row) const
+{
+    return model->changesAt(row);
+}
+
+void HistoryDialog::selectEntry(int row)
+{
+    table->selectRow(row);
+}
+
+int HistoryDialog::selectedRow() const
+{
+    const auto rows = table->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void HistoryDialog::updateButtons()
+{
+    const bool selected = selectedRow() >= 0;
+    compareButton->setEnabled(selected);
+    saveButton->setEnabled(selected);
+}

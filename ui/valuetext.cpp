@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "valuetext.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <cmath>
+
+using namespace Protocol;
+
+namespace ValueText {
+
+namespace {
+
+int digitsOf(qint32 scale)
+{
+    return int(std::lround(std::log10(double(scale))));
+}
+
+} // namespace
+
+QString name(const Parameter &parameter)
+{
+    return QCoreApplication::translate("MainWindow", parameter.spokenName);
+}
+
+QString boxText(const Parameter &parameter, qint32 wire)
+{
+    const int decimals = parameter.boxDecimals();
+    const qint32 step = parameter.scale / qint32(std::lround(std::pow(10.0, decimals)));
+    const bool onGrid = wire % step == 0;
+    return QLocale().toString(double(wire) / parameter.scale, 'f',
+                              onGrid ? decimals : digitsOf(parameter.scale));
+}
+
+bool inBoxRange(const Parameter &parameter, qint32 wire)
+{
+    const double box = double(wire) / parameter.scale;
+    return box >= parameter.boxMinimum && box <= parameter.boxMaximum;
+}
+
+QString rangeText(const Parameter &parameter)
+{
+    const int decimals = parameter.boxDecimals();
+    return QCoreApplication::translate("ValueText", "from %1 to %2")
+        .arg(QLocale().toString(parameter.boxMinimum, 'f', decimals),
+             QLocale().toString(parameter.boxMaximum, 'f', decimals));
+}
+
+QString changeList(const QList<Profiles::ValueChange> &changes)
+{
+    QStringList parts;
+    for (const Profiles::ValueChange &change : changes) {
+        const Parameter &parameter = parameterTable()[change.position];
+        parts.append(QCoreApplication::translate("ValueText", "%1 %2 → %3")
+                         .arg(name(parameter), boxText(parameter, change.from),
+                              boxText(parameter, change.to)));
+    }
+    return parts.join(QCoreApplication::translate("ValueText", ", "));
+}
+
+} // namespace ValueText
