@@ -102,15 +102,25 @@ QList<PortDescription> namedPorts(const QStringList &names)
     return ports;
 }
 
-int likelyPortIndex(const QList<PortDescription> &offered)
+int likelyPortIndex(const QList<PortDescription> &offered,
+                    const std::function<QString()> &newestReadBackPort)
 {
     if (offered.isEmpty())
         return -1;
     if (const int given = onlyMatch(offered, [](const PortDescription &p) { return p.given; });
         given >= 0)
         return given;
-    // The port of the newest read-back in the history is to be asked for here, before the
-    // guess from the hardware.
+    // The port the controller was last read on is the likeliest, when it is listed.
+    if (offered.size() > 1 && newestReadBackPort) {
+        const QString port = newestReadBackPort();
+        if (const int last = onlyMatch(offered,
+                                       [&port](const PortDescription &p) {
+                                           return !port.isEmpty() &&
+                                                  (p.name == port || p.systemLocation == port);
+                                       });
+            last >= 0)
+            return last;
+    }
     if (const int adapter =
             onlyMatch(offered, [](const PortDescription &p) { return p.isUsbAdapter(); });
         adapter >= 0)

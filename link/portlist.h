@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // One serial port as the system lists it.
 struct PortEntry
 {
@@ -32,5 +34,7 @@ QList<PortDescription> portChoices(const QStringList &givenNames,
 QList<PortDescription> namedPorts(const QStringList &names);
 
 // Which entry to choose for the user (an index into `offered`, -1 when it is empty). Nothing
-// is opened: the choice rests on what the list says.
-int likelyPortIndex(const QList<PortDescription> &offered);
+// is opened: the choice rests on what the list says. `newestReadBackPort` names the port of the
+// newest read-back in the history; it is asked only when the choice depends on it.
+int likelyPortIndex(const QList<PortDescription> &offered,
+                    const std::function<QString()> &newestReadBackPort = {});

@@ -158,6 +158,16 @@ QList<QFileInfo> HistoryStore::entryFiles() const
     return files;
 }
 
+std::optional<HistoryEntry> HistoryStore::newest() const
+{
+    for (const QFileInfo &file : entryFilesNewestFirst()) {
+        QString readError;
+        if (auto entry = read(file, &readError))
+            return entry;
+    }
+    return std::nullopt;
+}
+
 std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port) const
 {
     for (const QFileInfo &file : entryFilesNewestFirst()) {

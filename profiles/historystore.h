@@ -65,6 +65,8 @@ public:
 
     // Every entry; a thousand take some tens of milliseconds.
     Listing list() const;
+    // The newest readable entry, reading no more files than it takes.
+    std::optional<HistoryEntry> newest() const;
     // The entry files, newest first, none of them read yet.
     QList<QFileInfo> entryFilesNewestFirst() const;
     // One entry file; on failure `error` says why.

@@ -11,6 +11,8 @@ private slots:
     void offeredNames_data();
     void offeredNames();
     void likelyPort_data();
+    void likelyPortFromHistory_data();
+    void likelyPortFromHistory();
     void likelyPort();
     void summary_data();
     void summary();
@@ -105,6 +107,51 @@ void PortListTest::likelyPort()
     QFETCH(QList<PortDescription>, offered);
     QFETCH(int, chosen);
     QCOMPARE(likelyPortIndex(offered), chosen);
+}
+
+void PortListTest::likelyPortFromHistory_data()
+{
+    QTest::addColumn<QList<PortDescription>>("offered");
+    QTest::addColumn<QString>("lastRead");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("the last read port, before the only adapter")
+        << QList<PortDescription>{port("ttyS0"), port("ttyS1"), usbAdapter("ttyUSB0")}
+        << QStringLiteral("ttyS1") << 1 << true;
+    QTest::newRow("by its device path")
+        << QList<PortDescription>{port("ttyS0"),
+                                  [] {
+                                      PortDescription described = port("ttyS1");
+                                      described.systemLocation = QStringLiteral("/dev/ttyS1");
+                                      return described;
+                                  }()}
+        << QStringLiteral("/dev/ttyS1") << 1 << true;
+    QTest::newRow("not listed: the only adapter")
+        << QList<PortDescription>{port("ttyS0"), usbAdapter("ttyUSB0")} << QStringLiteral("ttyUSB7")
+        << 1 << true;
+    QTest::newRow("no history: the only adapter")
+        << QList<PortDescription>{port("ttyS0"), usbAdapter("ttyUSB0")} << QString() << 1 << true;
+    QTest::newRow("a given port wins, the history is not read")
+        << QList<PortDescription>{given("/dev/pts/3"), port("ttyS0")} << QStringLiteral("ttyS0")
+        << 0 << false;
+    QTest::newRow("one port: the history is not read")
+        << QList<PortDescription>{port("ttyS0")} << QStringLiteral("ttyS0") << 0 << false;
+}
+
+void PortListTest::likelyPortFromHistory()
+{
+    QFETCH(QList<PortDescription>, offered);
+    QFETCH(QString, lastRead);
+    QFETCH(int, chosen);
+    QFETCH(bool, asked);
+    bool wasAsked = false;
+    QCOMPARE(likelyPortIndex(offered,
+                             [&] {
+                                 wasAsked = true;
+                                 return lastRead;
+                             }),
+             chosen);
+    QCOMPARE(wasAsked, asked);
 }
 
 void PortListTest::summary_data()

@@ -2,23 +2,47 @@
 #include "mainwindow.h"
 
 #include "commandlines.h"
+#include "comparedialog.h"
 #include "formfit.h"
+#include "historydialog.h"
+#include "historystore.h"
 #include "parameterhelp.h"
 #include "portitemdelegate.h"
 #include "portlist.h"
+#include "profile.h"
+#include "profilefile.h"
 #include "ui_mainwindow.h"
+#include "windowactions.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Protocol;
+
+namespace {
+
+// Where files are offered first: the user's documents, or home where there is no such folder.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(describedPorts, describedPorts(), parent)
@@ -44,6 +68,7 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
     , listPorts(describePorts)
 {
     form->setupUi(this);
+    makeActions();
     for (const Parameter &parameter : parameterTable())
         parameterBoxes[parameter.reportPosition] =
             findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
@@ -60,6 +85,7 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
     formFit = std::make_unique<FormFit>(*form, this);
     formFit->fit();
+    updateActions();
 }
 
 MainWindow::~MainWindow()
@@ -105,7 +131,8 @@ void MainWindow::offerPorts(const QList<PortDescription> &ports)
         const QSignalBlocker blocker(form->comboBox);
         fillPortList(ports);
         const int kept = userChose ? form->comboBox->findText(chosen) : -1;
-        const int index = kept >= 0 ? kept : likelyPortIndex(ports);
+        const int index =
+            kept >= 0 ? kept : likelyPortIndex(ports, [this] { return newestReadBackPort(); });
         form->comboBox->setCurrentIndex(index);
         if (kept < 0)
             automaticChoice = form->comboBox->currentText();
@@ -248,6 +275,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QPushButton *cancelButton = question.addButton(tr("Cancel"), QMessageBox::ActionRole);
     question.setDefaultButton(cancelButton);
     question.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    // The question stays as it is; what would be lost at the next restart comes below it.
+    question.setInformativeText(flashState.closeQuestionText(heldValues));
     question.exec();
     if (question.clickedButton() == exitButton)
         event->accept();
@@ -295,6 +324,9 @@ void MainWindow::on_OpenpushButton_clicked()
     setCommandButtonsEnabled(false);
     showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
     connected = true;
+    readSinceConnect = false;
+    flashState.startConnection();
+    refreshFlashMarks();
 }
 
 void MainWindow::on_ClosepushButton_clicked()
@@ -311,6 +343,17 @@ void MainWindow::showDisconnected()
     connected = false;
     showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
     form->OpenpushButton->setEnabled(true);
+    if (!pendingSaveFile.isEmpty())
+        refuseSave(std::exchange(pendingSaveFile, QString()),
+                   tr("the connection ended before the controller answered"));
+    if (comparing)
+        comparing->setReadOnly(true);
+    if (applying) {
+        applying = false;
+        if (comparing)
+            comparing->showApplyInterrupted(appliedSent);
+    }
+    updateActions();
 }
 
 void MainWindow::onDeviceLost()
@@ -347,7 +390,18 @@ void MainWindow::sendBoxValue(const QAbstractSpinBox *box, double value)
     if (!connected)
         return;
     const Parameter &parameter = *parameterForBox(box);
-    send(setParameterLine(parameter, toWireValue(parameter, value)));
+    const qint32 wire = toWireValue(parameter, value);
+    const bool sent = send(setParameterLine(parameter, wire));
+    ++boxValuesSent;
+    if (sent)
+        heldValues[parameter.reportPosition] = wire;
+    if (applying) {
+        if (sent)
+            appliedSent.append(parameter.reportPosition);
+        else
+            applyFailed = true;
+    }
+    refreshFlashMarks();
 }
 
 void MainWindow::on_RollPspinBox_valueChanged(int value)
@@ -456,6 +510,8 @@ void MainWindow::on_WritepushButton_clicked()
     }
     showTemporaryMessage(tr("Write the data successfully!"), WriteMessageMs);
     statusLabel->setStyleSheet(QStringLiteral("border-width:0px"));
+    flashState.written(heldValues);
+    refreshFlashMarks();
 }
 
 void MainWindow::on_CompensatepushButton_clicked()
@@ -473,6 +529,10 @@ void MainWindow::aniateTimeout()
 
 void MainWindow::onReadFinished(ControllerSession::Outcome outcome)
 {
+    if (!pendingSaveFile.isEmpty() && (outcome == ControllerSession::Outcome::NoAnswer ||
+                                       outcome == ControllerSession::Outcome::Garbled))
+        refuseSave(std::exchange(pendingSaveFile, QString()),
+                   tr("the controller did not answer with its values"));
     // A controller that never answers (wrong port, no power, another program on the line) would
     // otherwise leave "Connecting……" up for ever with every command disabled.
     if (!connected || parametersLoaded)
@@ -529,8 +589,11 @@ void MainWindow::applyReport(const Reply &reply)
         return;
     // A garbled report answers the request too; the session asks again.
     readPending = false;
-    if (reply.isValidReport())
-        showParameters(reply.wireValues());
+    if (!reply.isValidReport())
+        return;
+    showParameters(reply.wireValues());
+    if (!pendingSaveFile.isEmpty())
+        finishSave(reply);
 }
 
 void MainWindow::showParameters(const WireValues &values)
@@ -550,4 +613,302 @@ void MainWindow::showParameters(const WireValues &values)
     showStatus(tr("Connected successful!"), QStringLiteral("border-width:0px"));
     setCommandButtonsEnabled(true);
     parametersLoaded = true;
+    readSinceConnect = true;
+    heldValues = values;
+    flashState.readBack(values);
+    refreshFlashMarks();
+    keepInHistory(values, HistoryEntry::Origin::ReadBack);
+    if (applying)
+        finishApply(values);
+}
+
+// --- Settings files, history and flash --------------------------------------------------------
+
+void MainWindow::makeActions()
+{
+    windowActions = new WindowActions(this);
+    connect(windowActions->saveAction(), &QAction::triggered, this,
+            &MainWindow::saveSettingsToFile);
+    connect(windowActions->loadAction(), &QAction::triggered, this,
+            &MainWindow::loadSettingsFromFile);
+    connect(windowActions->historyAction(), &QAction::triggered, this, &MainWindow::showHistory);
+    connect(windowActions->revertAction(), &QAction::triggered, this, &MainWindow::revertToFlash);
+    connect(windowActions, &WindowActions::fileDropped, this, &MainWindow::openProfile);
+}
+
+bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    return (windowActions && windowActions->handleNativeEvent(eventType, message, result)) ||
+           QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void MainWindow::updateActions()
+{
+    WindowActions::State state;
+    state.connected = connected;
+    state.parametersLoaded = readSinceConnect;
+    state.flashKnown = flashState.flashValues().has_value();
+    state.notInFlash = !flashState.notInFlash(heldValues).isEmpty();
+    windowActions->update(state);
+}
+
+void MainWindow::refreshFlashMarks()
+{
+    if (connected && readSinceConnect)
+        flashState.markBoxes(parameterBoxes, heldValues);
+    else if (!flashState.flashValues())
+        for (QAbstractSpinBox *box : parameterBoxes)
+            FlashState::clearMark(box);
+    updateActions();
+}
+
+WireValues MainWindow::boxValues() const
+{
+    WireValues values{};
+    for (const Parameter &parameter : parameterTable()) {
+        const QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+        const double shown = qobject_cast<const QDoubleSpinBox *>(box)
+                                 ? static_cast<const QDoubleSpinBox *>(box)->value()
+                                 : static_cast<const QSpinBox *>(box)->value();
+        values[parameter.reportPosition] = toWireValue(parameter, shown);
+    }
+    return values;
+}
+
+HistoryStore &MainWindow::history()
+{
+    // Made on first use: reading or writing the history costs start-up nothing.
+    if (!historyStore) {
+        historyStore = new HistoryStore(HistoryStore::defaultFolder(), this);
+        connect(historyStore, &HistoryStore::unavailable, this,
+                &MainWindow::showHistoryUnavailable);
+    }
+    return *historyStore;
+}
+
+QString MainWindow::newestReadBackPort()
+{
+    const auto newest = history().newest();
+    return newest ? newest->port : QString();
+}
+
+void MainWindow::keepInHistory(const WireValues &values, HistoryEntry::Origin origin)
+{
+    const QString port = session ? session->portName() : form->comboBox->currentText();
+    history().addInBackground(port, values, origin);
+}
+
+void MainWindow::showHistoryUnavailable(const QString &reason)
+{
+    // Said once; the window goes on without the history.
+    statusBar()->showMessage(tr("The history is not kept: %1").arg(reason), FileMessageMs);
+}
+
+void MainWindow::showFileProblem(const QString &title, const QString &text)
+{
+    // Shown once the current reply or event has been handled, not in the middle of it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, title, text] {
+            QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+            box.button(QMessageBox::Ok)->setText(tr("OK"));
+            box.exec();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::saveSettingsToFile()
+{
+    if (!connected || !readSinceConnect)
+        return;
+    const QString suggested =
+        documentsFolder() +
+        QStringLiteral("/gimbal-settings-%1.json")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("Save settings to a file"), suggested, tr("Profiles (*.json);;All files (*)"));
+    if (!fileName.isEmpty())
+        saveFreshReportTo(fileName);
+}
+
+void MainWindow::saveFreshReportTo(const QString &fileName)
+{
+    if (!connected) {
+        refuseSave(fileName, tr("not connected"));
+        return;
+    }
+    // The boxes may hold a value the controller never took: the file gets what it reports.
+    pendingSaveFile = fileName;
+    requestParameters();
+}
+
+void MainWindow::finishSave(const Reply &report)
+{
+    const QString fileName = std::exchange(pendingSaveFile, QString());
+    QString error;
+    const auto profile = Profile::fromReport(report, &error);
+    if (!profile) {
+        refuseSave(fileName, error);
+        return;
+    }
+    const ProfileFile::Result written = ProfileFile::writeReplacing(fileName, profile->toJson());
+    if (!written) {
+        refuseSave(fileName, written.error);
+        return;
+    }
+    statusBar()->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(fileName)),
+                             FileMessageMs);
+}
+
+void MainWindow::refuseSave(const QString &fileName, const QString &reason)
+{
+    const QString text = tr("The settings were not saved to %1: %2. A file already there is "
+                            "unchanged.")
+                             .arg(QDir::toNativeSeparators(fileName), reason);
+    statusBar()->showMessage(text, FileMessageMs);
+    showFileProblem(tr("Not saved"), text);
+}
+
+void MainWindow::loadSettingsFromFile()
+{
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, tr("Load settings from a file"), documentsFolder(),
+                                     tr("Profiles (*.json);;All files (*)"));
+    if (!fileName.isEmpty())
+        openProfile(fileName);
+}
+
+void MainWindow::openProfile(const QString &fileName)
+{
+    const QString shownName = QDir::toNativeSeparators(fileName);
+    if (connected && !readSinceConnect) {
+        showFileProblem(tr("Not opened"),
+                        tr("%1 was not opened: the controller's values are still being read. "
+                           "Open it again once the window shows them; nothing was sent.")
+                            .arg(shownName));
+        return;
+    }
+    QByteArray contents;
+    const ProfileFile::Result read = ProfileFile::readBounded(fileName, &contents);
+    QString error = read.error;
+    std::optional<Profile> profile;
+    if (read)
+        profile = Profile::fromJson(contents, &error);
+    if (!profile) {
+        showFileProblem(tr("Not a profile"),
+                        tr("%1 is not a settings file of this program: %2. Nothing was sent.")
+                            .arg(shownName, error));
+        return;
+    }
+    openCompare(profile->wireValues, QFileInfo(fileName).fileName());
+}
+
+CompareDialog *MainWindow::compareDialog() const
+{
+    return comparing;
+}
+
+void MainWindow::openCompare(const WireValues &other, const QString &otherName)
+{
+    if (comparing)
+        comparing->close();
+    // Not connected, the file is compared with the boxes, and nothing can be applied.
+    auto *dialog = new CompareDialog(connected ? heldValues : boxValues(), other, otherName, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setReadOnly(!connected);
+    connect(dialog, &CompareDialog::applyRequested, this, &MainWindow::applyChanges);
+    connect(dialog, &CompareDialog::writeRequested, this, &MainWindow::on_WritepushButton_clicked);
+    comparing = dialog;
+    dialog->show();
+}
+
+void MainWindow::setBoxValue(QAbstractSpinBox *box, double value)
+{
+    if (auto *decimalBox = qobject_cast<QDoubleSpinBox *>(box))
+        decimalBox->setValue(value);
+    else
+        static_cast<QSpinBox *>(box)->setValue(int(value));
+}
+
+void MainWindow::setAndSendBox(const Parameter &parameter, qint32 wire)
+{
+    QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+    const int sentBefore = boxValuesSent;
+    // Through the box, so that the value goes the way an edit goes.
+    setBoxValue(box, toBoxValue(parameter, wire));
+    // A box that already showed the value emitted nothing.
+    if (boxValuesSent == sentBefore)
+        sendBoxValue(box, toBoxValue(parameter, boxValues()[parameter.reportPosition]));
+}
+
+void MainWindow::applyChanges(const QList<Profiles::ValueChange> &changes)
+{
+    if (!connected || !readSinceConnect || !comparing)
+        return;
+    // The window's counterpart of the backup a load keeps: what the controller held before.
+    keepInHistory(heldValues, HistoryEntry::Origin::BeforeApply);
+    applying = true;
+    applyFailed = false;
+    appliedSent.clear();
+    for (const Profiles::ValueChange &change : changes) {
+        if (!connected || applyFailed)
+            break;
+        setAndSendBox(parameterTable()[change.position], change.to);
+    }
+    if (!connected || applyFailed) {
+        applying = false;
+        if (comparing)
+            comparing->showApplyInterrupted(appliedSent);
+        return;
+    }
+    // What the controller took shows in the next report; finishApply follows it.
+    requestParameters();
+}
+
+void MainWindow::finishApply(const WireValues &held)
+{
+    applying = false;
+    if (comparing)
+        comparing->showHeld(held);
+}
+
+void MainWindow::revertToFlash()
+{
+    if (!connected || !readSinceConnect)
+        return;
+    for (const Profiles::ValueChange &change : flashState.notInFlash(heldValues))
+        setAndSendBox(parameterTable()[change.position], change.from);
+}
+
+void MainWindow::showHistory()
+{
+    auto *dialog = new HistoryDialog(history().entryFilesNewestFirst(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &HistoryDialog::compareRequested, this, [this](const HistoryEntry &entry) {
+        openCompare(entry.values,
+                    QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat));
+    });
+    connect(dialog, &HistoryDialog::saveAsProfileRequested, this,
+            [this](const HistoryEntry &entry) { saveEntryAsProfile(entry.values, entry.time); });
+    dialog->show();
+}
+
+void MainWindow::saveEntryAsProfile(const WireValues &values, const QDateTime &time)
+{
+    const QString suggested =
+        documentsFolder() +
+        QStringLiteral("/gimbal-settings-%1.json")
+            .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("Save the entry as a profile"), suggested, tr("Profiles (*.json);;All files (*)"));
+    if (fileName.isEmpty())
+        return;
+    Profile profile = Profile::fromController(values);
+    profile.saved = time;
+    const ProfileFile::Result written = ProfileFile::writeReplacing(fileName, profile.toJson());
+    if (!written)
+        refuseSave(fileName, written.error);
+    else
+        statusBar()->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(fileName)),
+                                 FileMessageMs);
 }

@@ -3,20 +3,27 @@
 
 #include "controllersession.h"
 #include "conversation.h"
+#include "flashstate.h"
+#include "historyentry.h"
 #include "parametertable.h"
 #include "portdescription.h"
+#include "valuedifferences.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 #include <memory>
 
+class CompareDialog;
 class FormFit;
+class HistoryStore;
 class QAbstractSpinBox;
 class QLabel;
 class TrafficLog;
+class WindowActions;
 // The generated form is named after the window so that its texts live in the "MainWindow"
 // translation context; the rest of the code knows it as the form record.
 class Ui_MainWindow;
@@ -32,6 +39,7 @@ public:
     static constexpr int WriteMessageMs = 1000;
     static constexpr int CalibratedMessageMs = 2000;
     static constexpr int DeviceLostMessageMs = 5000;
+    static constexpr int FileMessageMs = 5000;
     // After the read-back, how long a request may go unanswered before it is asked again, and
     // how many requests in all before the window says the controller does not answer.
     static constexpr int ReadBackRetryMs = SessionPolicy::window().retryMs;
@@ -64,10 +72,25 @@ public:
     bool isReadPending() const { return readPending; }
     bool areParametersLoaded() const { return parametersLoaded; }
 
+    // The context menu's actions, their shortcuts and the dropped files.
+    WindowActions *actions() const { return windowActions; }
+    // Asks the controller for a fresh report and saves it into `fileName` once it is there.
+    void saveFreshReportTo(const QString &fileName);
+    // Opens a profile file in the compare dialog, or says why it cannot.
+    void openProfile(const QString &fileName);
+    // The compare dialog shown now, if any.
+    CompareDialog *compareDialog() const;
+    // The values of the boxes, in wire units.
+    Protocol::WireValues boxValues() const;
+    const FlashState &flash() const { return flashState; }
+    // Where the history is kept; made on first use.
+    HistoryStore &history();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private slots:
     void aniateTimeout();
@@ -118,6 +141,28 @@ private:
     void applyReport(const Protocol::Reply &reply);
     void showParameters(const Protocol::WireValues &values);
 
+    // The actions of the context menu and what they do.
+    void makeActions();
+    void updateActions();
+    void saveSettingsToFile();
+    void loadSettingsFromFile();
+    void showHistory();
+    void revertToFlash();
+    void finishSave(const Protocol::Reply &report);
+    void refuseSave(const QString &fileName, const QString &reason);
+    void showFileProblem(const QString &title, const QString &text);
+    void openCompare(const Protocol::WireValues &other, const QString &otherName);
+    void applyChanges(const QList<Profiles::ValueChange> &changes);
+    void finishApply(const Protocol::WireValues &held);
+    void saveEntryAsProfile(const Protocol::WireValues &values, const QDateTime &time);
+    void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
+    void showHistoryUnavailable(const QString &reason);
+    void setBoxValue(QAbstractSpinBox *box, double value);
+    // Sets the box, and sends its value also when the box showed it already.
+    void setAndSendBox(const Protocol::Parameter &parameter, qint32 wire);
+    void refreshFlashMarks();
+    QString newestReadBackPort();
+
     std::unique_ptr<MainWindowForm> form;
     std::unique_ptr<FormFit> formFit;
     ControllerSession *session = nullptr;
@@ -132,4 +177,20 @@ private:
     std::function<QList<PortDescription>()> listPorts;
     // The port the window chose by itself, until the user chooses another.
     QString automaticChoice;
+
+    WindowActions *windowActions = nullptr;
+    FlashState flashState;
+    HistoryStore *historyStore = nullptr;
+    QPointer<CompareDialog> comparing;
+    // A save waiting for the report it asked for.
+    QString pendingSaveFile;
+    // An apply waiting for its read-back; the positions sent so far.
+    bool applying = false;
+    QList<int> appliedSent;
+    bool applyFailed = false;
+    // What the controller holds as far as the window knows: its last report and what was sent
+    // since.
+    Protocol::WireValues heldValues{};
+    bool readSinceConnect = false;
+    int boxValuesSent = 0;
 };

@@ -5,6 +5,7 @@
 #include "commandlines.h"
 #include "commandprogress.h"
 #include "controllersession.h"
+#include "historystore.h"
 #include "interruptwatch.h"
 #include "parameterhelp.h"
 #include "portdiagnosis.h"
@@ -123,6 +124,8 @@ struct Context
     QStringList arguments;
     QCommandLineParser *parser = nullptr;
     CommandProgress progress;
+    // How the report the command reads first goes into the history.
+    HistoryEntry::Origin readOrigin = HistoryEntry::Origin::CliRead;
 
     QDeadlineTimer deadline() const { return QDeadlineTimer(qint64(timeoutSeconds) * 1000); }
     // What the wait allows an operation at most: a sure read may take its time-out twice, and
@@ -137,6 +140,7 @@ struct Reading
     std::unique_ptr<ControllerSession> session;
     std::optional<Reply> reply;
     int exitCode = Success;
+    bool keptInHistory = false;
 
     WireValues values() const { return reply->wireValues(); }
 };
@@ -153,6 +157,21 @@ int corruptedReport(const Reply &reply)
                     QStringLiteral("the controller's report is corrupted (line noise, baud rate?): "
                                    "%1 is no value it holds; nothing was written or sent")
                         .arg(parts.join(QStringLiteral(", "))));
+}
+
+// Every report read goes into the history the window shares. A history that cannot be written
+// is said once and changes nothing else.
+bool keepInHistory(const QString &port, const WireValues &values, HistoryEntry::Origin origin)
+{
+    static bool failureSaid = false;
+    HistoryStore store;
+    if (store.add(port, values, origin) != HistoryStore::AddResult::Failed)
+        return true;
+    if (!failureSaid)
+        std::fprintf(stderr, "gimbal-cli: the history is not kept: %s\n",
+                     qPrintable(store.lastError()));
+    failureSaid = true;
+    return false;
 }
 
 // The log is made only once the command line has been accepted and the port is about to open.
@@ -188,9 +207,13 @@ Reading openAndRead(Context &context, ExitCode failureCode = ControllerFailure)
     // Opening the port may restart the controller: nothing is sent until it answers.
     reading.session->startRead(context.deadline());
     const Outcome outcome = waitFor(*reading.session, context.backstop());
-    if (outcome == Outcome::Done)
+    if (outcome == Outcome::Done) {
         reading.reply = reading.session->lastReport();
-    else if (outcome == Outcome::Corrupted)
+        QString notWhole;
+        if (Profile::fromReport(*reading.reply, &notWhole))
+            reading.keptInHistory =
+                keepInHistory(context.port, reading.values(), context.readOrigin);
+    } else if (outcome == Outcome::Corrupted)
         reading.exitCode = corruptedReport(*reading.session->lastReport());
     else
         reading.exitCode = complain(failureCode, QStringLiteral("%1 within %2 s")
@@ -369,8 +392,10 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
 {
     context.progress.changesSent(changes);
     session.startSetAndVerify(lines, expected, context.deadline());
-    if (waitFor(session, context.backstop()) == Outcome::Done)
+    if (waitFor(session, context.backstop()) == Outcome::Done) {
+        keepInHistory(context.port, expected, HistoryEntry::Origin::CliRead);
         return Success;
+    }
     if (!session.lastSeen())
         return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
                                                .arg(session.errorString())
@@ -541,6 +566,9 @@ void nameOutOfRangeValues(const Profile &profile)
                      toWireValue(*parameter, parameter->boxMaximum));
 }
 
+int sendProfile(Context &context, const Reading &reading, const Profile &profile,
+                const QString &sourceName);
+
 int loadCommand(Context &context)
 {
     if (context.arguments.size() != 1)
@@ -551,6 +579,7 @@ int loadCommand(Context &context)
     if (!profile)
         return exitCode;
 
+    context.readOrigin = HistoryEntry::Origin::BeforeLoad;
     const Reading reading = openAndRead(context);
     if (!reading.reply)
         return reading.exitCode;
@@ -566,19 +595,25 @@ int loadCommand(Context &context)
     context.progress.backupKept(backup.fileName);
     std::printf("previous values kept in %s\n", qPrintable(backup.fileName));
     std::fflush(stdout);
+    return sendProfile(context, reading, *profile, fileName);
+}
 
-    nameOutOfRangeValues(*profile);
+// Sends every value of the profile, verifies them and, with --write, writes them to flash.
+int sendProfile(Context &context, const Reading &reading, const Profile &profile,
+                const QString &sourceName)
+{
+    nameOutOfRangeValues(profile);
     QByteArray lines;
     for (const Parameter &parameter : parameterTable())
-        lines += setParameterLine(parameter, profile->wireValues[parameter.reportPosition]);
-    const QStringList changed = differences(reading.values(), profile->wireValues);
+        lines += setParameterLine(parameter, profile.wireValues[parameter.reportPosition]);
+    const QStringList changed = differences(reading.values(), profile.wireValues);
     const QString sent =
         QStringLiteral("the values of %1 (%2)")
-            .arg(fileName, changed.isEmpty()
-                               ? QStringLiteral("the same as before")
-                               : QStringLiteral("changed: ") + changed.join(QStringLiteral(", ")));
+            .arg(sourceName, changed.isEmpty() ? QStringLiteral("the same as before")
+                                               : QStringLiteral("changed: ") +
+                                                     changed.join(QStringLiteral(", ")));
     if (const int verified =
-            sendAndVerify(*reading.session, context, lines, profile->wireValues, {sent});
+            sendAndVerify(*reading.session, context, lines, profile.wireValues, {sent});
         verified != Success)
         return verified;
     std::printf("loaded and verified\n");
@@ -615,6 +650,94 @@ int diffCommand(Context &context)
     return Different;
 }
 
+// What changed against the next older entry on the same port, as "name: from -> to".
+QString changesAgainstOlder(const QList<HistoryEntry> &entries, qsizetype index)
+{
+    for (qsizetype older = index + 1; older < entries.size(); ++older) {
+        if (entries.at(older).port == entries.at(index).port) {
+            const QStringList lines =
+                differences(entries.at(older).values, entries.at(index).values);
+            return lines.isEmpty() ? QStringLiteral("no change") : lines.join(QStringLiteral(", "));
+        }
+    }
+    return QStringLiteral("first on this port");
+}
+
+QJsonObject entryJson(const HistoryEntry &entry, qsizetype number)
+{
+    QJsonObject parameters;
+    for (const Parameter &parameter : parameterTable())
+        parameters.insert(QLatin1StringView(parameter.wireName),
+                          entry.values[parameter.reportPosition]);
+    return {{QStringLiteral("number"), number},
+            {QStringLiteral("time"), entry.time.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("port"), entry.port},
+            {QStringLiteral("origin"), HistoryEntry::originKey(entry.origin)},
+            {QStringLiteral("parameters"), parameters}};
+}
+
+// Lists the history, newest first, numbered from 1 for restore.
+int historyCommand(Context &context)
+{
+    if (!context.arguments.isEmpty())
+        return unexpectedArguments(context, "history");
+    const HistoryStore::Listing listing = HistoryStore().list();
+    for (const QString &note : listing.notes)
+        std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(note));
+    if (context.isSet("json")) {
+        QJsonArray entries;
+        for (qsizetype i = 0; i < listing.entries.size(); ++i)
+            entries.append(entryJson(listing.entries.at(i), i + 1));
+        std::printf("%s", QJsonDocument(entries).toJson().constData());
+        return Success;
+    }
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const HistoryEntry &entry = listing.entries.at(i);
+        std::printf("%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(i + 1),
+                    qPrintable(entry.time.toString(Qt::ISODate)), qPrintable(entry.port),
+                    qPrintable(HistoryEntry::originKey(entry.origin)),
+                    qPrintable(changesAgainstOlder(listing.entries, i)));
+    }
+    return Success;
+}
+
+// Puts entry N of the history back as load puts back a file; the history keeps what the
+// controller held before, as load keeps a backup file.
+int restoreCommand(Context &context)
+{
+    bool isNumber = false;
+    const qsizetype number =
+        context.arguments.size() == 1 ? context.arguments.first().toLongLong(&isNumber) : 0;
+    if (!isNumber || number < 1)
+        return complain(UsageError, QStringLiteral("restore needs exactly one entry NUMBER, as "
+                                                   "history lists them (1 is the newest)"));
+    const HistoryStore::Listing listing = HistoryStore().list();
+    if (number > listing.entries.size())
+        return complain(UsageError, QStringLiteral("the history has no entry %1 (it has %2); "
+                                                   "nothing was sent")
+                                        .arg(number)
+                                        .arg(listing.entries.size()));
+    const HistoryEntry entry = listing.entries.at(number - 1);
+    Profile profile = Profile::fromController(entry.values);
+    profile.saved = entry.time;
+
+    context.readOrigin = HistoryEntry::Origin::BeforeLoad;
+    const Reading reading = openAndRead(context);
+    if (!reading.reply)
+        return reading.exitCode;
+    int exitCode = Success;
+    if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+        return exitCode;
+    if (!reading.keptInHistory)
+        return complain(ControllerFailure, QStringLiteral("cannot keep the controller's values "
+                                                          "in the history; nothing was sent"));
+    std::printf("previous values kept in the history\n");
+    std::fflush(stdout);
+    return sendProfile(
+        context, reading, profile,
+        QStringLiteral("history entry %1 (%2)").arg(number).arg(entry.time.toString(Qt::ISODate)));
+}
+
 struct Command
 {
     const char *name;
@@ -640,6 +763,11 @@ const Command commands[] = {
      true},
     {"diff", "diff FILE", "Compare the controller with a profile (exit 1: they differ).",
      diffCommand, true},
+    {"history", "history [--json]", "List the values read before, newest first.", historyCommand,
+     false},
+    {"restore", "restore N [--write]",
+     "Send history entry N, keeping the current values in the history, and verify it.",
+     restoreCommand, true},
     {"help", "help [NAME]", "Explain a parameter (all of them without NAME).", helpCommand, false},
 };
 
@@ -704,7 +832,7 @@ int main(int argc, char *argv[])
             parser.addOption(
                 {QStringLiteral("explain"), QStringLiteral("Also say what each parameter does.")});
         }
-        if (qstrcmp(command->name, "ports") == 0)
+        if (qstrcmp(command->name, "ports") == 0 || qstrcmp(command->name, "history") == 0)
             parser.addOption({QStringLiteral("json"), QStringLiteral("Print a JSON array.")});
         if (qstrcmp(command->name, "write") == 0)
             parser.addOption(
@@ -713,7 +841,7 @@ int main(int argc, char *argv[])
         if (qstrcmp(command->name, "set") == 0)
             parser.addOption({QStringLiteral("write"),
                               QStringLiteral("Verify by reading back, then store in flash.")});
-        if (qstrcmp(command->name, "load") == 0)
+        if (qstrcmp(command->name, "load") == 0 || qstrcmp(command->name, "restore") == 0)
             parser.addOption({QStringLiteral("write"),
                               QStringLiteral("Also store in flash after a clean verify.")});
     }

@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "comparedialog.h"
+#include "flashstate.h"
+#include "historydialog.h"
+#include "historystore.h"
+#include "modaldialogs.h"
+#include "profile.h"
+#include "simulatorprocess.h"
+#include "testdata.h"
+#include "windowactions.h"
+#include "windowharness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace Protocol;
+using TestData::readRequestBytes;
+
+namespace {
+
+constexpr int PitchP = 0, RollP = 3, PitchPower = 6;
+
+WireValues standardValues()
+{
+    return {20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
+}
+
+QByteArray reportOf(const WireValues &values)
+{
+    QByteArrayList words;
+    for (qint32 value : values)
+        words.append(QByteArray::number(value));
+    return words.join(' ') + " 100\r\n";
+}
+
+WireValues valuesWith(std::initializer_list<std::pair<int, qint32>> changes)
+{
+    WireValues values = standardValues();
+    for (const auto &[position, value] : changes)
+        values[position] = value;
+    return values;
+}
+
+// Asks for the parameters the way the timer does and answers with `values`.
+void readBack(ConnectedWindow &h, const WireValues &values = standardValues())
+{
+    h.invoke("aniateTimeout");
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportOf(values));
+    QTRY_VERIFY(!h.window().isReadPending());
+}
+
+// A window connected to a simulator, its parameters read back.
+void connectAndRead(WindowHarness &h)
+{
+    h.clickConnect();
+    QVERIFY(h.window().isConnected());
+    h.invoke("aniateTimeout");
+    QTRY_VERIFY(h.window().areParametersLoaded());
+}
+
+QPushButton *dialogButton(QDialog *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QString historyFolder()
+{
+    return HistoryStore::defaultFolder();
+}
+
+QList<HistoryEntry> historyEntries(MainWindow &window)
+{
+    window.history().waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    return window.history().list().entries;
+}
+
+} // namespace
+
+class WindowSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void actionsSayWhyTheyAreDisabled();
+    void contextMenuOffersTheActions();
+    void saveWritesTheFreshReport();
+    void saveThroughTheFileDialog();
+    void saveIntoAFolderThatCannotBeWritten();
+    void loadCompareApplyMarksAndWrite();
+    void badFilesAreRefusedAndNothingIsSent_data();
+    void badFilesAreRefusedAndNothingIsSent();
+    void droppedFileOpensTheCompareDialog();
+    void fileDroppedWhileTheReadBackIsPending();
+    void notConnectedTheDialogIsReadOnly();
+    void readBacksAddHistoryEntriesWhenChanged();
+    void unwritableHistoryIsSaidOnce_data();
+    void unwritableHistoryIsSaidOnce();
+    void historyDialogRestoresAnEntry();
+    void devicePulledDuringApply();
+    void closeQuestionListsUnwrittenValues();
+    void revertSendsTheFlashValuesBack();
+    void windowClosedWhileComparing();
+
+private:
+    QTemporaryDir scratch;
+};
+
+void WindowSettingsTest::init()
+{
+    // Each case starts with no history.
+    QDir(historyFolder()).removeRecursively();
+}
+
+void WindowSettingsTest::actionsSayWhyTheyAreDisabled()
+{
+    WindowHarness h;
+    WindowActions *actions = h.window().actions();
+    QVERIFY(!actions->saveAction()->isEnabled());
+    QVERIFY(actions->saveAction()->toolTip().contains(QStringLiteral("Not connected")));
+    QVERIFY(actions->loadAction()->isEnabled());
+    QVERIFY(actions->historyAction()->isEnabled());
+    QVERIFY(!actions->revertAction()->isEnabled());
+    QCOMPARE(actions->saveAction()->shortcut(), QKeySequence(QKeySequence::Save));
+    QCOMPARE(actions->loadAction()->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(actions->historyAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+
+    h.clickConnect();
+    QVERIFY(!actions->saveAction()->isEnabled());
+    QVERIFY(actions->saveAction()->toolTip().contains(QStringLiteral("Waiting")));
+    QVERIFY(!actions->loadAction()->isEnabled());
+    h.invoke("aniateTimeout");
+    h.controller().write(reportOf(standardValues()));
+    QTRY_VERIFY(actions->saveAction()->isEnabled());
+    QVERIFY(actions->loadAction()->isEnabled());
+    QVERIFY(actions->revertAction()->toolTip().contains(QStringLiteral("in flash")));
+    // The form stays as built: no menu bar, one item in the status bar.
+    QVERIFY(!h.window().findChild<QMenuBar *>());
+    QCOMPARE(h.statusBar()->findChildren<QLabel *>().size(), 1);
+}
+
+void WindowSettingsTest::contextMenuOffersTheActions()
+{
+    WindowHarness h;
+    h.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+    QWidget *label = h.window().findChild<QLabel *>(QStringLiteral("label"));
+    QWidget *target = label ? label : h.button("ReadpushButton");
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            target->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(target, &event);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->text());
+    QVERIFY(texts.contains(QStringLiteral("Save settings to a file…")));
+    QVERIFY(texts.contains(QStringLiteral("Load settings from a file…")));
+    QVERIFY(texts.contains(QStringLiteral("History…")));
+    QVERIFY(texts.contains(QStringLiteral("Revert to the values in flash")));
+    menu->close();
+}
+
+void WindowSettingsTest::saveWritesTheFreshReport()
+{
+    SimulatorProcess simulator;
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    connectAndRead(h);
+    h.spinBox("RollPspinBox")->setValue(15);
+    {
+        // A value the controller never got: the file must not have it.
+        const QSignalBlocker quiet(h.spinBox("PitchPspinBox"));
+        h.spinBox("PitchPspinBox")->setValue(33);
+    }
+    const QString fileName = scratch.filePath(QStringLiteral("saved.json"));
+    h.window().saveFreshReportTo(fileName);
+    QTRY_VERIFY(h.statusBar()->currentMessage().startsWith(QStringLiteral("Saved to")));
+    QVERIFY(h.statusBar()->currentMessage().contains(fileName));
+    QString error;
+    const auto profile = Profile::fromJson(TestData::fileContents(fileName), &error);
+    QVERIFY2(profile, qPrintable(error));
+    QVERIFY(profile->readFromController);
+    QCOMPARE(profile->wireValues[RollP], 15000);
+    QCOMPARE(profile->wireValues[PitchP], 20000);
+}
+
+void WindowSettingsTest::saveThroughTheFileDialog()
+{
+    SimulatorProcess simulator;
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    connectAndRead(h);
+    const QString fileName = scratch.filePath(QStringLiteral("chosen.json"));
+    QString suggested;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        suggested = dialog->selectedFiles().value(0);
+        dialog->selectFile(fileName);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    h.window().actions()->saveAction()->trigger();
+    // In the documents folder where there is one; the name carries the date and time.
+    QVERIFY2(QFileInfo(suggested).fileName().startsWith(QStringLiteral("gimbal-settings-") +
+                                                        QDate::currentDate().toString(Qt::ISODate)),
+             qPrintable(suggested));
+    QTRY_VERIFY(QFile::exists(fileName));
+    QTRY_VERIFY(h.statusBar()->currentMessage().contains(fileName));
+}
+
+void WindowSettingsTest::saveIntoAFolderThatCannotBeWritten()
+{
+    SimulatorProcess simulator;
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    connectAndRead(h);
+    // A folder in place of the file: refused, named, and nothing changes.
+    const QString fileName = scratch.filePath(QStringLiteral("a-folder"));
+    QVERIFY(QDir().mkpath(fileName));
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("OK")));
+    h.window().saveFreshReportTo(fileName);
+    QTRY_COMPARE(answerer.boxesSeen(), 1);
+    QVERIFY(answerer.boxes().first().text.contains(fileName));
+    QVERIFY(answerer.boxes().first().text.contains(QStringLiteral("not saved")));
+    QVERIFY(QFileInfo(fileName).isDir());
+}
+
+void WindowSettingsTest::loadCompareApplyMarksAndWrite()
+{
+    const QString state = scratch.filePath(QStringLiteral("flash.state"));
+    SimulatorProcess simulator({QStringLiteral("--state"), state});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    connectAndRead(h);
+    const WireValues before = h.window().boxValues();
+    const QString fileName = scratch.filePath(QStringLiteral("tuned.json"));
+    WireValues fileValues = before;
+    fileValues[RollP] = 15000;
+    fileValues[PitchPower] = 180;
+    QVERIFY(TestData::writeFile(fileName, Profile::fromController(fileValues).toJson()));
+
+    h.window().openProfile(fileName);
+    CompareDialog *dialog = h.window().compareDialog();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isReadOnly());
+    QCOMPARE(dialog->tickedChanges().size(), 2);
+    QVERIFY(dialog->isTicked(RollP));
+    QVERIFY(dialog->isTicked(PitchPower));
+    QVERIFY(!dialog->isTickable(PitchP));
+
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    QTRY_VERIFY2(dialog->summary().contains(QStringLiteral("now holds every applied value")),
+                 qPrintable(dialog->summary()));
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);
+    QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 180);
+    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPspinBox")));
+    QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
+             QStringLiteral("Not written to flash yet; flash holds 18"));
+    QVERIFY(h.window().actions()->revertAction()->isEnabled());
+    // The values before the apply are in the history.
+    bool kept = false;
+    for (const HistoryEntry &entry : historyEntries(h.window()))
+        kept = kept || entry.values == before;
+    QVERIFY(kept);
+    QVERIFY(!QFile::exists(state) || !TestData::fileContents(state).contains("15000"));
+
+    QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
+    QVERIFY(write && write->isVisible());
+    write->click();
+    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!h.window().actions()->revertAction()->isEnabled());
+    QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
+}
+
+void WindowSettingsTest::badFilesAreRefusedAndNothingIsSent_data()
+{
+    const QByteArray good = Profile::fromController(standardValues()).toJson();
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QByteArray missing = good;
+    missing.replace("\"gyroRollKp\"", "\"gyroRollKpX\"");
+    QTest::newRow("unknown key") << missing << QString() << QStringLiteral("gyroRollKpX");
+    QByteArray twice = good;
+    twice.replace("\"gyroRollKp\": 18000", "\"gyroRollKp\": 18000, \"gyroRollKp\": 1");
+    QTest::newRow("a key twice") << twice << QString() << QStringLiteral("gyroRollKp");
+    QByteArray notNumber = good;
+    notNumber.replace("18000", "\"eighteen\"");
+    QTest::newRow("not a number") << notNumber << QString() << QStringLiteral("gyroRollKp");
+    QTest::newRow("not JSON") << QByteArray("hello") << QString() << QString();
+    QTest::newRow("not UTF-8") << QByteArray("{\"format\": \"\xff\xfe\"}") << QString()
+                               << QString();
+    QTest::newRow("over 1 MiB") << QByteArray(1024 * 1024 + 1, ' ') << QString() << QString();
+    QTest::newRow("a folder") << QByteArray() << QStringLiteral("folder") << QString();
+    QTest::newRow("no such file") << QByteArray() << QStringLiteral("missing") << QString();
+}
+
+void WindowSettingsTest::badFilesAreRefusedAndNothingIsSent()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ConnectedWindow h;
+    readBack(h);
+    const QString fileName = scratch.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    if (kind == u"folder")
+        QVERIFY(QDir().mkpath(fileName));
+    else if (kind != u"missing")
+        QVERIFY(TestData::writeFile(fileName, contents));
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("OK")));
+    h.window().openProfile(fileName);
+    QTRY_COMPARE(answerer.boxesSeen(), 1);
+    const QString text = answerer.boxes().first().text;
+    QVERIFY2(text.contains(fileName), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Nothing was sent")));
+    QVERIFY(!h.window().compareDialog());
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+    if (kind.isEmpty())
+        QCOMPARE(TestData::fileContents(fileName), contents);
+}
+
+void WindowSettingsTest::droppedFileOpensTheCompareDialog()
+{
+    ConnectedWindow h;
+    readBack(h);
+    const QString fileName = scratch.filePath(QStringLiteral("dropped.json"));
+    QVERIFY(TestData::writeFile(fileName,
+                                Profile::fromController(valuesWith({{RollP, 15000}})).toJson()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(fileName)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&h.window(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&h.window(), &drop);
+    QVERIFY(h.window().compareDialog());
+    QCOMPARE(h.window().compareDialog()->tickedChanges().size(), 1);
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowSettingsTest::fileDroppedWhileTheReadBackIsPending()
+{
+    ConnectedWindow h;
+    const QString fileName = scratch.filePath(QStringLiteral("early.json"));
+    QVERIFY(TestData::writeFile(fileName, Profile::fromController(standardValues()).toJson()));
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("OK")));
+    h.window().openProfile(fileName);
+    QTRY_COMPARE(answerer.boxesSeen(), 1);
+    QVERIFY(answerer.boxes().first().text.contains(fileName));
+    QVERIFY(answerer.boxes().first().text.contains(QStringLiteral("still being read")));
+    QVERIFY(!h.window().compareDialog());
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
+}
+
+void WindowSettingsTest::notConnectedTheDialogIsReadOnly()
+{
+    WindowHarness h;
+    const QString fileName = scratch.filePath(QStringLiteral("offline.json"));
+    QVERIFY(TestData::writeFile(fileName, Profile::fromController(standardValues()).toJson()));
+    h.window().openProfile(fileName);
+    CompareDialog *dialog = h.window().compareDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isReadOnly());
+    QVERIFY(!dialogButton(dialog, QStringLiteral("Apply"))->isEnabled());
+    // Compared with the boxes, which show zeros before any read-back.
+    QVERIFY(!dialog->isTickable(RollP));
+    QVERIFY(dialog->summary().contains(QStringLiteral("Not connected")));
+}
+
+void WindowSettingsTest::readBacksAddHistoryEntriesWhenChanged()
+{
+    ConnectedWindow h;
+    readBack(h);
+    QCOMPARE(historyEntries(h.window()).size(), 1);
+    readBack(h);
+    QCOMPARE(historyEntries(h.window()).size(), 1);
+    readBack(h, valuesWith({{RollP, 15000}}));
+    const auto entries = historyEntries(h.window());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first().values[RollP], 15000);
+    QVERIFY(h.controller().devicePath().endsWith(entries.first().port));
+    QCOMPARE(entries.first().origin, HistoryEntry::Origin::ReadBack);
+}
+
+void WindowSettingsTest::unwritableHistoryIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("history folder is a file") << QStringLiteral("file");
+    QTest::newRow("a parent is a file") << QStringLiteral("parent");
+    QTest::newRow("read-only") << QStringLiteral("read-only");
+}
+
+void WindowSettingsTest::unwritableHistoryIsSaidOnce()
+{
+    QFETCH(QString, kind);
+    const QString folder = historyFolder();
+    const QString parent = QFileInfo(folder).path();
+    bool mounted = false;
+    if (kind == u"file") {
+        QVERIFY(QDir().mkpath(parent));
+        QVERIFY(TestData::writeFile(folder, "a user's file"));
+    } else if (kind == u"parent") {
+        QDir(parent).removeRecursively();
+        QVERIFY(TestData::writeFile(parent, "a user's file"));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        mounted = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(),
+                                              "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (::geteuid() == 0)
+                QSKIP("root writes into a read-only folder and cannot mount one here");
+        }
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        if (mounted)
+            ::umount(QFile::encodeName(folder).constData());
+        QFile::remove(parent);
+        QFile::remove(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    ConnectedWindow h;
+    readBack(h);
+    QTRY_VERIFY2(
+        h.statusBar()->currentMessage().startsWith(QStringLiteral("The history is not kept")),
+        qPrintable(h.statusBar()->currentMessage()));
+    // Said once: later read-backs show only their own message.
+    readBack(h, valuesWith({{RollP, 15000}}));
+    h.window().history().waitForBackgroundWork();
+    QTest::qWait(50);
+    QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Read the data successfully!"));
+    QVERIFY(h.window().areParametersLoaded());
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);
+    if (kind == u"file")
+        QCOMPARE(TestData::fileContents(folder), QByteArray("a user's file"));
+}
+
+void WindowSettingsTest::historyDialogRestoresAnEntry()
+{
+    ConnectedWindow h;
+    readBack(h);
+    readBack(h, valuesWith({{RollP, 15000}}));
+    historyEntries(h.window());
+    h.window().actions()->historyAction()->trigger();
+    auto *dialog = h.window().findChild<HistoryDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->entryCount(), 2);
+    QCOMPARE(dialog->entryAt(0).values[RollP], 15000);
+    dialog->selectEntry(1);
+    dialogButton(dialog, QStringLiteral("Compare…"))->click();
+    CompareDialog *compare = h.window().compareDialog();
+    QVERIFY(compare);
+    QCOMPARE(compare->tickedChanges().size(), 1);
+    QCOMPARE(compare->tickedChanges().first().to, 18000);
+}
+
+void WindowSettingsTest::devicePulledDuringApply()
+{
+    ConnectedWindow h;
+    readBack(h);
+    const QString fileName = scratch.filePath(QStringLiteral("pulled.json"));
+    QVERIFY(TestData::writeFile(
+        fileName,
+        Profile::fromController(valuesWith({{RollP, 15000}, {PitchPower, 180}})).toJson()));
+    h.window().openProfile(fileName);
+    CompareDialog *dialog = h.window().compareDialog();
+    QVERIFY(dialog);
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    // Both lines went out and the read-back was asked for; then the device goes.
+    const QByteArray sent = h.sentBytes(readRequestBytes.size() + 40);
+    QVERIFY(sent.contains("vmp gyroRollKp 15000"));
+    QVERIFY(sent.endsWith(readRequestBytes));
+    h.controller().closeControllerEnd();
+    QTRY_VERIFY(!h.window().isConnected());
+    QVERIFY2(dialog->summary().contains(QStringLiteral("Sent before that: Roll P, Pitch power")),
+             qPrintable(dialog->summary()));
+    QVERIFY(dialog->isReadOnly());
+}
+
+void WindowSettingsTest::closeQuestionListsUnwrittenValues()
+{
+    ConnectedWindow h;
+    readBack(h, valuesWith({{RollP, 12000}, {PitchPower, 200}}));
+    h.spinBox("RollPspinBox")->setValue(15);
+    h.spinBox("PitchPOWERspinBox")->setValue(180);
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Cancel")));
+    QVERIFY(!h.window().close());
+    QCOMPARE(answerer.boxesSeen(), 1);
+    const SeenMessageBox &box = answerer.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("GUI Closed"));
+    QCOMPARE(box.text, QStringLiteral("Please make sure the parameter has been written into the "
+                                      "flash, exit the program now?"));
+    QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("Exit"), QStringLiteral("Cancel")}));
+    QCOMPARE(box.defaultButtonText, QStringLiteral("Cancel"));
+    QCOMPARE(box.informativeText,
+             QStringLiteral("Not written to flash: Roll P 12 → 15, Pitch power 200 → 180"));
+}
+
+void WindowSettingsTest::revertSendsTheFlashValuesBack()
+{
+    ConnectedWindow h;
+    readBack(h);
+    h.spinBox("RollPspinBox")->setValue(15);
+    QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 15000 \n"));
+    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QAction *revert = h.window().actions()->revertAction();
+    QVERIFY(revert->isEnabled());
+    revert->trigger();
+    QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 18000 \n"));
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!revert->isEnabled());
+}
+
+void WindowSettingsTest::windowClosedWhileComparing()
+{
+    auto h = std::make_unique<ConnectedWindow>();
+    readBack(*h);
+    const QString fileName = scratch.filePath(QStringLiteral("open.json"));
+    QVERIFY(TestData::writeFile(fileName,
+                                Profile::fromController(valuesWith({{RollP, 15000}})).toJson()));
+    h->window().openProfile(fileName);
+    QPointer<CompareDialog> dialog = h->window().compareDialog();
+    QVERIFY(dialog);
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    h.reset();
+    QVERIFY(!dialog);
+    QCoreApplication::processEvents();
+}
+
+QTEST_MAIN(WindowSettingsTest)
+#include "tst_windowsettings.moc"
