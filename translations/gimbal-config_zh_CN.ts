@@ -2,6 +2,271 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>CompareDialog</name>
+    <message>
+        <source>Compare with %1</source>
+        <translation>与 %1 比较</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Controller</source>
+        <translation>控制器</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>差值</translation>
+    </message>
+    <message>
+        <source>Now held</source>
+        <translation>现有值</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Write the values the controller holds into its flash</source>
+        <translation>把控制器现有的值写入它的闪存</translation>
+    </message>
+    <message>
+        <source>outside the range, %1</source>
+        <translation>超出范围，%1</translation>
+    </message>
+    <message>
+        <source>The window&apos;s box cannot hold this value, so it cannot be applied from here.</source>
+        <translation>窗口中的输入框放不下这个值，因此不能在这里应用。</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <source>Not connected: connect to the controller to apply values</source>
+        <translation>未连接：连接控制器后才能应用数值</translation>
+    </message>
+    <message>
+        <source>Already applied</source>
+        <translation>已经应用</translation>
+    </message>
+    <message>
+        <source>No value is ticked</source>
+        <translation>没有勾选任何数值</translation>
+    </message>
+    <message>
+        <source>Send the ticked values to the controller (not to its flash)</source>
+        <translation>把勾选的数值发送给控制器（不写入闪存）</translation>
+    </message>
+    <message>
+        <source>The values are the same.</source>
+        <translation>数值相同。</translation>
+    </message>
+    <message>
+        <source>Values that differ: %1.</source>
+        <translation>不同的数值：%1 个。</translation>
+    </message>
+    <message>
+        <source>Outside the window&apos;s ranges, not applied from here: %1.</source>
+        <translation>超出窗口范围、不在这里应用：%1。</translation>
+    </message>
+    <message>
+        <source>Not connected: compared with the values in the window.</source>
+        <translation>未连接：与窗口中的数值比较。</translation>
+    </message>
+    <message>
+        <source>Applying: %1…</source>
+        <translation>正在应用：%1…</translation>
+    </message>
+    <message>
+        <source>%1 (not taken)</source>
+        <translation>%1（未接受）</translation>
+    </message>
+    <message>
+        <source>The controller now holds every applied value.</source>
+        <translation>控制器现在保存了所有应用的数值。</translation>
+    </message>
+    <message>
+        <source>The controller did not take: %1.</source>
+        <translation>控制器没有接受：%1。</translation>
+    </message>
+    <message>
+        <source>They are not in its flash until you write them.</source>
+        <translation>在写入之前，它们不在闪存中。</translation>
+    </message>
+    <message>
+        <source>The connection was lost before any value was sent.</source>
+        <translation>在发送任何数值之前连接已断开。</translation>
+    </message>
+    <message>
+        <source>The connection was lost while applying. Sent before that: %1.</source>
+        <translation>应用时连接断开。断开前已发送：%1。</translation>
+    </message>
+    <message>
+        <source>%1 (sent %2, holds %3)</source>
+        <translation>%1（发送 %2，现为 %3）</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+</context>
+<context>
+    <name>ControllerSession</name>
+    <message>
+        <source>the controller&apos;s report is corrupted</source>
+        <translation>控制器的报告已损坏</translation>
+    </message>
+    <message>
+        <source>the controller did not finish the calibration</source>
+        <translation>控制器没有完成校准</translation>
+    </message>
+    <message>
+        <source>the controller sent no parameters</source>
+        <translation>控制器没有发送参数</translation>
+    </message>
+    <message>
+        <source>after reopening the port the controller holds other values than were written</source>
+        <translation>重新打开端口后，控制器中的值与写入的不同</translation>
+    </message>
+    <message>
+        <source>the device went away</source>
+        <translation>设备已断开</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+</context>
+<context>
+    <name>FlashState</name>
+    <message>
+        <source>Not written to flash: %1</source>
+        <translation>未写入闪存：%1</translation>
+    </message>
+    <message>
+        <source>Not written to flash yet; flash holds %1</source>
+        <translation>尚未写入闪存；闪存中为 %1</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryDialog</name>
+    <message>
+        <source>History</source>
+        <translation>历史记录</translation>
+    </message>
+    <message>
+        <source>No entries yet: each read-back that differs from the one before adds one.</source>
+        <translation>还没有记录：每次读回的数值与上一次不同时就会添加一条。</translation>
+    </message>
+    <message>
+        <source>Compare…</source>
+        <translation>比较…</translation>
+    </message>
+    <message>
+        <source>Compare this entry with the controller, to restore it</source>
+        <translation>把这条记录与控制器比较，以便恢复</translation>
+    </message>
+    <message>
+        <source>Save as profile…</source>
+        <translation>另存为配置文件…</translation>
+    </message>
+    <message>
+        <source>Entry files that could not be read and are not shown: %1.</source>
+        <translation>无法读取、未显示的记录文件：%1 个。</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryEntry</name>
+    <message>
+        <source>read back</source>
+        <translation>读回</translation>
+    </message>
+    <message>
+        <source>before apply</source>
+        <translation>应用之前</translation>
+    </message>
+    <message>
+        <source>before load</source>
+        <translation>载入之前</translation>
+    </message>
+    <message>
+        <source>read by gimbal-cli</source>
+        <translation>由 gimbal-cli 读取</translation>
+    </message>
+    <message>
+        <source>not JSON</source>
+        <translation>不是 JSON</translation>
+    </message>
+    <message>
+        <source>not a history entry of this version</source>
+        <translation>不是此版本的历史记录</translation>
+    </message>
+    <message>
+        <source>its time, port or origin is missing</source>
+        <translation>缺少时间、端口或来源</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryStore</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>太大</translation>
+    </message>
+    <message>
+        <source>Skipped %1: %2</source>
+        <translation>已跳过 %1：%2</translation>
+    </message>
+    <message>
+        <source>the history folder %1 is not a folder</source>
+        <translation>历史记录文件夹 %1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>cannot make the history folder %1</source>
+        <translation>无法创建历史记录文件夹 %1</translation>
+    </message>
+    <message>
+        <source>cannot write to the history: %1</source>
+        <translation>无法写入历史记录：%1</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryTableModel</name>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>How</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>变化</translation>
+    </message>
+    <message>
+        <source>first entry for this port</source>
+        <translation>此端口的第一条记录</translation>
+    </message>
+    <message>
+        <source>no change</source>
+        <translation>没有变化</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>MainWindow</source>
@@ -243,6 +508,82 @@
         <source>Gyroscope weight</source>
         <translation>陀螺仪权重</translation>
     </message>
+    <message>
+        <source>the connection ended before the controller answered</source>
+        <translation>控制器回答之前连接已结束</translation>
+    </message>
+    <message>
+        <source>Write failed: the port refused the data!</source>
+        <translation>写入失败：端口拒绝了数据！</translation>
+    </message>
+    <message>
+        <source>The system did not take the bytes for the controller, so nothing was written to flash. Disconnect, check the cable and Connect again.</source>
+        <translation>系统没有接收发往控制器的数据，因此没有写入闪存。请断开，检查线缆，然后重新连接。</translation>
+    </message>
+    <message>
+        <source>the controller did not answer with its values</source>
+        <translation>控制器没有回答它的数值</translation>
+    </message>
+    <message>
+        <source>Garbled answers: baud rate, cable, or another device on the port?</source>
+        <translation>回答是乱码：波特率、线缆，或端口上有其他设备？</translation>
+    </message>
+    <message>
+        <source>Something answered %1 requests for the parameters, but never with a whole, readable report. Check that the controller talks at 115200 baud, that the cable is sound, and that no other device is on this port; then Disconnect and Connect again.</source>
+        <translation>有设备回答了 %1 次参数请求，但从未给出完整、可读的报告。请检查控制器是否使用 115200 波特率、线缆是否完好、端口上是否没有其他设备；然后断开并重新连接。</translation>
+    </message>
+    <message>
+        <source>The history is not kept: %1</source>
+        <translation>未保存历史记录：%1</translation>
+    </message>
+    <message>
+        <source>Save settings to a file</source>
+        <translation>把设置保存到文件</translation>
+    </message>
+    <message>
+        <source>Profiles (*.json);;All files (*)</source>
+        <translation>配置文件 (*.json);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>Saved to %1</source>
+        <translation>已保存到 %1</translation>
+    </message>
+    <message>
+        <source>The settings were not saved to %1: %2. A file already there is unchanged.</source>
+        <translation>设置没有保存到 %1：%2。已有的文件保持不变。</translation>
+    </message>
+    <message>
+        <source>Not saved</source>
+        <translation>未保存</translation>
+    </message>
+    <message>
+        <source>Load settings from a file</source>
+        <translation>从文件载入设置</translation>
+    </message>
+    <message>
+        <source>Not opened</source>
+        <translation>未打开</translation>
+    </message>
+    <message>
+        <source>%1 was not opened: the controller&apos;s values are still being read. Open it again once the window shows them; nothing was sent.</source>
+        <translation>没有打开 %1：仍在读取控制器的数值。等窗口显示数值后再打开；没有发送任何内容。</translation>
+    </message>
+    <message>
+        <source>Not a profile</source>
+        <translation>不是配置文件</translation>
+    </message>
+    <message>
+        <source>%1 is not a settings file of this program: %2. Nothing was sent.</source>
+        <translation>%1 不是本程序的设置文件：%2。没有发送任何内容。</translation>
+    </message>
+    <message>
+        <source>Save the entry as a profile</source>
+        <translation>把记录另存为配置文件</translation>
+    </message>
 </context>
 <context>
     <name>ParameterHelp</name>
@@ -407,6 +748,228 @@
     <message>
         <source>%1 could not be opened: %2.</source>
         <translation>无法打开 %1：%2。</translation>
+    </message>
+    <message>
+        <source>a program</source>
+        <translation>某个程序</translation>
+    </message>
+    <message>
+        <source>%1 is locked by the file %2, left behind by %3 of the user %4, which no longer runs. Remove the file (as that user, or as root: sudo rm %2), then connect again.</source>
+        <translation>%1 被文件 %2 锁定，该文件由用户 %4 的 %3 留下，而它已不再运行。请删除该文件（以该用户或 root 身份：sudo rm %2），然后重新连接。</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>not a parameter report</source>
+        <translation>不是参数报告</translation>
+    </message>
+    <message>
+        <source>not a JSON object (%1)</source>
+        <translation>不是 JSON 对象（%1）</translation>
+    </message>
+    <message>
+        <source>the key &apos;%1&apos; appears twice</source>
+        <translation>键“%1”出现了两次</translation>
+    </message>
+    <message>
+        <source>unknown key &apos;%1&apos;</source>
+        <translation>未知的键“%1”</translation>
+    </message>
+    <message>
+        <source>not a version %1 %2 file</source>
+        <translation>不是版本 %1 的 %2 文件</translation>
+    </message>
+    <message>
+        <source>unknown source &apos;%1&apos;</source>
+        <translation>未知的来源“%1”</translation>
+    </message>
+    <message>
+        <source>unknown parameter &apos;%1&apos;</source>
+        <translation>未知的参数“%1”</translation>
+    </message>
+    <message>
+        <source>parameter &apos;%1&apos; is missing</source>
+        <translation>缺少参数“%1”</translation>
+    </message>
+    <message>
+        <source>parameter &apos;%1&apos; is not a whole number</source>
+        <translation>参数“%1”不是整数</translation>
+    </message>
+    <message>
+        <source>parameter &apos;%1&apos; is out of range (%2 to %3)</source>
+        <translation>参数“%1”超出范围（%2 到 %3）</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile</name>
+    <message>
+        <source>%1: interrupted</source>
+        <translation>%1：已中断</translation>
+    </message>
+    <message>
+        <source>no free name for %1%2.json</source>
+        <translation>%1%2.json 没有可用的名称</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes; not a profile</source>
+        <translation>%1 大于 %2 字节；不是配置文件</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>一个目录</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>一个 FIFO</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>一个设备</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 belongs to the user %2 (uid %3), not to you; a profile is only replaced by its owner</source>
+        <translation>%1 属于用户 %2（uid %3），不属于你；配置文件只能由其所有者替换</translation>
+    </message>
+    <message>
+        <source>%1 is read-only (its permissions are %2)</source>
+        <translation>%1 是只读的（权限为 %2）</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile::Platform</name>
+    <message>
+        <source>%1 is %2; only regular files are written</source>
+        <translation>%1 是%2；只写入普通文件</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is %2; a profile must be a regular file</source>
+        <translation>%1 是%2；配置文件必须是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file; only regular files are written</source>
+        <translation>%1 不是普通文件；只写入普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is read-only</source>
+        <translation>%1 是只读的</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+</context>
+<context>
+    <name>RuntimeFolder</name>
+    <message>
+        <source>no private runtime folder: %1; going on without the files kept there</source>
+        <translation>没有私有的运行时文件夹：%1；将不使用其中保存的文件继续运行</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link</source>
+        <translation>%1 是符号链接</translation>
+    </message>
+    <message>
+        <source>%1 is no folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>%1 belongs to the user %2 (uid %3), not to you</source>
+        <translation>%1 属于用户 %2（uid %3），不属于你</translation>
+    </message>
+    <message>
+        <source>%1 has the mode %2, not 0700</source>
+        <translation>%1 的权限为 %2，而不是 0700</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 does not exist</source>
+        <translation>临时文件夹 %1 不存在</translation>
+    </message>
+</context>
+<context>
+    <name>ValueText</name>
+    <message>
+        <source>from %1 to %2</source>
+        <translation>从 %1 到 %2</translation>
+    </message>
+    <message>
+        <source>%1 %2 → %3</source>
+        <translation>%1 %2 → %3</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+</context>
+<context>
+    <name>WindowActions</name>
+    <message>
+        <source>Save settings to a file…</source>
+        <translation>把设置保存到文件…</translation>
+    </message>
+    <message>
+        <source>Load settings from a file…</source>
+        <translation>从文件载入设置…</translation>
+    </message>
+    <message>
+        <source>History…</source>
+        <translation>历史记录…</translation>
+    </message>
+    <message>
+        <source>Revert to the values in flash</source>
+        <translation>恢复为闪存中的值</translation>
+    </message>
+    <message>
+        <source>Every read-back that changed something, newest first</source>
+        <translation>每次有变化的读回，最新的在前</translation>
+    </message>
+    <message>
+        <source>Not connected: connect to the controller to save its settings</source>
+        <translation>未连接：连接控制器后才能保存它的设置</translation>
+    </message>
+    <message>
+        <source>Waiting for the controller&apos;s parameters to be read</source>
+        <translation>正在等待读取控制器的参数</translation>
+    </message>
+    <message>
+        <source>Ask the controller for its values and save them into a profile file</source>
+        <translation>向控制器请求它的数值并保存到配置文件</translation>
+    </message>
+    <message>
+        <source>Compare a profile file with the controller and apply it</source>
+        <translation>把配置文件与控制器比较并应用</translation>
+    </message>
+    <message>
+        <source>Compare a profile file with the values in the window</source>
+        <translation>把配置文件与窗口中的数值比较</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>What the flash holds is known after the first read-back</source>
+        <translation>第一次读回之后才知道闪存中的值</translation>
+    </message>
+    <message>
+        <source>Every value is in flash</source>
+        <translation>所有数值都已在闪存中</translation>
+    </message>
+    <message>
+        <source>Send the values the flash holds back through the boxes</source>
+        <translation>通过输入框把闪存中的值发送回去</translation>
     </message>
 </context>
 <context>
