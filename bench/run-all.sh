@@ -33,6 +33,8 @@ echo "== port list"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_portlist" 201
 echo "== history dialog, 1,000 entries"
 "$build/bench/bench_historydialog" 21
+echo "== save settings to a file"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_savesettings" 21
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
 echo "== latency"

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Real screenshots of the window on a private Xvfb, into docs/screenshots/: the README's picture
 # at scale 2 with Qt's default font, the same in Simplified Chinese, and one per desktop font, each set the way a desktop sets it
-# (GTK's font setting, read through Qt's gtk3 platform theme). Builds what it needs in build/.
+# (GTK's font setting, read through Qt's gtk3 platform theme); then the compare and history
+# dialogs with example values. Builds what it needs in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_TARGETS="gimbal-config window-shot" bash scripts/build.sh >/dev/null
+BUILD_TARGETS="gimbal-config window-shot dialog-shots" bash scripts/build.sh >/dev/null
 build=build
 out=docs/screenshots
 work=$(mktemp -d)
@@ -53,3 +54,5 @@ shot window-2x-zh_CN QT_SCALE_FACTOR=2 LANG=zh_CN.UTF-8 LANGUAGE=zh_CN
 for font in "Liberation Sans 8" "DejaVu Sans 9" "Cantarell 11" "Noto Sans 10" "DejaVu Sans 14"; do
     shot "font-${font// /-}" QT_QPA_PLATFORMTHEME=gtk3 XDG_CONFIG_HOME="$(desktop_font "$font")"
 done
+# The dialogs, at scale 2, with example values and fixed times.
+TZ=UTC QT_SCALE_FACTOR=2 "$build/tests/dialog-shots" "$out"

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows the compare and history dialogs with example values and saves a picture of each into
+// the folder given, for the README. Times are fixed, so the pictures only change with the code.
+#include "comparedialog.h"
+#include "historydialog.h"
+#include "historystore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Protocol;
+
+namespace {
+
+constexpr int RollP = 3, RollI = 4, PitchPower = 6, RollOffset = 12;
+
+WireValues tuned()
+{
+    return {20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
+}
+
+WireValues with(WireValues values, std::initializer_list<std::pair<int, qint32>> changes)
+{
+    for (const auto &[position, value] : changes)
+        values[position] = value;
+    return values;
+}
+
+bool shoot(QWidget &dialog, const QString &fileName)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    QTest::qWait(200);
+    const bool saved = dialog.grab().save(fileName);
+    std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dialog-shots FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+
+    CompareDialog compare(
+        tuned(),
+        with(tuned(), {{RollP, 15000}, {RollI, 350}, {PitchPower, 180}, {RollOffset, 9000}}),
+        QStringLiteral("tuned.json"));
+    compare.resize(560, 590);
+
+    QTemporaryDir folder;
+    HistoryStore store(folder.path());
+    QDateTime time(QDate(2026, 12, 15), QTime(20, 14, 5), Qt::UTC);
+    store.setClock([&time] { return time = time.addSecs(7 * 60 + 13); });
+    store.add(QStringLiteral("ttyUSB0"), tuned(), HistoryEntry::Origin::ReadBack);
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 15000}}),
+              HistoryEntry::Origin::CliRead);
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 15000}, {PitchPower, 180}}),
+              HistoryEntry::Origin::ReadBack);
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 12000}, {PitchPower, 200}}),
+              HistoryEntry::Origin::BeforeApply);
+    HistoryDialog history(store.entryFilesNewestFirst());
+
+    const bool saved = shoot(compare, QDir(out).filePath(QStringLiteral("compare-dialog.png"))) &&
+                       shoot(history, QDir(out).filePath(QStringLiteral("history-dialog.png")));
+    return saved ? 0 : 1;
+}
