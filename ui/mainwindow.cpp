@@ -816,6 +816,8 @@ void MainWindow::openCompare(const WireValues &other, const QString &otherName)
     auto *dialog = new CompareDialog(connected ? heldValues : boxValues(), other, otherName, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setReadOnly(!connected);
+    // Room for every row without scrolling, where the screen has it.
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 590)));
     connect(dialog, &CompareDialog::applyRequested, this, &MainWindow::applyChanges);
     connect(dialog, &CompareDialog::writeRequested, this, &MainWindow::on_WritepushButton_clicked);
     comparing = dialog;
