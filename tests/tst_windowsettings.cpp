@@ -109,7 +109,8 @@ private slots:
     void contextMenuOffersTheActions();
     void saveWritesTheFreshReport();
     void saveThroughTheFileDialog();
-    void saveIntoAFolderThatCannotBeWritten();
+    void refusedSaveChangesNothing_data();
+    void refusedSaveChangesNothing();
     void loadCompareApplyMarksAndWrite();
     void badFilesAreRefusedAndNothingIsSent_data();
     void badFilesAreRefusedAndNothingIsSent();
@@ -232,21 +233,60 @@ void WindowSettingsTest::saveThroughTheFileDialog()
     QTRY_VERIFY(h.statusBar()->currentMessage().contains(fileName));
 }
 
-void WindowSettingsTest::saveIntoAFolderThatCannotBeWritten()
+void WindowSettingsTest::refusedSaveChangesNothing_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder in place of the file") << QStringLiteral("folder");
+    QTest::newRow("a read-only folder") << QStringLiteral("read-only");
+    QTest::newRow("a disk that fills") << QStringLiteral("full");
+}
+
+void WindowSettingsTest::refusedSaveChangesNothing()
+{
+    QFETCH(QString, kind);
+    const QString folder = scratch.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    QString fileName = folder + QStringLiteral("/saved.json");
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount(QFile::encodeName(folder).constData());
+    });
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(fileName));
+    } else {
+        // Root writes wherever a mode allows nothing; a small or read-only mount stops it too.
+        mounted =
+            ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                                        kind == u"read-only" ? MS_RDONLY : 0, "size=16k") == 0;
+        if (!mounted)
+            QSKIP("needs root to mount a small tmpfs");
+        if (kind == u"full") {
+            // A profile the user had there stays as it was.
+            QVERIFY(TestData::writeFile(fileName, "a user's profile"));
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            while (filler.write(QByteArray(512, 'x')) > 0) {
+            }
+        }
+    }
+    const QByteArray before = TestData::fileContents(fileName);
+
     SimulatorProcess simulator;
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     connectAndRead(h);
-    // A folder in place of the file: refused, named, and nothing changes.
-    const QString fileName = scratch.filePath(QStringLiteral("a-folder"));
-    QVERIFY(QDir().mkpath(fileName));
     ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("OK")));
     h.window().saveFreshReportTo(fileName);
     QTRY_COMPARE(answerer.boxesSeen(), 1);
-    QVERIFY(answerer.boxes().first().text.contains(fileName));
-    QVERIFY(answerer.boxes().first().text.contains(QStringLiteral("not saved")));
-    QVERIFY(QFileInfo(fileName).isDir());
+    const QString text = answerer.boxes().first().text;
+    QVERIFY2(text.contains(fileName), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("not saved")));
+    if (kind == u"folder")
+        QVERIFY(QFileInfo(fileName).isDir());
+    else
+        QCOMPARE(TestData::fileContents(fileName), before);
+    QVERIFY(h.window().isConnected());
 }
 
 void WindowSettingsTest::loadCompareApplyMarksAndWrite()
