@@ -139,7 +139,7 @@ void WindowSettingsTest::init()
 void WindowSettingsTest::actionsSayWhyTheyAreDisabled()
 {
     WindowHarness h;
-    WindowActions *actions = h.window().actions();
+    WindowActions *actions = h.window().settingsActions();
     QVERIFY(!actions->saveAction()->isEnabled());
     QVERIFY(actions->saveAction()->toolTip().contains(QStringLiteral("Not connected")));
     QVERIFY(actions->loadAction()->isEnabled());
@@ -224,7 +224,7 @@ void WindowSettingsTest::saveThroughTheFileDialog()
         dialog->selectFile(fileName);
         static_cast<QDialog *>(dialog)->accept();
     });
-    h.window().actions()->saveAction()->trigger();
+    h.window().settingsActions()->saveAction()->trigger();
     // In the documents folder where there is one; the name carries the date and time.
     QVERIFY2(QFileInfo(suggested).fileName().startsWith(QStringLiteral("gimbal-settings-") +
                                                         QDate::currentDate().toString(Qt::ISODate)),
@@ -322,7 +322,7 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QVERIFY(!FlashState::isMarked(h.spinBox("PitchPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
              QStringLiteral("Not written to flash yet; flash holds 18"));
-    QVERIFY(h.window().actions()->revertAction()->isEnabled());
+    QVERIFY(h.window().settingsActions()->revertAction()->isEnabled());
     // The values before the apply are in the history.
     bool kept = false;
     for (const HistoryEntry &entry : historyEntries(h.window()))
@@ -335,7 +335,7 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     write->click();
     QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
-    QVERIFY(!h.window().actions()->revertAction()->isEnabled());
+    QVERIFY(!h.window().settingsActions()->revertAction()->isEnabled());
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
 }
 
@@ -510,7 +510,7 @@ void WindowSettingsTest::historyDialogRestoresAnEntry()
     readBack(h);
     readBack(h, valuesWith({{RollP, 15000}}));
     historyEntries(h.window());
-    h.window().actions()->historyAction()->trigger();
+    h.window().settingsActions()->historyAction()->trigger();
     auto *dialog = h.window().findChild<HistoryDialog *>();
     QVERIFY(dialog);
     QCOMPARE(dialog->entryCount(), 2);
@@ -572,7 +572,7 @@ void WindowSettingsTest::revertSendsTheFlashValuesBack()
     h.spinBox("RollPspinBox")->setValue(15);
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 15000 \n"));
     QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QAction *revert = h.window().actions()->revertAction();
+    QAction *revert = h.window().settingsActions()->revertAction();
     QVERIFY(revert->isEnabled());
     revert->trigger();
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 18000 \n"));

@@ -73,7 +73,7 @@ public:
     bool areParametersLoaded() const { return parametersLoaded; }
 
     // The context menu's actions, their shortcuts and the dropped files.
-    WindowActions *actions() const { return windowActions; }
+    WindowActions *settingsActions() const { return windowActions; }
     // Asks the controller for a fresh report and saves it into `fileName` once it is there.
     void saveFreshReportTo(const QString &fileName);
     // Opens a profile file in the compare dialog, or says why it cannot.
