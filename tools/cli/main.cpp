@@ -512,6 +512,7 @@ int writeCommand(Context &context)
                                                                   .arg(session.errorString())
                                                                   .arg(context.timeoutSeconds)
                                                             : session.errorString());
+    keepInHistory(context.port, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
     printParameters(session.lastReport()->wireValues());
     std::printf("written; read back the same after reopening the port\n");
     return Success;
