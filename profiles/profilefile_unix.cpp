@@ -16,26 +16,11 @@ namespace ProfileFile {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProfileFile", text);
-}
-
-Result refused(const QString &error)
-{
-    return {Failure::Refused, error, {}};
-}
-
 Result systemError(const QString &fileName, int error)
 {
     return {Failure::SystemError,
             QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))),
             {}};
-}
-
-bool wasCancelled(const Cancelled &cancelled)
-{
-    return cancelled && cancelled();
 }
 
 bool writeAll(int fd, const QByteArray &contents)

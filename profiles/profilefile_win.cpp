@@ -7,25 +7,6 @@
 
 namespace ProfileFile {
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProfileFile", text);
-}
-
-Result refused(const QString &error)
-{
-    return {Failure::Refused, error, {}};
-}
-
-bool wasCancelled(const Cancelled &cancelled)
-{
-    return cancelled && cancelled();
-}
-
-} // namespace
-
 namespace Platform {
 
 qsizetype maxFileNameLength(const QString &)

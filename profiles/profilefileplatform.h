@@ -35,4 +35,9 @@ QString fittedPath(const QString &path, const QString &tail);
 
 Result cancelledResult(const QString &fileName);
 
+// Shared by both platform halves.
+QString tr(const char *text);
+Result refused(const QString &error);
+bool wasCancelled(const Cancelled &cancelled);
+
 } // namespace ProfileFile
