@@ -151,6 +151,19 @@ private:
     QByteArray bytes;
 };
 
+// gimbal-cli run while this test's event loop plays the far ends.
+CliResult runCliServingPorts(const QStringList &arguments)
+{
+    QProcess cli;
+    QSignalSpy finished(&cli, &QProcess::finished);
+    cli.start(QStringLiteral(GIMBAL_CLI_PATH), arguments);
+    if (!finished.wait(60000))
+        cli.kill();
+    cli.waitForFinished();
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
 using FarEnds = QList<FarEnd>;
 using Outcomes = QList<PortOutcome>;
 
@@ -296,10 +309,10 @@ void FinderTest::cliNamesTheAnsweringPort()
     CandidatePort silent(FarEnd::Silent);
     SimulatorProcess simulator;
     QVERIFY(simulator.isRunning());
-    const CliResult result =
-        runCli({QStringLiteral("find"), QStringLiteral("--port"), silent.description().name,
-                QStringLiteral("--port"), simulator.devicePath(), QStringLiteral("--timeout"),
-                QStringLiteral("1")});
+    const CliResult result = runCliServingPorts({QStringLiteral("find"), QStringLiteral("--port"),
+                                                 silent.description().name,
+                                                 QStringLiteral("--port"), simulator.devicePath(),
+                                                 QStringLiteral("--timeout"), QStringLiteral("1")});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QList<QByteArray> lines = result.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 1);
@@ -315,10 +328,10 @@ void FinderTest::cliSaysWhenNoneAnswered()
 {
     CandidatePort silent(FarEnd::Silent);
     CandidatePort garbage(FarEnd::Garbage);
-    const CliResult result =
-        runCli({QStringLiteral("find"), QStringLiteral("--port"), silent.description().name,
-                QStringLiteral("--port"), garbage.description().name, QStringLiteral("--timeout"),
-                QStringLiteral("1")});
+    const CliResult result = runCliServingPorts(
+        {QStringLiteral("find"), QStringLiteral("--port"), silent.description().name,
+         QStringLiteral("--port"), garbage.description().name, QStringLiteral("--timeout"),
+         QStringLiteral("1")});
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(result.err.contains("no readable report"), result.err.constData());
