@@ -124,8 +124,8 @@ void MainWindow::enableFindController(bool enabled)
 {
     findControllerAction->setEnabled(enabled);
     findControllerAction->setStatusTip(
-        enabled ? tr("Try each free USB serial adapter for the controller; opening a port "
-                     "resets many devices, so ports another program holds are left alone.")
+        enabled ? tr("Try each free USB serial adapter for the controller. Opening a port "
+                     "resets many devices, so this runs only when you ask.")
                 : tr("Disconnect first: the controller's port is open."));
 }
 
