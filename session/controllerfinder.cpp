@@ -12,6 +12,8 @@ namespace {
 // Two names for one device ("ttyUSB0" given, "/dev/ttyUSB0" listed) are tried once.
 bool sameDevice(const PortDescription &a, const PortDescription &b)
 {
+    if (a.name == b.name)
+        return true;
     const QString pathA =
         a.systemLocation.isEmpty() ? PortDiagnosis::devicePath(a.name) : a.systemLocation;
     const QString pathB =
@@ -109,6 +111,7 @@ void ControllerFinder::probeNext()
     if (!running)
         return;
     session = new ControllerSession(port.name, SessionPolicy::commandLine(), this);
+    session->setTrafficLog(trafficLog);
     if (!session->open()) {
         const QString why = session->errorString();
         const QList<PortDiagnosis::Holder> holders =

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class TrafficLog;
+
 // Tries candidate ports one at a time for a controller: opens each, asks for a report as a read
 // does, closes it. Opening a port restarts many boards and other devices (3D printers,
 // Arduinos), so built-in serial ports and ports another program holds are left alone; ports
@@ -42,6 +44,8 @@ public:
     ~ControllerFinder() override;
 
     void setPortTimeout(int milliseconds) { portTimeoutMs = milliseconds; }
+    // Every byte sent to and received from each port tried is recorded here.
+    void setTrafficLog(TrafficLog *log) { trafficLog = log; }
     int portTimeout() const { return portTimeoutMs; }
 
     // Starts from the event loop; probing() and portResult() follow, then finished().
@@ -77,6 +81,7 @@ private:
     QList<PortDescription> toTry;
     QList<PortDescription> answered;
     ControllerSession *session = nullptr;
+    TrafficLog *trafficLog = nullptr;
     QTimer nextStep;
     QTimer backstop;
     int current = -1;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -369,9 +370,10 @@ void FinderTest::windowChoosesTheFoundPort()
     QVERIFY(list->currentText() != simulator.devicePath());
 
     window.findChild<QAction *>(QStringLiteral("findControllerAction"))->trigger();
-    auto *dialog = window.findChild<FindControllerDialog *>();
+    // It goes once the search has ended.
+    const QPointer<FindControllerDialog> dialog = window.findChild<FindControllerDialog *>();
     QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(dialog->isVisible());
     QTRY_COMPARE(list->currentText(), simulator.devicePath());
     QVERIFY(window.statusBar()->currentMessage().contains(simulator.devicePath()));
     QTRY_VERIFY(!window.findChild<FindControllerDialog *>());
@@ -384,7 +386,7 @@ void FinderTest::windowDialogCancels()
     MainWindow window([ports] { return ports; }, ports);
     window.show();
     window.findController();
-    auto *dialog = window.findChild<FindControllerDialog *>();
+    const QPointer<FindControllerDialog> dialog = window.findChild<FindControllerDialog *>();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->labelText().contains(
         QStringLiteral("Trying %1 (1 of 1)").arg(silent.description().name)));

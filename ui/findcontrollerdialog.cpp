@@ -18,6 +18,8 @@ FindControllerDialog::FindControllerDialog(const QList<PortDescription> &candida
     connect(&search, &ControllerFinder::probing, this, &FindControllerDialog::showProbing);
     connect(&search, &ControllerFinder::finished, this, &FindControllerDialog::onFinished);
     connect(this, &QProgressDialog::canceled, &search, &ControllerFinder::cancel);
+    // Escape rejects the dialog without the canceled signal.
+    connect(this, &QDialog::rejected, &search, &ControllerFinder::cancel);
 }
 
 void FindControllerDialog::start()

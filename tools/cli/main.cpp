@@ -632,8 +632,12 @@ int findControllerCommand(Context &context)
 {
     if (!context.arguments.isEmpty())
         return unexpectedArguments(context, "find");
+    int exitCode = Success;
+    if (!openTrafficLog(context, &exitCode))
+        return exitCode;
     ControllerFinder finder;
     finder.setPortTimeout(context.timeoutSeconds * 1000);
+    finder.setTrafficLog(context.trafficLog.get());
     int tried = 0;
     QObject::connect(&finder, &ControllerFinder::probing,
                      [&tried](const QString &port, int index, int count) {
