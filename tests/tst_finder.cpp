@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -184,6 +186,7 @@ private slots:
     void cliNamesTheAnsweringPort();
     void cliSaysWhenNoneAnswered();
     void cliHelpWarnsAboutResets();
+    void cliStopsAtCtrlC();
     void windowChoosesTheFoundPort();
     void windowDialogCancels();
     void windowOffersNoSearchWhileConnected();
@@ -352,6 +355,26 @@ void FinderTest::cliHelpWarnsAboutResets()
          {"resets many boards", "3D printers, Arduinos", "only runs when asked",
           "skips built-in serial ports", "another program holds"})
         QVERIFY2(text.contains(needle), needle);
+}
+
+void FinderTest::cliStopsAtCtrlC()
+{
+    CandidatePort silent(FarEnd::Silent);
+    QProcess cli;
+    QSignalSpy finished(&cli, &QProcess::finished);
+    QByteArray err;
+    connect(&cli, &QProcess::readyReadStandardError, this,
+            [&] { err += cli.readAllStandardError(); });
+    cli.start(QStringLiteral(GIMBAL_CLI_PATH),
+              {QStringLiteral("find"), QStringLiteral("--port"), silent.description().name,
+               QStringLiteral("--timeout"), QStringLiteral("30")});
+    QTRY_VERIFY_WITH_TIMEOUT(!silent.received().isEmpty(), 10000);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(cli.exitCode(), 128 + SIGINT);
+    QVERIFY2(err.contains("trying"), err.constData());
+    SerialLink again(silent.description().name);
+    QVERIFY(again.open());
 }
 
 void FinderTest::windowChoosesTheFoundPort()
