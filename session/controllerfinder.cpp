@@ -77,10 +77,14 @@ void ControllerFinder::start(const QList<PortDescription> &candidates)
     for (const PortDescription &port : candidates) {
         const auto seen = [&port](const PortDescription &other) { return sameDevice(port, other); };
         if (std::any_of(toTry.cbegin(), toTry.cend(), seen) ||
-            std::any_of(skipped.cbegin(), skipped.cend(), seen))
+            std::any_of(skipped.cbegin(), skipped.cend(),
+                        [&seen](const Skipped &other) { return seen(other.port); }))
             continue;
         QString detail;
-        (skipReason(port, &detail) ? skipped : toTry).append(port);
+        if (const std::optional<PortOutcome> reason = skipReason(port, &detail))
+            skipped.append({port, *reason, detail});
+        else
+            toTry.append(port);
     }
     running = true;
     nextStep.start();
@@ -88,11 +92,8 @@ void ControllerFinder::start(const QList<PortDescription> &candidates)
 
 void ControllerFinder::reportSkipped()
 {
-    for (const PortDescription &port : std::exchange(skipped, {})) {
-        QString detail;
-        const std::optional<PortOutcome> reason = skipReason(port, &detail);
-        emit portResult(port.name, reason.value_or(PortOutcome::BuiltIn), detail);
-    }
+    for (const Skipped &skip : std::exchange(skipped, {}))
+        emit portResult(skip.port.name, skip.outcome, skip.detail);
 }
 
 void ControllerFinder::probeNext()

@@ -77,7 +77,14 @@ private:
     void releaseSession();
     void finish();
 
-    QList<PortDescription> skipped;
+    struct Skipped
+    {
+        PortDescription port;
+        PortOutcome outcome;
+        QString detail;
+    };
+
+    QList<Skipped> skipped;
     QList<PortDescription> toTry;
     QList<PortDescription> answered;
     ControllerSession *session = nullptr;

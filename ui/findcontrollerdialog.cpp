@@ -27,16 +27,16 @@ void FindControllerDialog::start()
     search.start(ports);
 }
 
+// A modal progress dialog runs pending events in setValue(): a Cancel may end the search here.
 void FindControllerDialog::showProbing(const QString &port, int index, int count)
 {
+    setLabelText(tr("Trying %1 (%2 of %3)…").arg(port).arg(index).arg(count));
     setRange(0, count);
     setValue(index - 1);
-    setLabelText(tr("Trying %1 (%2 of %3)…").arg(port).arg(index).arg(count));
 }
 
 void FindControllerDialog::onFinished(const QStringList &found)
 {
-    setValue(maximum());
     emit searchEnded(found, search.wasCancelled());
     close();
 }

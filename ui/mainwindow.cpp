@@ -148,8 +148,9 @@ void MainWindow::onFindEnded(const QList<PortDescription> &ports, const QStringL
                              bool cancelled)
 {
     offerPorts(ports);
-    if (!found.isEmpty() && !connected)
-        form->comboBox->setCurrentIndex(form->comboBox->findText(found.first()));
+    if (const int index = found.isEmpty() ? -1 : form->comboBox->findText(found.first());
+        index >= 0 && !connected)
+        form->comboBox->setCurrentIndex(index);
     if (!found.isEmpty())
         showTemporaryMessage(
             tr("The controller answered on %1.").arg(found.join(QStringLiteral(", "))),
