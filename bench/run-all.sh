@@ -33,6 +33,8 @@ echo "== port list"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_portlist" 201
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
+echo "== gimbal-cli find"
+bash bench/cli-find.sh "$build"
 echo "== latency"
 "$build/bench/harness/latency-probe" 50
 echo "== idle"

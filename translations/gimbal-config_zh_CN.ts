@@ -2,6 +2,85 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>ControllerFinder</name>
+    <message>
+        <source>built-in serial port, not a USB adapter: not tried</source>
+        <translation>内置串口，不是 USB 转接器：未尝试</translation>
+    </message>
+    <message>
+        <source>in use by another program: %1; not tried</source>
+        <translation>正被其他程序使用：%1；未尝试</translation>
+    </message>
+    <message>
+        <source>answered with no readable report (another device, or another baud rate?)</source>
+        <translation>有应答，但没有可读的参数报告（是其他设备，还是波特率不对？）</translation>
+    </message>
+    <message>
+        <source>answered with a damaged report</source>
+        <translation>应答的参数报告已损坏</translation>
+    </message>
+    <message>
+        <source>the device went away while it was tried</source>
+        <translation>尝试期间设备已断开</translation>
+    </message>
+    <message numerus="yes">
+        <source>no answer within %n s</source>
+        <translation>
+            <numerusform>%n 秒内无应答</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+</context>
+<context>
+    <name>ControllerSession</name>
+    <message>
+        <source>the controller&apos;s report is corrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the controller did not finish the calibration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the controller sent no parameters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>after reopening the port the controller holds other values than were written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the device went away</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FindControllerDialog</name>
+    <message>
+        <source>Find the controller</source>
+        <translation>查找控制器</translation>
+    </message>
+    <message>
+        <source>Looking for the controller…</source>
+        <translation>正在查找控制器…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Trying %1 (%2 of %3)…</source>
+        <translation>正在尝试 %1（第 %2 个，共 %3 个）…</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>MainWindow</source>
@@ -243,6 +322,46 @@
         <source>Gyroscope weight</source>
         <translation>陀螺仪权重</translation>
     </message>
+    <message>
+        <source>Find the controller…</source>
+        <translation>查找控制器…</translation>
+    </message>
+    <message>
+        <source>Disconnect first: the controller&apos;s port is open.</source>
+        <translation>请先断开连接：控制器的串口已打开。</translation>
+    </message>
+    <message>
+        <source>The controller answered on %1.</source>
+        <translation>控制器在 %1 上应答。</translation>
+    </message>
+    <message>
+        <source>Finding the controller was cancelled.</source>
+        <translation>已取消查找控制器。</translation>
+    </message>
+    <message>
+        <source>No controller answered on the ports tried.</source>
+        <translation>所尝试的串口上都没有控制器应答。</translation>
+    </message>
+    <message>
+        <source>Write failed: the port refused the data!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system did not take the bytes for the controller, so nothing was written to flash. Disconnect, check the cable and Connect again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Garbled answers: baud rate, cable, or another device on the port?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Something answered %1 requests for the parameters, but never with a whole, readable report. Check that the controller talks at 115200 baud, that the cable is sound, and that no other device is on this port; then Disconnect and Connect again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try each free USB serial adapter for the controller. Opening a port resets many devices, so this runs only when you ask.</source>
+        <translation>逐个尝试空闲的 USB 串口转接器，查找控制器。打开串口会让许多设备复位，因此只在你要求时才运行。</translation>
+    </message>
 </context>
 <context>
     <name>ParameterHelp</name>
@@ -407,6 +526,154 @@
     <message>
         <source>%1 could not be opened: %2.</source>
         <translation>无法打开 %1：%2。</translation>
+    </message>
+    <message>
+        <source>a program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is locked by the file %2, left behind by %3 of the user %4, which no longer runs. Remove the file (as that user, or as root: sudo rm %2), then connect again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>not a parameter report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a JSON object (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key &apos;%1&apos; appears twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown key &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a version %1 %2 file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown source &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown parameter &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parameter &apos;%1&apos; is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parameter &apos;%1&apos; is not a whole number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>parameter &apos;%1&apos; is out of range (%2 to %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile</name>
+    <message>
+        <source>%1: interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no free name for %1%2.json</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes; not a profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 belongs to the user %2 (uid %3), not to you; a profile is only replaced by its owner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is read-only (its permissions are %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile::Platform</name>
+    <message>
+        <source>%1 is %2; only regular files are written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is %2; a profile must be a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file; only regular files are written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RuntimeFolder</name>
+    <message>
+        <source>no private runtime folder: %1; going on without the files kept there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is no folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 belongs to the user %2 (uid %3), not to you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has the mode %2, not 0700</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 does not exist</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

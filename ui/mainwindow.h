@@ -15,6 +15,7 @@
 
 class FormFit;
 class QAbstractSpinBox;
+class QAction;
 class QLabel;
 class TrafficLog;
 // The generated form is named after the window so that its texts live in the "MainWindow"
@@ -32,6 +33,7 @@ public:
     static constexpr int WriteMessageMs = 1000;
     static constexpr int CalibratedMessageMs = 2000;
     static constexpr int DeviceLostMessageMs = 5000;
+    static constexpr int FindMessageMs = 10000;
     // After the read-back, how long a request may go unanswered before it is asked again, and
     // how many requests in all before the window says the controller does not answer.
     static constexpr int ReadBackRetryMs = SessionPolicy::window().retryMs;
@@ -64,6 +66,11 @@ public:
     bool isReadPending() const { return readPending; }
     bool areParametersLoaded() const { return parametersLoaded; }
 
+public slots:
+    // Tries the listed ports for a controller (opening a port resets many devices, so only when
+    // asked) and chooses the first that answered.
+    void findController();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -95,6 +102,8 @@ private slots:
     void on_CompensatepushButton_clicked();
 
 private:
+    void onFindEnded(const QList<PortDescription> &ports, const QStringList &found, bool cancelled);
+    void enableFindController(bool enabled);
     void fillPortList(const QList<PortDescription> &ports);
     void refreshPortList();
     void fitPortListToNames();
@@ -132,4 +141,6 @@ private:
     std::function<QList<PortDescription>()> listPorts;
     // The port the window chose by itself, until the user chooses another.
     QString automaticChoice;
+    // "Find the controller…", enabled only while not connected.
+    QAction *findControllerAction = nullptr;
 };
