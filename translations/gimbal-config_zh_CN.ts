@@ -38,27 +38,27 @@
     <name>ControllerSession</name>
     <message>
         <source>the controller&apos;s report is corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>控制器的参数报告已损坏</translation>
     </message>
     <message>
         <source>the controller did not finish the calibration</source>
-        <translation type="unfinished"></translation>
+        <translation>控制器未完成校准</translation>
     </message>
     <message>
         <source>the controller sent no parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>控制器没有发送参数</translation>
     </message>
     <message>
         <source>after reopening the port the controller holds other values than were written</source>
-        <translation type="unfinished"></translation>
+        <translation>重新打开串口后，控制器中的数值与写入的数值不一致</translation>
     </message>
     <message>
         <source>the device went away</source>
-        <translation type="unfinished"></translation>
+        <translation>设备已断开</translation>
     </message>
     <message>
         <source>interrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>已中断</translation>
     </message>
 </context>
 <context>
@@ -344,19 +344,19 @@
     </message>
     <message>
         <source>Write failed: the port refused the data!</source>
-        <translation type="unfinished"></translation>
+        <translation>写入失败：串口拒绝了数据！</translation>
     </message>
     <message>
         <source>The system did not take the bytes for the controller, so nothing was written to flash. Disconnect, check the cable and Connect again.</source>
-        <translation type="unfinished"></translation>
+        <translation>系统没有接收发往控制器的数据，因此没有任何内容写入闪存。请先断开，检查连接线，然后重新连接。</translation>
     </message>
     <message>
         <source>Garbled answers: baud rate, cable, or another device on the port?</source>
-        <translation type="unfinished"></translation>
+        <translation>应答乱码：波特率不对、连接线有问题，还是串口上接了其他设备？</translation>
     </message>
     <message>
         <source>Something answered %1 requests for the parameters, but never with a whole, readable report. Check that the controller talks at 115200 baud, that the cable is sound, and that no other device is on this port; then Disconnect and Connect again.</source>
-        <translation type="unfinished"></translation>
+        <translation>有设备应答了 %1 次参数请求，但始终没有发回完整、可读的参数报告。请检查控制器的波特率是否为 115200、连接线是否完好、此串口上是否接有其他设备；然后先断开，再重新连接。</translation>
     </message>
     <message>
         <source>Try each free USB serial adapter for the controller. Opening a port resets many devices, so this runs only when you ask.</source>
@@ -529,151 +529,151 @@
     </message>
     <message>
         <source>a program</source>
-        <translation type="unfinished"></translation>
+        <translation>某个程序</translation>
     </message>
     <message>
         <source>%1 is locked by the file %2, left behind by %3 of the user %4, which no longer runs. Remove the file (as that user, or as root: sudo rm %2), then connect again.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 被文件 %2 锁定，该文件是用户 %4 的 %3 留下的，而该程序已不再运行。请删除该文件（以该用户身份，或以 root 身份运行：sudo rm %2），然后重新连接。</translation>
     </message>
 </context>
 <context>
     <name>Profile</name>
     <message>
         <source>not a parameter report</source>
-        <translation type="unfinished"></translation>
+        <translation>不是参数报告</translation>
     </message>
     <message>
         <source>not a JSON object (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>不是 JSON 对象（%1）</translation>
     </message>
     <message>
         <source>the key &apos;%1&apos; appears twice</source>
-        <translation type="unfinished"></translation>
+        <translation>键“%1”出现了两次</translation>
     </message>
     <message>
         <source>unknown key &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>未知的键“%1”</translation>
     </message>
     <message>
         <source>not a version %1 %2 file</source>
-        <translation type="unfinished"></translation>
+        <translation>不是第 %1 版的 %2 文件</translation>
     </message>
     <message>
         <source>unknown source &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>未知的来源“%1”</translation>
     </message>
     <message>
         <source>unknown parameter &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>未知的参数“%1”</translation>
     </message>
     <message>
         <source>parameter &apos;%1&apos; is missing</source>
-        <translation type="unfinished"></translation>
+        <translation>缺少参数“%1”</translation>
     </message>
     <message>
         <source>parameter &apos;%1&apos; is not a whole number</source>
-        <translation type="unfinished"></translation>
+        <translation>参数“%1”不是整数</translation>
     </message>
     <message>
         <source>parameter &apos;%1&apos; is out of range (%2 to %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>参数“%1”超出范围（%2 至 %3）</translation>
     </message>
 </context>
 <context>
     <name>ProfileFile</name>
     <message>
         <source>%1: interrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：已中断</translation>
     </message>
     <message>
         <source>no free name for %1%2.json</source>
-        <translation type="unfinished"></translation>
+        <translation>找不到未被占用的文件名：%1%2.json</translation>
     </message>
     <message>
         <source>%1 is larger than %2 bytes; not a profile</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 大于 %2 字节；不是配置文件</translation>
     </message>
     <message>
         <source>a directory</source>
-        <translation type="unfinished"></translation>
+        <translation>目录</translation>
     </message>
     <message>
         <source>a FIFO</source>
-        <translation type="unfinished"></translation>
+        <translation>FIFO（命名管道）</translation>
     </message>
     <message>
         <source>a socket</source>
-        <translation type="unfinished"></translation>
+        <translation>套接字</translation>
     </message>
     <message>
         <source>a device</source>
-        <translation type="unfinished"></translation>
+        <translation>设备文件</translation>
     </message>
     <message>
         <source>not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>非普通文件</translation>
     </message>
     <message>
         <source>%1 belongs to the user %2 (uid %3), not to you; a profile is only replaced by its owner</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 属于用户 %2（用户 ID %3），而不是你；配置文件只能由其所有者替换</translation>
     </message>
     <message>
         <source>%1 is read-only (its permissions are %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 是只读的（其权限为 %2）</translation>
     </message>
 </context>
 <context>
     <name>ProfileFile::Platform</name>
     <message>
         <source>%1 is %2; only regular files are written</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 是%2；只会写入普通文件</translation>
     </message>
     <message>
         <source>cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取 %1：%2</translation>
     </message>
     <message>
         <source>%1 is %2; a profile must be a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 是%2；配置文件必须是普通文件</translation>
     </message>
     <message>
         <source>%1 is not a regular file; only regular files are written</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 不是普通文件；只会写入普通文件</translation>
     </message>
     <message>
         <source>%1 is read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 是只读的</translation>
     </message>
     <message>
         <source>%1 is not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 不是普通文件</translation>
     </message>
 </context>
 <context>
     <name>RuntimeFolder</name>
     <message>
         <source>no private runtime folder: %1; going on without the files kept there</source>
-        <translation type="unfinished"></translation>
+        <translation>没有私有的运行时文件夹：%1；将不使用其中存放的文件，继续运行</translation>
     </message>
     <message>
         <source>%1 is a symbolic link</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 是符号链接</translation>
     </message>
     <message>
         <source>%1 is no folder</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 不是文件夹</translation>
     </message>
     <message>
         <source>%1 belongs to the user %2 (uid %3), not to you</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 属于用户 %2（用户 ID %3），而不是你</translation>
     </message>
     <message>
         <source>%1 has the mode %2, not 0700</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 的权限模式为 %2，而不是 0700</translation>
     </message>
     <message>
         <source>the temporary folder %1 does not exist</source>
-        <translation type="unfinished"></translation>
+        <translation>临时文件夹 %1 不存在</translation>
     </message>
 </context>
 <context>
