@@ -30,11 +30,6 @@ QString fittedPath(const QString &path, const QString &tail)
     return name.isEmpty() ? path : path.left(start) + name;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProfileFile", text);
-}
-
 Result refused(const QString &error)
 {
     return {Failure::Refused, error, {}};

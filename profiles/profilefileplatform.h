@@ -36,7 +36,6 @@ QString fittedPath(const QString &path, const QString &tail);
 Result cancelledResult(const QString &fileName);
 
 // Shared by both platform halves.
-QString tr(const char *text);
 Result refused(const QString &error);
 bool wasCancelled(const Cancelled &cancelled);
 

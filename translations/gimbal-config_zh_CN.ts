@@ -621,9 +621,6 @@
         <source>%1 is read-only (its permissions are %2)</source>
         <translation>%1 是只读的（其权限为 %2）</translation>
     </message>
-</context>
-<context>
-    <name>ProfileFile::Platform</name>
     <message>
         <source>%1 is %2; only regular files are written</source>
         <translation>%1 是%2；只会写入普通文件</translation>
