@@ -2,7 +2,11 @@
 // SIGTERM, SIGHUP and SIGINT through a self-pipe.
 #include "terminationwatch.h"
 
+#include "unixsignals.h"
+
 #include <QSocketNotifier>
+
+#include <iterator>
 
 #include <csignal>
 
@@ -33,27 +37,10 @@ TerminationWatch::TerminationWatch(QObject *parent)
         while (::read(wakePipe[0], &number, 1) == 1)
             emit terminationRequested(int(number));
     });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    // A second request of the same kind ends the program at once, for when it is stuck.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int number : watchedSignals) {
-        // A program started with a signal ignored (nohup) keeps it ignored.
-        struct sigaction previous = {};
-        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
-            ::sigaction(number, &action, nullptr);
-    }
+    UnixSignals::install(watchedSignals, int(std::size(watchedSignals)), onSignal);
 }
 
 TerminationWatch::~TerminationWatch()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int number : watchedSignals) {
-        struct sigaction current = {};
-        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == onSignal)
-            ::sigaction(number, &action, nullptr);
-    }
+    UnixSignals::restore(watchedSignals, int(std::size(watchedSignals)), onSignal);
 }

@@ -37,6 +37,8 @@ echo "== save settings to a file"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_savesettings" 21
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
+echo "== gimbal-cli find"
+bash bench/cli-find.sh "$build"
 echo "== latency"
 "$build/bench/harness/latency-probe" 50
 echo "== idle"

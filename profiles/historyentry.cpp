@@ -49,14 +49,16 @@ std::optional<qint32> wholeNumber(const QJsonValue &value)
 bool readParameters(const QJsonObject &parameters, WireValues *values, QString *error)
 {
     if (parameters.size() != ParameterCount) {
-        *error = tr("it does not hold the fifteen parameters");
+        *error =
+            QCoreApplication::translate("HistoryEntry", "it does not hold the fifteen parameters");
         return false;
     }
     for (const Parameter &parameter : parameterTable()) {
         const auto value = wholeNumber(parameters.value(QLatin1StringView(parameter.wireName)));
         if (!value) {
-            *error = tr("%1 is missing or not a whole number")
-                         .arg(QLatin1StringView(parameter.wireName));
+            *error =
+                QCoreApplication::translate("HistoryEntry", "%1 is missing or not a whole number")
+                    .arg(QLatin1StringView(parameter.wireName));
             return false;
         }
         (*values)[parameter.reportPosition] = *value;

@@ -71,19 +71,19 @@ Profile Profile::fromController(const WireValues &values)
 
 std::optional<Profile> Profile::fromReport(const Reply &report, QString *error)
 {
-    if (!report.isValidReport()) {
+    if (!report.isMarkedReport()) {
         *error = tr("not a parameter report");
         return std::nullopt;
     }
     const QList<int> unreadable = report.unreadableParts();
-    if (unreadable.isEmpty())
+    if (unreadable.isEmpty() && report.isValidReport())
         return fromController(report.wireValues());
     QStringList parts;
     for (const int position : unreadable)
         parts.append(QStringLiteral("%1 ('%2')")
                          .arg(QLatin1StringView(parameterTable()[position].wireName),
                               report.reportParts.value(position)));
-    *error = parts.join(QStringLiteral(", "));
+    *error = parts.isEmpty() ? tr("not a parameter report") : parts.join(QStringLiteral(", "));
     return std::nullopt;
 }
 

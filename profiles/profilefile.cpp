@@ -30,6 +30,16 @@ QString fittedPath(const QString &path, const QString &tail)
     return name.isEmpty() ? path : path.left(start) + name;
 }
 
+Result refused(const QString &error)
+{
+    return {Failure::Refused, error, {}};
+}
+
+bool wasCancelled(const Cancelled &cancelled)
+{
+    return cancelled && cancelled();
+}
+
 Result cancelledResult(const QString &fileName)
 {
     return {Failure::Cancelled,

@@ -16,26 +16,11 @@ namespace ProfileFile {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProfileFile", text);
-}
-
-Result refused(const QString &error)
-{
-    return {Failure::Refused, error, {}};
-}
-
 Result systemError(const QString &fileName, int error)
 {
     return {Failure::SystemError,
             QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))),
             {}};
-}
-
-bool wasCancelled(const Cancelled &cancelled)
-{
-    return cancelled && cancelled();
 }
 
 bool writeAll(int fd, const QByteArray &contents)
@@ -76,14 +61,14 @@ void syncDirectoryOf(const QString &fileName)
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return tr("a directory");
+        return QCoreApplication::translate("ProfileFile", "a directory");
     if (S_ISFIFO(mode))
-        return tr("a FIFO");
+        return QCoreApplication::translate("ProfileFile", "a FIFO");
     if (S_ISSOCK(mode))
-        return tr("a socket");
+        return QCoreApplication::translate("ProfileFile", "a socket");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("a device");
-    return tr("not a regular file");
+        return QCoreApplication::translate("ProfileFile", "a device");
+    return QCoreApplication::translate("ProfileFile", "not a regular file");
 }
 
 QString userName(uid_t uid)
@@ -108,16 +93,19 @@ std::optional<Result> replacingNotPermitted(const QString &fileName, const struc
 {
     if (status.st_uid != ::geteuid())
         return Result{Failure::NotPermitted,
-                      tr("%1 belongs to the user %2 (uid %3), not to you; a profile is only "
-                         "replaced by its owner")
+                      QCoreApplication::translate(
+                          "ProfileFile",
+                          "%1 belongs to the user %2 (uid %3), not to you; a profile is only "
+                          "replaced by its owner")
                           .arg(fileName, userName(status.st_uid))
                           .arg(status.st_uid),
                       {}};
     if (!(status.st_mode & S_IWUSR))
-        return Result{Failure::NotPermitted,
-                      tr("%1 is read-only (its permissions are %2)")
-                          .arg(fileName, permissionsText(status.st_mode)),
-                      {}};
+        return Result{
+            Failure::NotPermitted,
+            QCoreApplication::translate("ProfileFile", "%1 is read-only (its permissions are %2)")
+                .arg(fileName, permissionsText(status.st_mode)),
+            {}};
     return std::nullopt;
 }
 
@@ -147,7 +135,8 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
     mode_t mode = 0666 & ~mask;
     if (::stat(QFile::encodeName(fileName).constData(), &status) == 0) {
         if (!S_ISREG(status.st_mode))
-            return refused(tr("%1 is %2; only regular files are written")
+            return refused(QCoreApplication::translate("ProfileFile",
+                                                       "%1 is %2; only regular files are written")
                                .arg(fileName, kindOf(status.st_mode)));
         if (const std::optional<Result> notPermitted = replacingNotPermitted(fileName, status))
             return *notPermitted;
@@ -204,13 +193,14 @@ Result openRegular(const QString &fileName, QFile *file)
     const int fd =
         ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return refused(
-            tr("cannot read %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        return refused(QCoreApplication::translate("ProfileFile", "cannot read %1: %2")
+                           .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return refused(
-            tr("%1 is %2; a profile must be a regular file").arg(fileName, kindOf(status.st_mode)));
+            QCoreApplication::translate("ProfileFile", "%1 is %2; a profile must be a regular file")
+                .arg(fileName, kindOf(status.st_mode)));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

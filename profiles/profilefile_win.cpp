@@ -7,25 +7,6 @@
 
 namespace ProfileFile {
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProfileFile", text);
-}
-
-Result refused(const QString &error)
-{
-    return {Failure::Refused, error, {}};
-}
-
-bool wasCancelled(const Cancelled &cancelled)
-{
-    return cancelled && cancelled();
-}
-
-} // namespace
-
 namespace Platform {
 
 qsizetype maxFileNameLength(const QString &)
@@ -43,9 +24,13 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isFile())
         return refused(
-            tr("%1 is not a regular file; only regular files are written").arg(fileName));
+            QCoreApplication::translate("ProfileFile",
+                                        "%1 is not a regular file; only regular files are written")
+                .arg(fileName));
     if (existing.exists() && !existing.isWritable())
-        return {Failure::NotPermitted, tr("%1 is read-only").arg(fileName), {}};
+        return {Failure::NotPermitted,
+                QCoreApplication::translate("ProfileFile", "%1 is read-only").arg(fileName),
+                {}};
     QSaveFile file(fileName);
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
@@ -86,9 +71,11 @@ Result openRegular(const QString &fileName, QFile *file)
 {
     file->setFileName(fileName);
     if (!QFileInfo(fileName).isFile())
-        return refused(tr("%1 is not a regular file").arg(fileName));
+        return refused(
+            QCoreApplication::translate("ProfileFile", "%1 is not a regular file").arg(fileName));
     if (!file->open(QIODevice::ReadOnly))
-        return refused(tr("cannot read %1: %2").arg(fileName, file->errorString()));
+        return refused(QCoreApplication::translate("ProfileFile", "cannot read %1: %2")
+                           .arg(fileName, file->errorString()));
     return {};
 }
 

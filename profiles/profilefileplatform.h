@@ -35,4 +35,8 @@ QString fittedPath(const QString &path, const QString &tail);
 
 Result cancelledResult(const QString &fileName);
 
+// Shared by both platform halves.
+Result refused(const QString &error);
+bool wasCancelled(const Cancelled &cancelled);
+
 } // namespace ProfileFile

@@ -20,6 +20,8 @@ struct Reply
     // For a marked report: positions of words no controller sends (see corruptedReportParts).
     QList<int> corruptedParts;
 
+    // A report with its marker in place, whatever its words hold.
+    bool isMarkedReport() const { return kind == ReplyKind::ParameterReport && markerValid; }
     // A report whose values may be shown and built on.
     bool isValidReport() const
     {
@@ -33,10 +35,10 @@ struct Reply
     {
         return isValidReport() ? decodeReportWireValues(reportParts) : WireValues{};
     }
-    // Report positions whose text was not a whole number in wire units (the window shows 0).
+    // Report positions whose text was not a whole number in wire units; named in refusals.
     QList<int> unreadableParts() const
     {
-        return isValidReport() ? unreadableReportParts(reportParts) : QList<int>{};
+        return isMarkedReport() ? unreadableReportParts(reportParts) : QList<int>{};
     }
 };
 

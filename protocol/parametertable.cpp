@@ -30,23 +30,45 @@ constexpr Parameter decimalParameter(Names names)
 
 // In report order: a row's place is its report position.
 constexpr Parameter rows[] = {
-    integerParameter({"gyroPitchKp", "PitchPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch P")}, 1000, 0, 99),
-    decimalParameter({"gyroPitchKi", "PitchIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch I")}),
-    integerParameter({"gyroPitchKd", "PitchDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch D")}, 1000, 0, 99),
-    integerParameter({"gyroRollKp", "RollPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll P")}, 1000, 0, 99),
-    decimalParameter({"gyroRollKi", "RollIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll I")}),
-    integerParameter({"gyroRollKd", "RollDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll D")}, 1000, 0, 99),
-    integerParameter({"maxPWMmotorPitch", "PitchPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch power")}, 1, 0, 255),
-    integerParameter({"maxPWMmotorRoll", "RollPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll power")}, 1, 0, 255),
-    integerParameter({"minRCPitch", "PitchrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC min")}, 1, -100, 100),
-    integerParameter({"maxRCPitch", "PitchrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC max")}, 1, -100, 100),
-    integerParameter({"minRCRoll", "RollrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC min")}, 1, -100, 100),
-    integerParameter({"maxRCRoll", "RollrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC max")}, 1, -100, 100),
-    integerParameter({"angleOffsetRoll", "RolloffsetspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll custom angle")}, 100,
-                     -80, 80),
-    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch custom angle")}, 100,
-                     -80, 80),
-    integerParameter({"accTimeConstant", "accspinBox", QT_TRANSLATE_NOOP("MainWindow", "Gyroscope weight")}, 1, 0, 50),
+    integerParameter({"gyroPitchKp", "PitchPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch P")},
+                     1000, 0, 99),
+    decimalParameter(
+        {"gyroPitchKi", "PitchIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch I")}),
+    integerParameter({"gyroPitchKd", "PitchDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch D")},
+                     1000, 0, 99),
+    integerParameter({"gyroRollKp", "RollPspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll P")},
+                     1000, 0, 99),
+    decimalParameter(
+        {"gyroRollKi", "RollIdoubleSpinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll I")}),
+    integerParameter({"gyroRollKd", "RollDspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll D")},
+                     1000, 0, 99),
+    integerParameter(
+        {"maxPWMmotorPitch", "PitchPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch power")},
+        1, 0, 255),
+    integerParameter(
+        {"maxPWMmotorRoll", "RollPOWERspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll power")}, 1,
+        0, 255),
+    integerParameter(
+        {"minRCPitch", "PitchrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC min")}, 1,
+        -100, 100),
+    integerParameter(
+        {"maxRCPitch", "PitchrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Pitch RC max")}, 1,
+        -100, 100),
+    integerParameter(
+        {"minRCRoll", "RollrcminspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC min")}, 1, -100,
+        100),
+    integerParameter(
+        {"maxRCRoll", "RollrcmaxspinBox", QT_TRANSLATE_NOOP("MainWindow", "Roll RC max")}, 1, -100,
+        100),
+    integerParameter({"angleOffsetRoll", "RolloffsetspinBox",
+                      QT_TRANSLATE_NOOP("MainWindow", "Roll custom angle")},
+                     100, -80, 80),
+    integerParameter({"angleOffsetPitch", "PitchoffsetspinBox",
+                      QT_TRANSLATE_NOOP("MainWindow", "Pitch custom angle")},
+                     100, -80, 80),
+    integerParameter(
+        {"accTimeConstant", "accspinBox", QT_TRANSLATE_NOOP("MainWindow", "Gyroscope weight")}, 1,
+        0, 50),
 };
 
 static_assert(std::size(rows) == ParameterCount, "ParameterCount counts the rows of the table");

@@ -28,7 +28,7 @@ expect() {
         status=1
     fi
 }
-expect "gimbal-cli " "ports read set write calibrate save load diff history restore help"
+expect "gimbal-cli " "ports find read set write calibrate save load diff history restore help"
 expect "gimbal-cli --port ttyUSB0 s" "set save"
 expect "gimbal-cli --p" "--port"
 expect "gimbal-cli --port ttyUSB0 set gyroRollK" "gyroRollKp= gyroRollKi= gyroRollKd="
@@ -41,6 +41,7 @@ expect "gimbal-cli read --" "--json --explain"
 expect "gimbal-cli ports --" "--json"
 expect "gimbal-cli history --" "--json"
 expect "gimbal-cli restore 3 --w" "--write"
+expect "gimbal-cli find --" "--port --timeout"
 expect "gimbal-cli help gyroPitchK" "gyroPitchKp gyroPitchKi gyroPitchKd"
 expect "gimbal-cli --log-traffic " "<files>"
 [ $status -eq 0 ] && echo "completion offers what it should"

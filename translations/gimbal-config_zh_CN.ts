@@ -117,6 +117,39 @@
     </message>
 </context>
 <context>
+    <name>ControllerFinder</name>
+    <message>
+        <source>built-in serial port, not a USB adapter: not tried</source>
+        <translation>内置串口，不是 USB 转接器：未尝试</translation>
+    </message>
+    <message>
+        <source>in use by another program: %1; not tried</source>
+        <translation>正被其他程序使用：%1；未尝试</translation>
+    </message>
+    <message>
+        <source>answered with no readable report (another device, or another baud rate?)</source>
+        <translation>有应答，但没有可读的参数报告（是其他设备，还是波特率不对？）</translation>
+    </message>
+    <message>
+        <source>answered with a damaged report</source>
+        <translation>应答的参数报告已损坏</translation>
+    </message>
+    <message>
+        <source>the device went away while it was tried</source>
+        <translation>尝试期间设备已断开</translation>
+    </message>
+    <message numerus="yes">
+        <source>no answer within %n s</source>
+        <translation>
+            <numerusform>%n 秒内无应答</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+</context>
+<context>
     <name>ControllerSession</name>
     <message>
         <source>the controller&apos;s report is corrupted</source>
@@ -141,6 +174,25 @@
     <message>
         <source>interrupted</source>
         <translation>已中断</translation>
+    </message>
+</context>
+<context>
+    <name>FindControllerDialog</name>
+    <message>
+        <source>Find the controller</source>
+        <translation>查找控制器</translation>
+    </message>
+    <message>
+        <source>Looking for the controller…</source>
+        <translation>正在查找控制器…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Trying %1 (%2 of %3)…</source>
+        <translation>正在尝试 %1（第 %2 个，共 %3 个）…</translation>
     </message>
 </context>
 <context>
@@ -210,6 +262,14 @@
     <message>
         <source>its time, port or origin is missing</source>
         <translation>缺少时间、端口或来源</translation>
+    </message>
+    <message>
+        <source>it does not hold the fifteen parameters</source>
+        <translation>其中没有全部十五个参数</translation>
+    </message>
+    <message>
+        <source>%1 is missing or not a whole number</source>
+        <translation>%1 缺失或不是整数</translation>
     </message>
 </context>
 <context>
@@ -584,6 +644,30 @@
         <source>Save the entry as a profile</source>
         <translation>把记录另存为配置文件</translation>
     </message>
+    <message>
+        <source>Find the controller…</source>
+        <translation>查找控制器…</translation>
+    </message>
+    <message>
+        <source>Try each free USB serial adapter for the controller. Opening a port resets many devices, so this runs only when you ask.</source>
+        <translation>逐个尝试空闲的 USB 串口转接器，查找控制器。打开串口会让许多设备复位，因此只在你要求时才运行。</translation>
+    </message>
+    <message>
+        <source>Disconnect first: the controller&apos;s port is open.</source>
+        <translation>请先断开连接：控制器的串口已打开。</translation>
+    </message>
+    <message>
+        <source>The controller answered on %1.</source>
+        <translation>控制器在 %1 上应答。</translation>
+    </message>
+    <message>
+        <source>Finding the controller was cancelled.</source>
+        <translation>已取消查找控制器。</translation>
+    </message>
+    <message>
+        <source>No controller answered on the ports tried.</source>
+        <translation>所尝试的串口上都没有控制器应答。</translation>
+    </message>
 </context>
 <context>
     <name>ParameterHelp</name>
@@ -843,12 +927,9 @@
         <source>%1 is read-only (its permissions are %2)</source>
         <translation>%1 是只读的（权限为 %2）</translation>
     </message>
-</context>
-<context>
-    <name>ProfileFile::Platform</name>
     <message>
         <source>%1 is %2; only regular files are written</source>
-        <translation>%1 是%2；只写入普通文件</translation>
+        <translation>%1 是%2；只会写入普通文件</translation>
     </message>
     <message>
         <source>cannot read %1: %2</source>
@@ -860,7 +941,7 @@
     </message>
     <message>
         <source>%1 is not a regular file; only regular files are written</source>
-        <translation>%1 不是普通文件；只写入普通文件</translation>
+        <translation>%1 不是普通文件；只会写入普通文件</translation>
     </message>
     <message>
         <source>%1 is read-only</source>

@@ -3,6 +3,7 @@
 
 #include "commandlines.h"
 #include "comparedialog.h"
+#include "findcontrollerdialog.h"
 #include "formfit.h"
 #include "historydialog.h"
 #include "historystore.h"
@@ -77,6 +78,11 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
     connect(form->comboBox, &QComboBox::currentIndexChanged, this,
             &MainWindow::showChosenPortDetails);
     offerPorts(firstPorts);
+    findControllerAction = new QAction(tr("Find the controller…"), this);
+    findControllerAction->setObjectName(QStringLiteral("findControllerAction"));
+    connect(findControllerAction, &QAction::triggered, this, &MainWindow::findController);
+    windowActions->addExtraAction(findControllerAction);
+    enableFindController(true);
     form->comboBox->installEventFilter(this);
     paintBackground();
     nameBoxesForAssistiveTechnology();
@@ -138,6 +144,47 @@ void MainWindow::offerPorts(const QList<PortDescription> &ports)
             automaticChoice = form->comboBox->currentText();
     }
     showChosenPortDetails();
+}
+
+void MainWindow::enableFindController(bool enabled)
+{
+    findControllerAction->setEnabled(enabled);
+    findControllerAction->setStatusTip(
+        enabled ? tr("Try each free USB serial adapter for the controller. Opening a port "
+                     "resets many devices, so this runs only when you ask.")
+                : tr("Disconnect first: the controller's port is open."));
+}
+
+void MainWindow::findController()
+{
+    if (connected || findChild<FindControllerDialog *>())
+        return;
+    const QList<PortDescription> ports = listPorts();
+    auto *dialog = new FindControllerDialog(ports, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &FindControllerDialog::searchEnded, this,
+            [this, ports](const QStringList &found, bool cancelled) {
+                onFindEnded(ports, found, cancelled);
+            });
+    dialog->open();
+    dialog->start();
+}
+
+void MainWindow::onFindEnded(const QList<PortDescription> &ports, const QStringList &found,
+                             bool cancelled)
+{
+    offerPorts(ports);
+    if (const int index = found.isEmpty() ? -1 : form->comboBox->findText(found.first());
+        index >= 0 && !connected)
+        form->comboBox->setCurrentIndex(index);
+    if (!found.isEmpty())
+        showTemporaryMessage(
+            tr("The controller answered on %1.").arg(found.join(QStringLiteral(", "))),
+            FindMessageMs);
+    else if (cancelled)
+        showTemporaryMessage(tr("Finding the controller was cancelled."), FindMessageMs);
+    else
+        showTemporaryMessage(tr("No controller answered on the ports tried."), FindMessageMs);
 }
 
 void MainWindow::showChosenPortDetails()
@@ -327,6 +374,7 @@ void MainWindow::on_OpenpushButton_clicked()
     readSinceConnect = false;
     flashState.startConnection();
     refreshFlashMarks();
+    enableFindController(false);
 }
 
 void MainWindow::on_ClosepushButton_clicked()
@@ -341,6 +389,7 @@ void MainWindow::showDisconnected()
 {
     form->comboBox->setEnabled(true);
     connected = false;
+    enableFindController(true);
     showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
     form->OpenpushButton->setEnabled(true);
     if (!pendingSaveFile.isEmpty())

@@ -21,6 +21,7 @@ class CompareDialog;
 class FormFit;
 class HistoryStore;
 class QAbstractSpinBox;
+class QAction;
 class QLabel;
 class TrafficLog;
 class WindowActions;
@@ -40,6 +41,7 @@ public:
     static constexpr int CalibratedMessageMs = 2000;
     static constexpr int DeviceLostMessageMs = 5000;
     static constexpr int FileMessageMs = 5000;
+    static constexpr int FindMessageMs = 10000;
     // After the read-back, how long a request may go unanswered before it is asked again, and
     // how many requests in all before the window says the controller does not answer.
     static constexpr int ReadBackRetryMs = SessionPolicy::window().retryMs;
@@ -85,6 +87,10 @@ public:
     const FlashState &flash() const { return flashState; }
     // Where the history is kept; made on first use.
     HistoryStore &history();
+public slots:
+    // Tries the listed ports for a controller (opening a port resets many devices, so only when
+    // asked) and chooses the first that answered.
+    void findController();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -118,6 +124,8 @@ private slots:
     void on_CompensatepushButton_clicked();
 
 private:
+    void onFindEnded(const QList<PortDescription> &ports, const QStringList &found, bool cancelled);
+    void enableFindController(bool enabled);
     void fillPortList(const QList<PortDescription> &ports);
     void refreshPortList();
     void fitPortListToNames();
@@ -193,4 +201,6 @@ private:
     Protocol::WireValues heldValues{};
     bool readSinceConnect = false;
     int boxValuesSent = 0;
+    // "Find the controller…", enabled only while not connected.
+    QAction *findControllerAction = nullptr;
 };

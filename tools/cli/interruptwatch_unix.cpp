@@ -2,7 +2,13 @@
 // SIGINT, SIGTERM and SIGHUP through a self-pipe.
 #include "interruptwatch.h"
 
+#include "interruptwatch_p.h"
+
+#include "unixsignals.h"
+
 #include <QSocketNotifier>
+
+#include <iterator>
 
 #include <csignal>
 
@@ -11,8 +17,9 @@
 
 namespace {
 
-InterruptWatch *theWatch = nullptr;
-volatile std::sig_atomic_t receivedSignal = 0;
+using InterruptWatchState::receivedSignal;
+using InterruptWatchState::theWatch;
+
 int wakePipe[2] = {-1, -1};
 constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -26,16 +33,6 @@ void onSignal(int number)
 
 } // namespace
 
-InterruptWatch *InterruptWatch::instance()
-{
-    return theWatch;
-}
-
-int InterruptWatch::pendingSignal()
-{
-    return int(receivedSignal);
-}
-
 InterruptWatch::InterruptWatch(QObject *parent)
     : QObject(parent)
 {
@@ -44,29 +41,12 @@ InterruptWatch::InterruptWatch(QObject *parent)
         return;
     auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &InterruptWatch::deliver);
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    // A second signal of the same kind ends the program at once, for when it is stuck.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int number : watchedSignals) {
-        // A program started with a signal ignored (nohup) keeps it ignored.
-        struct sigaction previous = {};
-        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
-            ::sigaction(number, &action, nullptr);
-    }
+    UnixSignals::install(watchedSignals, int(std::size(watchedSignals)), onSignal);
 }
 
 InterruptWatch::~InterruptWatch()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int number : watchedSignals) {
-        struct sigaction current = {};
-        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == onSignal)
-            ::sigaction(number, &action, nullptr);
-    }
+    UnixSignals::restore(watchedSignals, int(std::size(watchedSignals)), onSignal);
     theWatch = nullptr;
 }
 

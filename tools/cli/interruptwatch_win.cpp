@@ -2,6 +2,8 @@
 // The console's Ctrl-C, Ctrl-Break and close events.
 #include "interruptwatch.h"
 
+#include "interruptwatch_p.h"
+
 #include <QCoreApplication>
 
 #include <csignal>
@@ -10,8 +12,8 @@
 
 namespace {
 
-InterruptWatch *theWatch = nullptr;
-volatile std::sig_atomic_t receivedSignal = 0;
+using InterruptWatchState::receivedSignal;
+using InterruptWatchState::theWatch;
 
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
@@ -27,16 +29,6 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 }
 
 } // namespace
-
-InterruptWatch *InterruptWatch::instance()
-{
-    return theWatch;
-}
-
-int InterruptWatch::pendingSignal()
-{
-    return int(receivedSignal);
-}
 
 InterruptWatch::InterruptWatch(QObject *parent)
     : QObject(parent)

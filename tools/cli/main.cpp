@@ -4,6 +4,7 @@
 #include "boxvalueparser.h"
 #include "commandlines.h"
 #include "commandprogress.h"
+#include "controllerfinder.h"
 #include "controllersession.h"
 #include "historystore.h"
 #include "interruptwatch.h"
@@ -90,25 +91,33 @@ bool interrupted()
 
 using Outcome = ControllerSession::Outcome;
 
-// Runs the event loop until the session's operation ends, the deadline passes or the user
-// interrupts the program: the one place where this program waits. An operation that did not end
-// by itself is cancelled.
+// Runs the event loop until `sender` emits `done`, the deadline passes or the user interrupts
+// the program: the one place where this program waits.
+template <typename Sender, typename Signal>
+void waitForSignal(const Sender *sender, Signal done, QDeadlineTimer deadline)
+{
+    if (InterruptWatch::pendingSignal() != 0)
+        return;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(sender, done, &loop, &QEventLoop::quit);
+    if (InterruptWatch *watch = InterruptWatch::instance())
+        QObject::connect(watch, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
+    timeout.start(int(std::max<qint64>(0, deadline.remainingTime())));
+    loop.exec();
+}
+
+// Waits until the session's operation ends; an operation that did not end by itself is
+// cancelled.
 Outcome waitFor(ControllerSession &session, QDeadlineTimer deadline)
 {
     Outcome outcome = Outcome::Cancelled;
     const QMetaObject::Connection recorder = QObject::connect(
         &session, &ControllerSession::finished, [&outcome](Outcome ended) { outcome = ended; });
-    if (session.isBusy() && InterruptWatch::pendingSignal() == 0) {
-        QEventLoop loop;
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&session, &ControllerSession::finished, &loop, &QEventLoop::quit);
-        if (InterruptWatch *watch = InterruptWatch::instance())
-            QObject::connect(watch, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
-        timeout.start(int(std::max<qint64>(0, deadline.remainingTime())));
-        loop.exec();
-    }
+    if (session.isBusy())
+        waitForSignal(&session, &ControllerSession::finished, deadline);
     if (session.isBusy())
         session.cancel();
     QObject::disconnect(recorder);
@@ -118,6 +127,8 @@ Outcome waitFor(ControllerSession &session, QDeadlineTimer deadline)
 struct Context
 {
     QString port;
+    // Every --port given, for find.
+    QStringList givenPorts;
     int timeoutSeconds = 12;
     QString trafficLogName;
     std::unique_ptr<TrafficLog> trafficLog;
@@ -739,6 +750,55 @@ int restoreCommand(Context &context)
         QStringLiteral("history entry %1 (%2)").arg(number).arg(entry.time.toString(Qt::ISODate)));
 }
 
+// Opening a port resets many devices, so only USB adapters nobody holds are tried, and only
+// when asked.
+int findControllerCommand(Context &context)
+{
+    if (!context.arguments.isEmpty())
+        return unexpectedArguments(context, "find");
+    int exitCode = Success;
+    if (!openTrafficLog(context, &exitCode))
+        return exitCode;
+    ControllerFinder finder;
+    finder.setPortTimeout(context.timeoutSeconds * 1000);
+    finder.setTrafficLog(context.trafficLog.get());
+    int tried = 0;
+    QObject::connect(&finder, &ControllerFinder::probing,
+                     [&tried](const QString &port, int index, int count) {
+                         tried = count;
+                         std::fprintf(stderr, "gimbal-cli: trying %s (%d of %d)...\n",
+                                      qPrintable(port), index, count);
+                     });
+    QObject::connect(
+        &finder, &ControllerFinder::portResult,
+        [](const QString &port, ControllerFinder::PortOutcome outcome, const QString &detail) {
+            if (outcome == ControllerFinder::PortOutcome::Answered)
+                std::fprintf(stderr, "gimbal-cli: %s: answered\n", qPrintable(port));
+            else if (outcome != ControllerFinder::PortOutcome::Cancelled)
+                std::fprintf(stderr, "gimbal-cli: %s: %s\n", qPrintable(port), qPrintable(detail));
+        });
+    const QList<PortDescription> candidates = portChoices(context.givenPorts, describedPorts());
+    finder.start(candidates);
+    // Each port is bounded by the finder itself; this only keeps a stuck system from hanging.
+    waitForSignal(&finder, &ControllerFinder::finished,
+                  QDeadlineTimer(qint64(candidates.size() + 1) * context.timeoutSeconds * 3000));
+    finder.cancel();
+    if (interrupted())
+        return ControllerFailure;
+    const QList<PortDescription> found = finder.found();
+    for (const PortDescription &port : found)
+        std::printf("%s\t%s\n", qPrintable(port.name), qPrintable(listed(port.facts())));
+    if (!found.isEmpty())
+        return Success;
+    if (tried == 0)
+        return complain(ControllerFailure, QStringLiteral("no port to try: no USB serial adapter "
+                                                          "is free (name one with --port)"));
+    return complain(
+        ControllerFailure,
+        QStringLiteral("no controller answered on the %1 tried")
+            .arg(tried == 1 ? QStringLiteral("port") : QStringLiteral("%1 ports").arg(tried)));
+}
+
 struct Command
 {
     const char *name;
@@ -751,6 +811,8 @@ struct Command
 const Command commands[] = {
     {"ports", "ports [--json]", "List the serial ports, what each is and whether you may use it.",
      listPorts, false},
+    {"find", "find", "Name the port a controller answers on (opens ports: see find --help).",
+     findControllerCommand, false},
     {"read", "read [--json|--explain]", "Print the controller's parameters.", readCommand, true},
     {"set", "set NAME=VALUE... [--write]",
      "Change parameters, in the window's units; --write verifies and stores them.", setCommand,
@@ -809,10 +871,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Serial port name or device path."),
+                                  QStringLiteral("Serial port name or device path (find: "
+                                                 "repeatable, tried as well)."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long to wait for the controller (12)."),
+                                     QStringLiteral("How long to wait for the controller (12; "
+                                                    "find: on each port)."),
                                      QStringLiteral("SECONDS"), QStringLiteral("12"));
     const QCommandLineOption logTraffic(QStringLiteral("log-traffic"),
                                         QStringLiteral("Record every byte sent and received."),
@@ -835,6 +899,16 @@ int main(int argc, char *argv[])
         }
         if (qstrcmp(command->name, "ports") == 0 || qstrcmp(command->name, "history") == 0)
             parser.addOption({QStringLiteral("json"), QStringLiteral("Print a JSON array.")});
+        if (qstrcmp(command->name, "find") == 0)
+            parser.setApplicationDescription(
+                parser.applicationDescription() +
+                QStringLiteral(
+                    "\n\nfind opens each USB serial adapter in turn, asks for a report as read "
+                    "does and closes it again; it prints the ports that answered (exit 0) or "
+                    "says that none did (exit 1). Opening a port resets many boards and other "
+                    "devices (3D printers, Arduinos), so find only runs when asked, skips "
+                    "built-in serial ports and ports another program holds, and tries each "
+                    "--port given as well. --timeout bounds the wait on each port."));
         if (qstrcmp(command->name, "write") == 0)
             parser.addOption(
                 {QStringLiteral("verify"),
@@ -866,6 +940,7 @@ int main(int argc, char *argv[])
     context.parser = &parser;
     context.arguments = parser.positionalArguments().mid(1);
     context.port = parser.value(port);
+    context.givenPorts = parser.values(port);
     bool ok = false;
     context.timeoutSeconds = parser.value(timeout).toInt(&ok);
     if (!ok || context.timeoutSeconds <= 0)
