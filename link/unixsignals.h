@@ -7,9 +7,9 @@ namespace UnixSignals {
 
 using Handler = void (*)(int);
 
-// Installs `handler` for each of the signal numbers, except one the program was started with ignored
-// (nohup): that stays ignored. A second signal of the same kind ends the program at once, for
-// when it is stuck.
+// Installs `handler` for each of the signal numbers, except one the program was started with
+// ignored (nohup): that stays ignored. A second signal of the same kind ends the program at once,
+// for when it is stuck.
 void install(const int *numbers, int count, Handler handler);
 // Puts back the default action wherever `handler` is still installed.
 void restore(const int *numbers, int count, Handler handler);
