@@ -55,6 +55,17 @@ int widestAdvance(const QFontMetrics &metrics, const QStringList &texts)
     return widest;
 }
 
+// The widest value a spin box must show. A value the controller does not hold in flash yet is
+// shown in bold, so the bold face must fit too.
+int widestValueAdvance(const QAbstractSpinBox *box)
+{
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QStringList texts = extremeTexts(box);
+    return std::max(widestAdvance(box->fontMetrics(), texts),
+                    widestAdvance(QFontMetrics(bold), texts));
+}
+
 QStyleOptionButton buttonOption(const QPushButton *button)
 {
     QStyleOptionButton option;
@@ -126,7 +137,7 @@ QSize wholeSize(const QWidget *widget)
     // editor a pixel or two short of them; its height is fixed.
     if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget)) {
         QSize size(box->minimumSizeHint().width(), box->sizeHint().height());
-        const int widest = widestAdvance(metrics, extremeTexts(box));
+        const int widest = widestValueAdvance(box);
         for (int tries = 0; tries < 3; ++tries) {
             const int shortBy = widest - spinBoxTextArea(box, size).width();
             if (shortBy <= 0)
@@ -213,7 +224,7 @@ bool FormFit::showsWhole(const QWidget *widget)
     if (const auto *button = qobject_cast<const QPushButton *>(widget))
         return fits(metrics.horizontalAdvance(button->text()), buttonTextArea(button));
     if (const auto *box = qobject_cast<const QAbstractSpinBox *>(widget))
-        return fits(widestAdvance(metrics, extremeTexts(box)), spinBoxTextArea(box, box->size()));
+        return fits(widestValueAdvance(box), spinBoxTextArea(box, box->size()));
     return true;
 }
 
