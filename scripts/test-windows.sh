@@ -133,8 +133,17 @@ check "the simulator's flash holds it" grep -qx 'gyroRollKp 15000' "$work/sim-st
 check "diff against the saved file differs (1)" cli_is 1 --port COM1 diff "$(winpath "$work/before.json")"
 check "load --write" cli_is 0 --port COM1 load "$(winpath "$work/before.json")" --write
 check "diff after load is the same (0)" cli_is 0 --port COM1 diff "$(winpath "$work/before.json")"
-check "find --port COM1 names the simulator's port (exit 0)" \
-    prints_on_stdout $'^COM1\t' find --port COM1 --timeout 5
+# Names the port on stdout; on a failure everything it said is shown.
+find_names_com1() {
+    local output status=0
+    output=$(RUN_TIMEOUT=60 run "$stage/gimbal-cli.exe" find --port COM1 --timeout 5 2>&1) ||
+        status=$?
+    output=${output//$'\r'/}
+    grep -qE $'^COM1\t' <<<"$output" && [ "$status" -eq 0 ] && return 0
+    echo "exit $status: $output" >&2
+    return 1
+}
+check "find --port COM1 names the simulator's port (exit 0)" find_names_com1
 # COM1 is listed by Windows without USB ids, as a built-in port: find leaves it alone unless named.
 check "find alone skips the built-in COM1" sh -c \
     "timeout 60 wine '$stage/gimbal-cli.exe' find --timeout 2 </dev/null 2>&1 | tr -d '\r' | grep -q 'COM1: built-in serial port'"
