@@ -235,7 +235,8 @@ pids+=($!)
 check "the installed program starts" wait_until 60 window_named '^GUI-1\.4$'
 pkill -9 -f 'gimbal-config.exe'
 RUN_TIMEOUT=120 run "$installed/Uninstall.exe" /S >/dev/null 2>&1
-check "the uninstaller removes the programs" wait_until 60 test ! -e "$installed/gimbal-config.exe"
+# The silent uninstaller finishes in a copy of itself after the first process has ended.
+check "the uninstaller removes the programs" wait_until 180 test ! -e "$installed/gimbal-config.exe"
 
 step "done"
 if [ $failures -ne 0 ]; then
