@@ -37,11 +37,13 @@ std::optional<HistoryEntry> HistoryStore::read(const QFileInfo &info, QString *e
         *error = file.errorString();
         return std::nullopt;
     }
-    if (file.size() > HistoryEntry::MaxFileBytes) {
+    // Read one byte past the bound, so a file that grows after opening is caught too.
+    const QByteArray json = file.read(HistoryEntry::MaxFileBytes + 1);
+    if (json.size() > HistoryEntry::MaxFileBytes) {
         *error = tr("too large");
         return std::nullopt;
     }
-    auto entry = HistoryEntry::fromJson(file.readAll(), error);
+    auto entry = HistoryEntry::fromJson(json, error);
     if (entry)
         entry->fileName = info.filePath();
     return entry;
