@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QThread>
 
 #include <algorithm>
@@ -137,8 +139,12 @@ void SerialLink::close()
     quietTimer.stop();
     burstLimitTimer.stop();
     watchForHangUp(false);
-    if (!port.isOpen())
+    if (!port.isOpen() || closing)
         return;
+    const QScopedValueRollback<bool> closingNow(closing, true);
+    // While it drains, what the port reports reaches nobody: a handler that closed or wrote
+    // would pull the port from under Qt's own wait, which Qt for Windows does not survive.
+    const QSignalBlocker quietWhileDraining(port);
     // A line that drains gets as long as its queue needs; one that takes nothing for half a
     // second has stopped reading and is given up on at once.
     const QDeadlineTimer deadline(drainBoundMs(port.bytesToWrite()));

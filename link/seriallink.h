@@ -88,4 +88,5 @@ private:
     TrafficLog *trafficLog = nullptr;
     int timeoutMs = 0;
     bool releasingLostDevice = false;
+    bool closing = false;
 };

@@ -37,6 +37,7 @@ private slots:
     void hangUpIsNoticedWithoutAWrite();
     void closeDrainsABurstThatTakesSeconds();
     void closeGivesUpOnADeviceThatStoppedReading();
+    void closeIsNotReenteredByWhatArrivesMeanwhile();
     void drainBoundGrowsWithTheQueue_data();
     void drainBoundGrowsWithTheQueue();
     void openFailureSaysWhy_data();
@@ -333,6 +334,29 @@ void SerialLinkTest::closeGivesUpOnADeviceThatStoppedReading()
     // Half a second without progress ends it, not the minutes the queue would need.
     QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
     QVERIFY(!link.isOpen());
+}
+
+// An answer that lands while close() waits for the queue must not reach a handler that would
+// close or write again from inside that wait (Qt for Windows dereferences its freed notifier).
+void SerialLinkTest::closeIsNotReenteredByWhatArrivesMeanwhile()
+{
+    PseudoTerminalPair pty;
+    SerialLink link(pty.devicePath());
+    QVERIFY(link.open());
+    int reached = 0;
+    const auto closeAgain = [&] {
+        ++reached;
+        link.write("VMR \n");
+        link.close();
+    };
+    connect(&link, &SerialLink::bytesArrived, this, closeAgain);
+    connect(&link, &SerialLink::readyRead, this, closeAgain);
+    connect(&link, &SerialLink::deviceLost, this, closeAgain);
+    link.write(QByteArray(256 * 1024, 'v')); // more than the driver takes: close has to wait
+    pty.write(QByteArray(600, 'a'));
+    link.close();
+    QVERIFY(!link.isOpen());
+    QCOMPARE(reached, 0);
 }
 
 void SerialLinkTest::drainBoundGrowsWithTheQueue_data()
