@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "pluginfolder.h"
 #include "portlist.h"
+#include "portlocksweeper.h"
 #include "portreleaseatexit.h"
 #include "singleapplication.h"
 #include "terminationwatch.h"
@@ -138,6 +139,7 @@ int main(int argc, char *argv[])
 {
     if (asksForHelpOrVersion(argc, argv))
         showHelpOrVersion(argc, argv);
+    PortLockSweeper::start();
 
     SingleApplication app(QStringLiteral("my_app_id"), argc, argv);
     // Ended from outside, the window closes as Exit closes it, without the question, and the

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Why a serial port will not open, in plain words, so that a user can fix it.
 namespace PortDiagnosis {
@@ -24,6 +25,10 @@ QString describeHolders(const QList<Holder> &holders);
 // Why this user may not read and write the device, with the usual fix where one is right;
 // empty when the user may.
 QString accessProblem(const QString &devicePath);
+
+// The folders where QSerialPort keeps its lock files ("LCK..<name>"), in its order; none on
+// systems that keep no such files.
+QStringList lockFolders();
 
 // The reason an open of the port failed: missing, not permitted, or held by another program.
 QString openFailureReason(const QString &portName, const QString &systemError);

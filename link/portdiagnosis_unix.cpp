@@ -62,20 +62,6 @@ QString lockFileName(const QString &devicePath)
     return QStringLiteral("/LCK..") + name.replace(u'/', u'_');
 }
 
-// Where QSerialPort looks for its lock files, in its order.
-QStringList lockDirectories()
-{
-    return {QStringLiteral("/var/lock"),
-            QStringLiteral("/etc/locks"),
-            QStringLiteral("/var/spool/locks"),
-            QStringLiteral("/var/spool/uucp"),
-            QStringLiteral("/tmp"),
-            QStringLiteral("/var/tmp"),
-            QStringLiteral("/var/lock/lockdev"),
-            QStringLiteral("/run/lock"),
-            QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
-}
-
 std::optional<LockFile> readLockFile(const QString &path)
 {
     QFile lock(path);
@@ -102,7 +88,7 @@ std::optional<LockFile> readLockFile(const QString &path)
 QList<Holder> lockHolders(const QString &devicePath)
 {
     QList<Holder> holders;
-    for (const QString &directory : lockDirectories()) {
+    for (const QString &directory : lockFolders()) {
         if (const std::optional<LockFile> lock = readLockFile(directory + lockFileName(devicePath));
             lock && lock->holderRuns)
             holders.append(lock->holder);
@@ -114,7 +100,7 @@ QList<Holder> lockHolders(const QString &devicePath)
 // the file is or where it may make one.
 std::optional<LockFile> lockFileInUse(const QString &devicePath)
 {
-    for (const QString &directory : lockDirectories()) {
+    for (const QString &directory : lockFolders()) {
         const QFileInfo folder(directory);
         const QString path = directory + lockFileName(devicePath);
         if (!folder.isReadable() || (!QFile::exists(path) && !folder.isWritable()))
@@ -189,6 +175,19 @@ QString staleLockReason(const QString &devicePath)
 }
 
 } // namespace
+
+QStringList lockFolders()
+{
+    return {QStringLiteral("/var/lock"),
+            QStringLiteral("/etc/locks"),
+            QStringLiteral("/var/spool/locks"),
+            QStringLiteral("/var/spool/uucp"),
+            QStringLiteral("/tmp"),
+            QStringLiteral("/var/tmp"),
+            QStringLiteral("/var/lock/lockdev"),
+            QStringLiteral("/run/lock"),
+            QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
+}
 
 QString devicePath(const QString &portName)
 {

@@ -16,6 +16,11 @@ QString devicePath(const QString &portName)
     return portName;
 }
 
+QStringList lockFolders()
+{
+    return {};
+}
+
 QList<Holder> holdersOf(const QString &)
 {
     return {};

@@ -3,12 +3,14 @@
 // late or never, and the small untruths around them: every case must leave the user told
 // exactly what the controller, its flash and the folder now hold.
 #include "cliprocess.h"
+#include "portdiagnosis.h"
 #include "pseudoterminalpair.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,7 @@ private slots:
     void interruptedBeforeAnythingWasSent();
     void interruptedSaveLeavesNoTemporaryFile();
     void readAfterInterruptedRunIsNotStale();
+    void killedRunLeavesNoLockFile();
     void duplicateKeysAreRefused_data();
     void duplicateKeysAreRefused();
     void trafficLogFailuresNameTheFile_data();
@@ -233,6 +236,30 @@ void InterruptionsTest::readAfterInterruptedRunIsNotStale()
         QCOMPARE(cli.finish(), 130);
     }
     QCOMPARE(workingRollP(), QByteArray("15"));
+}
+
+// A killed process runs none of its own code; what it started with removes the port's lock
+// file, which would keep every other user from the port.
+void InterruptionsTest::killedRunLeavesNoLockFile()
+{
+    startSimulator({QStringLiteral("--silent")});
+    const QString name =
+        QStringLiteral("/LCK..") + simulator->devicePath().mid(5).replace(u'/', u'_');
+    const auto lockFiles = [&name] {
+        QStringList found;
+        for (const QString &folder : PortDiagnosis::lockFolders()) {
+            if (QFile::exists(folder + name))
+                found.append(folder + name);
+        }
+        return found;
+    };
+    QVERIFY2(lockFiles().isEmpty(), qPrintable(lockFiles().join(u' ')));
+    RunningCli cli(withPort({QStringLiteral("read")}));
+    QVERIFY(waitForLine(log, "TSM"));
+    QVERIFY(!lockFiles().isEmpty());
+    cli.signal(SIGKILL);
+    cli.finish();
+    QTRY_VERIFY2_WITH_TIMEOUT(lockFiles().isEmpty(), qPrintable(lockFiles().join(u' ')), 10000);
 }
 
 void InterruptionsTest::duplicateKeysAreRefused_data()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A connected window that is ended from outside (SIGTERM, SIGHUP, SIGINT) or loses its X server
-# lets go of the port and of the port's lock file, so that another user can open the port at
-# once. Real signals, a real X server killed under the window, the real simulator.
+# A connected window that is ended from outside (SIGTERM, SIGHUP, SIGINT, SIGKILL) or loses its
+# X server lets go of the port and of the port's lock file, so that another user can open the
+# port at once. Real signals, a real X server killed under the window, the real simulator.
 set -euo pipefail
 # Job control, so that programs started in the background do not start with SIGINT ignored.
 set -m
@@ -62,15 +62,24 @@ start_connected_window() {
 # The window has ended, its lock file is gone and another program (another user, when this runs
 # as root) reads the controller through the port.
 check_released() {
-    local what=$1 expected_status=$2 status=0
+    local what=$1 expected_status=$2 status=0 reader=("${other_user[@]+"${other_user[@]}"}")
+    # A killed process cannot take back the exclusive mode it set on the terminal: a pseudo-
+    # terminal keeps it while its other end is open (a real adapter's ends with the last close),
+    # so only root may read it again here.
+    [ "${3:-}" != unclean ] || reader=()
     wait_until 20 eval '! kill -0 $window_pid 2>/dev/null' || fail "$what: the window still runs"
     wait "$window_pid" || status=$?
     [ "$status" -eq "$expected_status" ] || fail "$what: the window ended with $status"
-    ! lock_file_of "$device" >/dev/null || fail "$what: $(lock_file_of "$device") is left"
-    "${other_user[@]}" "$cli" --port "$device" --timeout 5 read >"$work/read.out" 2>>"$work/cli.log" ||
+    wait_until 10 eval '! lock_file_of "$device" >/dev/null' ||
+        fail "$what: $(lock_file_of "$device") is left"
+    if [ "${3:-}" = unclean ] && [ "$(id -u)" -ne 0 ]; then
+        echo "released after $what (the terminal stays exclusive: not read again)"
+        return 0
+    fi
+    "${reader[@]}" "$cli" --port "$device" --timeout 5 read >"$work/read.out" 2>>"$work/cli.log" ||
         fail "$what: the port could not be read afterwards"
     grep -q gyroRollKp "$work/read.out" || fail "$what: no report read afterwards"
-    echo "released after $what; read afterwards as $(${other_user[@]+"${other_user[@]}"} id -un)"
+    echo "released after $what; read afterwards as $(${reader[@]+"${reader[@]}"} id -un)"
 }
 
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session-bus
@@ -98,6 +107,40 @@ for signal in TERM HUP INT; do
     kill -s "$signal" "$window_pid"
     check_released "SIG$signal" $((128 + $(kill -l "$signal")))
 done
+
+# Killed, it runs none of its own code: what it started with removes the lock file.
+start_connected_window
+kill -KILL "$window_pid"
+check_released "SIGKILL" 137 unclean
+
+# Qt's Wayland platform ends the program with _exit(1) when the compositor goes, so none of its
+# own code runs either. Weston runs as a client of the X server here, so that the keys xdotool
+# sends reach the window through it.
+if command -v weston >/dev/null; then
+    weston --backend=x11-backend.so --use-pixman --no-config --socket=gimbal-release \
+        --width=800 --height=600 --idle-time=0 >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    pids+=($weston_pid)
+    wait_until 20 test -S "$XDG_RUNTIME_DIR/gimbal-release" || fail "weston did not start"
+    wait_until 20 has_line "$work/weston.log" 'window id [0-9]+' || fail "no weston window"
+    id=$(sed -n 's/.*window id \([0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+    xdotool windowfocus --sync "$id"
+    # The protocol trace says when the window has the keyboard.
+    WAYLAND_DISPLAY=gimbal-release QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+        "$config" --port "$device" 2>"$work/wayland-trace.txt" &
+    window_pid=$!
+    pids+=($window_pid)
+    wait_until 20 grep -qE 'wl_keyboard@[0-9]+\.enter' "$work/wayland-trace.txt" ||
+        fail "the window on Weston never had the keyboard"
+    keys=()
+    for ((i = 0; i < 13; i++)); do keys+=(Tab); done
+    xdotool key --delay 40 "${keys[@]}" space
+    wait_until 10 holds_lock "$window_pid" || fail "the window on Weston did not connect"
+    kill -KILL "$weston_pid"
+    check_released "a lost Wayland compositor" 1 unclean
+else
+    echo "weston is not installed: the lost compositor is not tried"
+fi
 
 # Qt's X11 platform ends the program with status 1 when the connection to the display breaks.
 start_connected_window

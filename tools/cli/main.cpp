@@ -5,6 +5,7 @@
 #include "commandlines.h"
 #include "commandprogress.h"
 #include "controllerfinder.h"
+#include "portlocksweeper.h"
 #include "controllersession.h"
 #include "historystore.h"
 #include "interruptwatch.h"
@@ -857,6 +858,7 @@ QString commandSummary()
 
 int main(int argc, char *argv[])
 {
+    PortLockSweeper::start();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gimbal-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GIMBAL_VERSION));

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A last resort for the serial ports' lock files. The programs close their ports, and the lock
+// files go with them, whenever they end through their own code; but a process that is killed,
+// crashes or is ended with _exit() (Qt's Wayland platform does that when the compositor goes)
+// leaves them behind, and the lock folder is sticky: no other user can open the port until the
+// file is removed. A small process forked at start-up waits for this one to end and then
+// removes this user's lock files that still name it.
+namespace PortLockSweeper {
+
+// Call first thing in main(), while the process has no other thread.
+void start();
+
+} // namespace PortLockSweeper

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "portlocksweeper.h"
+
+#include "portdiagnosis.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Only this user's regular files whose first line is the pid: a lock another program has
+// taken since names that program.
+bool namesProcess(int folder, const char *name, pid_t pid)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    char text[32] = {};
+    const bool readable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                          status.st_uid == ::getuid() && ::read(fd, text, sizeof text - 1) > 0;
+    ::close(fd);
+    if (!readable)
+        return false;
+    char *end = nullptr;
+    const long holder = std::strtol(text, &end, 10);
+    return end != text && (*end == '\n' || *end == ' ' || *end == '\0') && holder == long(pid);
+}
+
+void sweep(const std::vector<std::string> &folders, pid_t pid)
+{
+    for (const std::string &path : folders) {
+        DIR *folder = ::opendir(path.c_str());
+        if (!folder)
+            continue;
+        while (const dirent *entry = ::readdir(folder)) {
+            if (std::strncmp(entry->d_name, "LCK..", 5) == 0 &&
+                namesProcess(::dirfd(folder), entry->d_name, pid))
+                ::unlinkat(::dirfd(folder), entry->d_name, 0);
+        }
+        ::closedir(folder);
+    }
+}
+
+[[noreturn]] void sweepAfterEnd(int endOfWindow, const std::vector<std::string> &folders,
+                                pid_t window)
+{
+    // What the terminal or a desktop sends is meant for the window, which handles it; this
+    // only waits for the window to be gone.
+    for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+        ::signal(number, SIG_IGN);
+    // Whoever reads the window's output sees it end with the window.
+    if (const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC); nothing >= 0) {
+        for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::dup2(nothing, standard);
+        ::close(nothing);
+    }
+    // Nothing is ever written: the read ends when the window's end of the pipe closes, which
+    // happens however the window ends.
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(endOfWindow, &byte, 1);
+    } while (got > 0 || (got < 0 && errno == EINTR));
+    sweep(folders, window);
+    ::_exit(0);
+}
+
+} // namespace
+
+void PortLockSweeper::start()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    std::vector<std::string> folders;
+    for (const QString &folder : PortDiagnosis::lockFolders())
+        folders.push_back(QFile::encodeName(folder).toStdString());
+    int ends[2] = {-1, -1};
+    // Without the pipe or the fork the window still removes its lock files whenever it ends
+    // through its own code.
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t window = ::getpid();
+    const pid_t sweeper = ::fork();
+    if (sweeper == 0) {
+        ::close(ends[1]);
+        sweepAfterEnd(ends[0], folders, window);
+    }
+    ::close(ends[0]);
+    if (sweeper < 0)
+        ::close(ends[1]);
+    // Otherwise the write end stays open, unused, for as long as this process lives.
+}
