@@ -49,6 +49,10 @@ if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ];
     step_done
 fi
 
+# --prepare only makes the chroot (it is mostly downloading and unpacking, so it can run beside
+# a build).
+[ "${1:-}" != --prepare ] || exit 0
+
 bind() {
     mkdir -p "$chroot_dir$1"
     mount --bind "$1" "$chroot_dir$1"

@@ -47,6 +47,9 @@ if [ ! -e "$image/root.img" ]; then
     step_done
 fi
 
+# --prepare only makes the guest image (mostly downloading and unpacking).
+[ "${1:-}" != --prepare ] || exit 0
+
 step "the package under test"
 if [ ! -e "$build_dir/CMakeCache.txt" ]; then
     bash scripts/build.sh -DBUILD_TESTING=OFF >/dev/null

@@ -247,6 +247,17 @@ bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
     return false;
 }
 
+// A read that anything is written, sent or compared from: its report must be whole. When it is
+// not, `reply` is empty and `exitCode` says why, as when nothing answered.
+Reading openAndReadWhole(Context &context, ExitCode failureCode = ControllerFailure,
+                         ExitCode notWholeCode = ControllerFailure)
+{
+    Reading reading = openAndRead(context, failureCode);
+    if (reading.reply && !reportIsWhole(reading, notWholeCode, &reading.exitCode))
+        reading.reply.reset();
+    return reading;
+}
+
 int unexpectedArguments(const Context &context, const char *command)
 {
     return complain(UsageError, QStringLiteral("%1 takes no argument '%2'; see --help")
@@ -554,12 +565,9 @@ int saveCommand(Context &context)
         return complain(UsageError, QStringLiteral("save needs exactly one FILE"));
     const QString fileName = context.arguments.first();
     context.progress.willSave(fileName);
-    const Reading reading = openAndRead(context);
+    const Reading reading = openAndReadWhole(context);
     if (!reading.reply)
         return reading.exitCode;
-    int exitCode = Success;
-    if (!reportIsWhole(reading, ControllerFailure, &exitCode))
-        return exitCode;
     const ProfileFile::Result written = ProfileFile::writeReplacing(
         fileName, controllerProfile(reading.values()).toJson(), interrupted);
     if (!written)
@@ -593,11 +601,9 @@ int loadCommand(Context &context)
         return exitCode;
 
     context.readOrigin = HistoryEntry::Origin::BeforeLoad;
-    const Reading reading = openAndRead(context);
+    const Reading reading = openAndReadWhole(context);
     if (!reading.reply)
         return reading.exitCode;
-    if (!reportIsWhole(reading, ControllerFailure, &exitCode))
-        return exitCode;
     const ProfileFile::Result backup = ProfileFile::createBackup(
         fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
         QDateTime::currentDateTimeUtc(), controllerProfile(reading.values()).toJson(), interrupted);
@@ -648,12 +654,10 @@ int diffCommand(Context &context)
     const std::optional<Profile> profile = loadProfile(context.arguments.first(), &exitCode);
     if (!profile)
         return exitCode;
-    const Reading reading = openAndRead(context, UsageError);
+    // A report that is not whole numbers cannot be shown equal to any profile.
+    const Reading reading = openAndReadWhole(context, UsageError, Different);
     if (!reading.reply)
         return reading.exitCode;
-    // A report that is not whole numbers cannot be shown equal to any profile.
-    if (!reportIsWhole(reading, Different, &exitCode))
-        return exitCode;
     const QStringList lines = differences(reading.values(), profile->wireValues);
     if (lines.isEmpty()) {
         std::printf("no differences\n");
@@ -735,12 +739,9 @@ int restoreCommand(Context &context)
     profile.saved = entry.time;
 
     context.readOrigin = HistoryEntry::Origin::BeforeLoad;
-    const Reading reading = openAndRead(context);
+    const Reading reading = openAndReadWhole(context);
     if (!reading.reply)
         return reading.exitCode;
-    int exitCode = Success;
-    if (!reportIsWhole(reading, ControllerFailure, &exitCode))
-        return exitCode;
     if (!reading.keptInHistory)
         return complain(ControllerFailure, QStringLiteral("cannot keep the controller's values "
                                                           "in the history; nothing was sent"));
