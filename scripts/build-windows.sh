@@ -39,7 +39,9 @@ step_done
 step "configure and build"
 mkdir -p "$build_dir"
 log=$build_dir/build.log
+source scripts/lib/compiler-cache.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    ${compiler_cache_args[@]+"${compiler_cache_args[@]}"} \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/packaging/windows/mingw-toolchain.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DBUILD_TESTING=ON \

@@ -13,7 +13,7 @@ packages=(
 )
 [ "${1:-}" = "--programs" ] || packages+=(
     libx11-dev xvfb xauth xdotool x11-utils fonts-noto-cjk
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format ccache
     libbenchmark-dev
     dpkg-dev file
     scdoc groff-base man-db lintian desktop-file-utils appstream
