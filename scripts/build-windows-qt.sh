@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds Qt for 64-bit Windows (qtbase from Debian's own source package, Qt Serial Port
-# from $GIMBAL_THIRD_PARTY or ../shared/third_party beside the checkout, else downloaded from
-# Qt's source archive; its SHA-256 is checked either way) once, and keeps it under
-# /var/cache/gimbal-config/, keyed by the Qt version and the options below. Prints the prefix
-# on its last line.
+# from $GIMBAL_THIRD_PARTY, ../shared/third_party beside the checkout or its origin, a copy kept
+# in the cache, else Qt's source archive; its SHA-256 is checked either way) once, and keeps
+# it under /var/cache/gimbal-config/, keyed by the Qt version and the options below. Prints the
+# prefix on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 cache_root=${GIMBAL_CACHE:-/var/cache/gimbal-config}
 third_party=${GIMBAL_THIRD_PARTY:-}
-if [ -z "$third_party" ] && [ -d "$source_dir/../shared/third_party" ]; then
-    third_party=$source_dir/../shared/third_party
-fi
+# Beside this checkout, or beside the repository it was cloned from (CI clones a clone).
+origin=$(git -C "$source_dir" remote get-url origin 2>/dev/null || true)
+for candidate in "$source_dir/../shared/third_party" "${origin:+$origin/../shared/third_party}"; do
+    if [ -z "$third_party" ] && [ -n "$candidate" ] && [ -d "$candidate" ]; then
+        third_party=$candidate
+    fi
+done
 serialport_tarball=qtserialport-everywhere-src-6.4.2.tar.xz
 serialport_sha256=682626d3ae07074df0f707dab880f1eab1c133a04d5bed688a3ec63af305ae89
 serialport_url=https://download.qt.io/archive/qt/6.4/6.4.2/submodules/$serialport_tarball
@@ -87,7 +91,10 @@ fi
 
 echo "== Qt for Windows: Qt Serial Port" >&2
 serialport_source=$third_party/$serialport_tarball
-if [ -z "$third_party" ] || [ ! -f "$serialport_source" ]; then
+if [ -n "$third_party" ] && [ -f "$serialport_source" ]; then
+    # Kept with the caches, for a later run from a checkout that has no third_party beside it.
+    cp -n "$serialport_source" "$cache_root/" 2>/dev/null || true
+else
     serialport_source=$cache_root/$serialport_tarball
     if [ ! -f "$serialport_source" ]; then
         echo "   downloading $serialport_url" >&2
