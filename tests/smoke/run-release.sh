@@ -69,7 +69,11 @@ check_released() {
     [ "${3:-}" != unclean ] || reader=()
     wait_until 20 eval '! kill -0 $window_pid 2>/dev/null' || fail "$what: the window still runs"
     wait "$window_pid" || status=$?
-    [ "$status" -eq "$expected_status" ] || fail "$what: the window ended with $status"
+    if [ "$expected_status" = failure ]; then
+        [ "$status" -ne 0 ] || fail "$what: the window ended with 0"
+    else
+        [ "$status" -eq "$expected_status" ] || fail "$what: the window ended with $status"
+    fi
     wait_until 10 eval '! lock_file_of "$device" >/dev/null' ||
         fail "$what: $(lock_file_of "$device") is left"
     if [ "${3:-}" = unclean ] && [ "$(id -u)" -ne 0 ]; then
@@ -137,7 +141,8 @@ if command -v weston >/dev/null; then
     xdotool key --delay 40 "${keys[@]}" space
     wait_until 10 holds_lock "$window_pid" || fail "the window on Weston did not connect"
     kill -KILL "$weston_pid"
-    check_released "a lost Wayland compositor" 1 unclean
+    # Qt 6.4 ends with 1; which status a newer Qt picks is its own affair.
+    check_released "a lost Wayland compositor" failure unclean
 else
     echo "weston is not installed: the lost compositor is not tried"
 fi
