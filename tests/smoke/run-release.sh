@@ -134,8 +134,9 @@ if command -v weston >/dev/null; then
         "$config" --port "$device" 2>"$work/wayland-trace.txt" &
     window_pid=$!
     pids+=($window_pid)
-    wait_until 20 grep -qE 'wl_keyboard@[0-9]+\.enter' "$work/wayland-trace.txt" ||
-        fail "the window on Weston never had the keyboard"
+    # (libwayland writes "wl_keyboard@12.enter", from 1.23 on "wl_keyboard#12.enter".)
+    wait_until 20 grep -qE 'wl_keyboard[@#][0-9]+\.enter' "$work/wayland-trace.txt" ||
+        fail "the window on Weston never had the keyboard: $(tail -n 20 "$work/wayland-trace.txt")"
     keys=()
     for ((i = 0; i < 13; i++)); do keys+=(Tab); done
     xdotool key --delay 40 "${keys[@]}" space
