@@ -53,27 +53,28 @@ void sweep(const std::vector<std::string> &folders, pid_t pid)
     }
 }
 
-[[noreturn]] void sweepAfterEnd(int endOfWindow, const std::vector<std::string> &folders,
-                                pid_t window)
+[[noreturn]] void sweepAfterEnd(int endOfProgram, const std::vector<std::string> &folders,
+                                pid_t program)
 {
-    // What the terminal or a desktop sends is meant for the window, which handles it; this
-    // only waits for the window to be gone.
+    // What the terminal or a desktop sends is meant for the program, which handles it; this
+    // only waits for the program to be gone.
     for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
         ::signal(number, SIG_IGN);
-    // Whoever reads the window's output sees it end with the window.
+    // Whoever reads the program's output sees it end with the program.
     if (const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC); nothing >= 0) {
         for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
             ::dup2(nothing, standard);
         ::close(nothing);
     }
-    // Nothing is ever written: the read ends when the window's end of the pipe closes, which
-    // happens however the window ends.
+    // Nothing is ever written: the read ends when the program's end of the pipe closes, which
+    // happens however the program ends. Any other end of the wait leaves the files alone.
     char byte = 0;
     ssize_t got = 0;
     do {
-        got = ::read(endOfWindow, &byte, 1);
+        got = ::read(endOfProgram, &byte, 1);
     } while (got > 0 || (got < 0 && errno == EINTR));
-    sweep(folders, window);
+    if (got == 0)
+        sweep(folders, program);
     ::_exit(0);
 }
 
@@ -89,15 +90,15 @@ void PortLockSweeper::start()
     for (const QString &folder : PortDiagnosis::lockFolders())
         folders.push_back(QFile::encodeName(folder).toStdString());
     int ends[2] = {-1, -1};
-    // Without the pipe or the fork the window still removes its lock files whenever it ends
+    // Without the pipe or the fork the program still removes its lock files whenever it ends
     // through its own code.
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return;
-    const pid_t window = ::getpid();
+    const pid_t program = ::getpid();
     const pid_t sweeper = ::fork();
     if (sweeper == 0) {
         ::close(ends[1]);
-        sweepAfterEnd(ends[0], folders, window);
+        sweepAfterEnd(ends[0], folders, program);
     }
     ::close(ends[0]);
     if (sweeper < 0)
