@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A connected window that is ended from outside (SIGTERM, SIGHUP, SIGINT, SIGKILL) or loses its
-# X server lets go of the port and of the port's lock file, so that another user can open the
-# port at once. Real signals, a real X server killed under the window, the real simulator.
+# Wayland compositor or X server lets go of the port and of the port's lock file, so that another
+# user can open the port at once. Real signals, a real Weston and a real X server killed under
+# the window, the real simulator.
 set -euo pipefail
 # Job control, so that programs started in the background do not start with SIGINT ignored.
 set -m
