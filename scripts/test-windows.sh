@@ -192,17 +192,23 @@ check "the refused copy ends with 0" test $code -eq 0
 echo "   the close question"
 # Answers the close question with Exit (Tab from the default Cancel, then space), closing the
 # window again should a key have gone astray, until the program has ended.
+# Each request gets 3 s to take effect before it is made again: on a loaded machine a second
+# close or a second Tab would otherwise land on the question the first one opened.
 close_through_question() {
-    local deadline=$((SECONDS + 40)) question
+    local deadline=$((SECONDS + 60)) question last_request=$SECONDS
     "$linux/tests/close-window" "$window"
     while pgrep -f 'gimbal-config.exe' >/dev/null; do
         [ $SECONDS -lt $deadline ] || return 1
-        question=$(xdotool search --all --onlyvisible --name '^GUI Closed$' 2>/dev/null | head -n 1)
-        if [ -n "$question" ]; then
-            asked=yes
-            xdotool windowfocus --sync "$question" 2>/dev/null && xdotool key Tab space
-        elif xdotool search --all --onlyvisible --name '^GUI-1\.4$' >/dev/null 2>&1; then
-            "$linux/tests/close-window" "$window"
+        if [ $((SECONDS - last_request)) -ge 3 ]; then
+            question=$(xdotool search --all --onlyvisible --name '^GUI Closed$' 2>/dev/null | head -n 1)
+            if [ -n "$question" ]; then
+                asked=yes
+                xdotool windowfocus --sync "$question" 2>/dev/null && xdotool key Tab space
+                last_request=$SECONDS
+            elif xdotool search --all --onlyvisible --name '^GUI-1\.4$' >/dev/null 2>&1; then
+                "$linux/tests/close-window" "$window"
+                last_request=$SECONDS
+            fi
         fi
         sleep 0.5
     done
