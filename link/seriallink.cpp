@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -147,12 +146,7 @@ void SerialLink::close()
     const QSignalBlocker quietWhileDraining(port);
     // A line that drains gets as long as its queue needs; one that takes nothing for half a
     // second has stopped reading and is given up on at once.
-    const QDeadlineTimer deadline(drainBoundMs(port.bytesToWrite()));
-    while (port.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!port.waitForBytesWritten(
-                int(std::min<qint64>(CloseDrainMs, deadline.remainingTime()))))
-            break;
-    }
+    drainQueuedBytes(QDeadlineTimer(drainBoundMs(port.bytesToWrite())));
     if (const qint64 dropped = port.bytesToWrite(); dropped > 0)
         std::fprintf(stderr, "%s: %s stopped reading; %lld queued bytes were dropped\n",
                      qPrintable(QCoreApplication::applicationName()), qPrintable(port.portName()),

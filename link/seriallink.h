@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
@@ -78,6 +79,9 @@ private:
     void endBurst();
     void watchForHangUp(bool watch);
     void checkForHangUp();
+    // Waits until what was written has left or the deadline passes, with the port's signals
+    // blocked by the caller.
+    void drainQueuedBytes(const QDeadlineTimer &deadline);
     void releaseLostDevice();
 
     QSerialPort port;

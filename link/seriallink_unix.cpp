@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A hung-up descriptor, seen with poll().
+// A hung-up descriptor, seen with poll(); written bytes waited for with Qt's own wait.
 #include "seriallink.h"
 
 #include <QAbstractEventDispatcher>
+
+#include <algorithm>
 
 #include <poll.h>
 
@@ -29,4 +31,13 @@ void SerialLink::checkForHangUp()
     pollfd descriptor{int(port.handle()), POLLIN, 0};
     if (::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)))
         releaseLostDevice();
+}
+
+void SerialLink::drainQueuedBytes(const QDeadlineTimer &deadline)
+{
+    while (port.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!port.waitForBytesWritten(
+                int(std::min<qint64>(CloseDrainMs, deadline.remainingTime()))))
+            break;
+    }
 }

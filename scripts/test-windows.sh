@@ -143,7 +143,13 @@ find_names_com1() {
     echo "exit $status: $output" >&2
     return 1
 }
-check "find --port COM1 names the simulator's port (exit 0)" find_names_com1
+# find closes the port with its request still queued now and then; Qt for Windows' own wait
+# for written bytes crashed there one time in ten, so it runs ten times.
+find_names_com1_every_time() {
+    local run
+    for run in $(seq 10); do find_names_com1 || { echo "run $run of 10" >&2; return 1; }; done
+}
+check "find --port COM1 names the simulator's port (exit 0), ten times" find_names_com1_every_time
 # COM1 is listed by Windows without USB ids, as a built-in port: find leaves it alone unless named.
 check "find alone skips the built-in COM1" sh -c \
     "timeout 60 wine '$stage/gimbal-cli.exe' find --timeout 2 </dev/null 2>&1 | tr -d '\r' | grep -q 'COM1: built-in serial port'"
