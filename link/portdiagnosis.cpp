@@ -6,6 +6,14 @@
 
 namespace PortDiagnosis {
 
+QString lockFileName(const QString &devicePath)
+{
+    QString name = devicePath;
+    if (name.startsWith(QLatin1StringView("/dev/")))
+        name.remove(0, 5);
+    return QStringLiteral("LCK..") + name.replace(u'/', u'_');
+}
+
 QString describeHolders(const QList<Holder> &holders)
 {
     QStringList names;

@@ -29,6 +29,8 @@ QString accessProblem(const QString &devicePath);
 // The folders where QSerialPort keeps its lock files ("LCK..<name>"), in its order; none on
 // systems that keep no such files.
 QStringList lockFolders();
+// The name of the device's lock file in those folders: "LCK..ttyUSB0" for "/dev/ttyUSB0".
+QString lockFileName(const QString &devicePath);
 
 // The reason an open of the port failed: missing, not permitted, or held by another program.
 QString openFailureReason(const QString &portName, const QString &systemError);

@@ -54,14 +54,6 @@ struct LockFile
     bool holderRuns = false;
 };
 
-QString lockFileName(const QString &devicePath)
-{
-    QString name = devicePath;
-    if (name.startsWith(QLatin1StringView("/dev/")))
-        name.remove(0, 5);
-    return QStringLiteral("/LCK..") + name.replace(u'/', u'_');
-}
-
 std::optional<LockFile> readLockFile(const QString &path)
 {
     QFile lock(path);
@@ -89,7 +81,8 @@ QList<Holder> lockHolders(const QString &devicePath)
 {
     QList<Holder> holders;
     for (const QString &directory : lockFolders()) {
-        if (const std::optional<LockFile> lock = readLockFile(directory + lockFileName(devicePath));
+        if (const std::optional<LockFile> lock =
+                readLockFile(directory + u'/' + lockFileName(devicePath));
             lock && lock->holderRuns)
             holders.append(lock->holder);
     }
@@ -102,7 +95,7 @@ std::optional<LockFile> lockFileInUse(const QString &devicePath)
 {
     for (const QString &directory : lockFolders()) {
         const QFileInfo folder(directory);
-        const QString path = directory + lockFileName(devicePath);
+        const QString path = directory + u'/' + lockFileName(devicePath);
         if (!folder.isReadable() || (!QFile::exists(path) && !folder.isWritable()))
             continue;
         return readLockFile(path);

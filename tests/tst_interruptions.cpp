@@ -243,8 +243,7 @@ void InterruptionsTest::readAfterInterruptedRunIsNotStale()
 void InterruptionsTest::killedRunLeavesNoLockFile()
 {
     startSimulator({QStringLiteral("--silent")});
-    const QString name =
-        QStringLiteral("/LCK..") + simulator->devicePath().mid(5).replace(u'/', u'_');
+    const QString name = u'/' + PortDiagnosis::lockFileName(simulator->devicePath());
     const auto lockFiles = [&name] {
         QStringList found;
         for (const QString &folder : PortDiagnosis::lockFolders()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A serial lock file of another user, left behind or held, is named when the port will not open.
 #include "cliprocess.h"
+#include "portdiagnosis.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
 
@@ -69,7 +70,7 @@ void PortLockTest::lockOfAnotherUserIsNamed()
     } else {
         pid = pidOfEndedProcess();
     }
-    const QString lock = QStringLiteral("/var/lock/LCK..") + device.mid(5).replace(u'/', u'_');
+    const QString lock = QStringLiteral("/var/lock/") + PortDiagnosis::lockFileName(device);
     QVERIFY(!QFile::exists(lock));
     const auto removeLock = qScopeGuard([&] {
         QFile::remove(lock);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "portdiagnosis.h"
 #include "seriallink.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
@@ -301,7 +302,7 @@ void RobustnessTest::thousandConnectionsLeakNothing()
     h.clickDisconnect();
     // Qt Serial Port's UUCP lock for this device; other tests may hold locks of their own.
     const QString lockFile =
-        QStringLiteral("/var/lock/LCK..") + QFileInfo(simulator.devicePath()).fileName();
+        QStringLiteral("/var/lock/") + PortDiagnosis::lockFileName(simulator.devicePath());
     const bool lockedBefore = QFileInfo::exists(lockFile);
     const int descriptorsBefore = openDescriptors();
     const qint64 residentBefore = residentKiB();
