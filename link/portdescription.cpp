@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portdescription.h"
 
+#include "portdiagnosis.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -90,4 +92,15 @@ QString PortDescription::details() const
     if (mayBeOpened())
         return summary();
     return summary() + QLatin1Char('\n') + displaySafe(accessProblem, 400);
+}
+
+bool PortDescription::isNamedBy(const QString &portName) const
+{
+    if (portName.isEmpty())
+        return false;
+    if (portName == name || portName == systemLocation)
+        return true;
+    const QString location =
+        systemLocation.isEmpty() ? PortDiagnosis::devicePath(name) : systemLocation;
+    return location == PortDiagnosis::devicePath(portName);
 }

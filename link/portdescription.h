@@ -21,6 +21,8 @@ struct PortDescription
 
     bool isUsbAdapter() const { return hasUsbIds; }
     bool mayBeOpened() const { return accessProblem.isEmpty(); }
+    // Whether `portName` ("ttyUSB0", "/dev/ttyUSB0", "pts/3") names this port's device.
+    bool isNamedBy(const QString &portName) const;
     // "FT232R USB UART (FTDI, 0403:6001, A12345)"; empty when the system knows nothing.
     QString facts() const;
     // "ttyUSB0 — FT232R USB UART (FTDI, 0403:6001, A12345)", marked when it may not be opened.

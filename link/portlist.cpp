@@ -113,11 +113,8 @@ int likelyPortIndex(const QList<PortDescription> &offered,
     // The port the controller was last read on is the likeliest, when it is listed.
     if (offered.size() > 1 && newestReadBackPort) {
         const QString port = newestReadBackPort();
-        if (const int last = onlyMatch(offered,
-                                       [&port](const PortDescription &p) {
-                                           return !port.isEmpty() &&
-                                                  (p.name == port || p.systemLocation == port);
-                                       });
+        if (const int last =
+                onlyMatch(offered, [&port](const PortDescription &p) { return p.isNamedBy(port); });
             last >= 0)
             return last;
     }

@@ -12,13 +12,7 @@ namespace {
 // Two names for one device ("ttyUSB0" given, "/dev/ttyUSB0" listed) are tried once.
 bool sameDevice(const PortDescription &a, const PortDescription &b)
 {
-    if (a.name == b.name)
-        return true;
-    const QString pathA =
-        a.systemLocation.isEmpty() ? PortDiagnosis::devicePath(a.name) : a.systemLocation;
-    const QString pathB =
-        b.systemLocation.isEmpty() ? PortDiagnosis::devicePath(b.name) : b.systemLocation;
-    return pathA == pathB;
+    return a.isNamedBy(b.name) || (!b.systemLocation.isEmpty() && a.isNamedBy(b.systemLocation));
 }
 
 } // namespace

@@ -126,6 +126,10 @@ void PortListTest::likelyPortFromHistory_data()
                                       return described;
                                   }()}
         << QStringLiteral("/dev/ttyS1") << 1 << true;
+    // The window keeps the name the port opened under: "pts/3" for "/dev/pts/3".
+    QTest::newRow("named by path, kept by name")
+        << QList<PortDescription>{given("/dev/pts/2"), given("/dev/pts/3")}
+        << QStringLiteral("pts/3") << 1 << true;
     QTest::newRow("not listed: the only adapter")
         << QList<PortDescription>{port("ttyS0"), usbAdapter("ttyUSB0")} << QStringLiteral("ttyUSB7")
         << 1 << true;

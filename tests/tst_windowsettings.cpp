@@ -118,6 +118,7 @@ private slots:
     void fileDroppedWhileTheReadBackIsPending();
     void notConnectedTheDialogIsReadOnly();
     void readBacksAddHistoryEntriesWhenChanged();
+    void lastReadBackPortIsChosenOnTheNextStart();
     void unwritableHistoryIsSaidOnce_data();
     void unwritableHistoryIsSaidOnce();
     void historyDialogRestoresAnEntry();
@@ -448,6 +449,23 @@ void WindowSettingsTest::readBacksAddHistoryEntriesWhenChanged()
     QCOMPARE(entries.first().values[RollP], 15000);
     QVERIFY(h.controller().devicePath().endsWith(entries.first().port));
     QCOMPARE(entries.first().origin, HistoryEntry::Origin::ReadBack);
+}
+
+// Started again with several ports, the window offers the one the controller last answered on.
+void WindowSettingsTest::lastReadBackPortIsChosenOnTheNextStart()
+{
+    PseudoTerminalPair other;
+    ConnectedWindow h;
+    readBack(h);
+    QCOMPARE(historyEntries(h.window()).size(), 1);
+    h.clickDisconnect();
+    const QStringList ports{other.devicePath(), h.controller().devicePath()};
+    MainWindow next(ports);
+    QCOMPARE(next.findChild<QComboBox *>(QStringLiteral("comboBox"))->currentIndex(), 1);
+
+    QDir(historyFolder()).removeRecursively();
+    MainWindow withoutHistory(ports);
+    QCOMPARE(withoutHistory.findChild<QComboBox *>(QStringLiteral("comboBox"))->currentIndex(), 0);
 }
 
 void WindowSettingsTest::unwritableHistoryIsSaidOnce_data()
