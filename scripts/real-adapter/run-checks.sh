@@ -137,6 +137,12 @@ cli_is() { # cli_is CODE ARGS...: gimbal-cli ends with CODE
 }
 check "ports lists ttyUSB0 with 0403:6001" sh -c \
     'gimbal-cli ports | grep -P "^ttyUSB0\t/dev/ttyUSB0\t.*\t0403:6001"'
+# The emulated FTDI names its maker and serial number as a real one does.
+gimbal-cli ports >"$work/ports.log" 2>&1
+check "ports names the adapter's maker and serial number" awk -F '\t' \
+    '$1 == "ttyUSB0" && $4 != "-" && $4 != "" && $5 == "0403:6001" && $6 != "-" && $6 != "" { found = 1 }
+     END { exit !found }' "$work/ports.log"
+sed -n 's/^ttyUSB0/   ports: &/p' "$work/ports.log"
 check "read" cli_is 0 read
 check "save" cli_is 0 save "$work/before.json"
 check "set gyroRollKp=15 --write" cli_is 0 set gyroRollKp=15 --write
