@@ -126,6 +126,7 @@ private slots:
     void closeQuestionListsUnwrittenValues();
     void revertSendsTheFlashValuesBack();
     void windowClosedWhileComparing();
+    void afterAFirmwareUpdateInTheWindowOnly();
 
 private:
     QTemporaryDir scratch;
@@ -613,6 +614,82 @@ void WindowSettingsTest::windowClosedWhileComparing()
     h.reset();
     QVERIFY(!dialog);
     QCoreApplication::processEvents();
+}
+
+// A user's whole round, in the window only: tune and save; a firmware update resets the flash;
+// load the file, apply, write; find the values from before the apply and bring them back.
+void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
+{
+    const QString fileName = scratch.filePath(QStringLiteral("my-gimbal.json"));
+    {
+        SimulatorProcess before;
+        QVERIFY(before.isRunning());
+        WindowHarness h(before.devicePath());
+        connectAndRead(h);
+        h.spinBox("RollPspinBox")->setValue(15);
+        h.spinBox("PitchPOWERspinBox")->setValue(180);
+        h.window().saveFreshReportTo(fileName);
+        QTRY_VERIFY(h.statusBar()->currentMessage().startsWith(QStringLiteral("Saved to")));
+        h.clickDisconnect();
+    }
+
+    // The update: a controller with its flash back at the firmware's values.
+    const QString state = scratch.filePath(QStringLiteral("updated.state"));
+    SimulatorProcess updated({QStringLiteral("--state"), state});
+    QVERIFY(updated.isRunning());
+    WindowHarness h(updated.devicePath());
+    connectAndRead(h);
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    h.window().openProfile(fileName);
+    QPointer<CompareDialog> loaded = h.window().compareDialog();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->tickedChanges().size(), 2);
+    dialogButton(loaded, QStringLiteral("Apply"))->click();
+    QTRY_VERIFY2(loaded->summary().contains(QStringLiteral("now holds every applied value")),
+                 qPrintable(loaded->summary()));
+    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    {
+        ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Cancel")));
+        QVERIFY(!h.window().close());
+        QCOMPARE(answerer.boxes().first().informativeText,
+                 QStringLiteral("Not written to flash: Roll P 18 → 15, Pitch power 120 → 180"));
+    }
+    dialogButton(loaded, QStringLiteral("Write"))->click();
+    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
+    loaded->close();
+
+    // The values from before the apply, found in the history and brought back.
+    historyEntries(h.window());
+    h.window().settingsActions()->historyAction()->trigger();
+    auto *history = h.window().findChild<HistoryDialog *>();
+    QVERIFY(history);
+    // Newest first: the applied values, then those the update left (the connection's read-back,
+    // which the apply's own entry would only repeat).
+    QCOMPARE(history->entryAt(0).values[RollP], 15000);
+    int beforeApply = -1;
+    for (int row = 1; row < history->entryCount() && beforeApply < 0; ++row) {
+        if (history->entryAt(row).values[RollP] == 18000)
+            beforeApply = row;
+    }
+    QVERIFY(beforeApply >= 0);
+    QCOMPARE(history->entryAt(beforeApply).values[PitchPower], 120);
+    history->selectEntry(beforeApply);
+    dialogButton(history, QStringLiteral("Compare…"))->click();
+    QPointer<CompareDialog> restoring = h.window().compareDialog();
+    QVERIFY(restoring && restoring != loaded);
+    QCOMPARE(restoring->tickedChanges().size(), 2);
+    dialogButton(restoring, QStringLiteral("Apply"))->click();
+    QTRY_VERIFY2(restoring->summary().contains(QStringLiteral("now holds every applied value")),
+                 qPrintable(restoring->summary()));
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 120);
+    // Flash still holds the loaded file's values until the next Write.
+    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
+             QStringLiteral("Not written to flash yet; flash holds 15"));
 }
 
 QTEST_MAIN(WindowSettingsTest)
