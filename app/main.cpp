@@ -4,6 +4,7 @@
 #include "portlist.h"
 #include "portlocksweeper.h"
 #include "portreleaseatexit.h"
+#include "processend.h"
 #include "singleapplication.h"
 #include "terminationwatch.h"
 #include "trafficlog.h"
@@ -133,14 +134,9 @@ std::unique_ptr<TrafficLog> openTrafficLog(const QString &fileName)
     return nullptr;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Everything the window needs lives in here, so that all of it is closed when this returns.
+int runWindow(int &argc, char *argv[])
 {
-    if (asksForHelpOrVersion(argc, argv))
-        showHelpOrVersion(argc, argv);
-    PortLockSweeper::start();
-
     SingleApplication app(QStringLiteral("my_app_id"), argc, argv);
     // Ended from outside, the window closes as Exit closes it, without the question, and the
     // port and its lock file go with it; likewise when the display goes away.
@@ -176,4 +172,14 @@ int main(int argc, char *argv[])
     // The icon is no part of what the user waits for either.
     QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(applicationIcon()); });
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (asksForHelpOrVersion(argc, argv))
+        showHelpOrVersion(argc, argv);
+    PortLockSweeper::start();
+    return ProcessEnd::afterCleanUp(runWindow(argc, argv));
 }
