@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portdescription.h"
 
-#include "portdiagnosis.h"
-
 #include <QCoreApplication>
+#include <QSerialPort>
 #include <QStringList>
 
 namespace {
@@ -98,9 +97,10 @@ bool PortDescription::isNamedBy(const QString &portName) const
 {
     if (portName.isEmpty())
         return false;
-    if (portName == name || portName == systemLocation)
-        return true;
-    const QString location =
-        systemLocation.isEmpty() ? PortDiagnosis::devicePath(name) : systemLocation;
-    return location == PortDiagnosis::devicePath(portName);
+    // The name QSerialPort keeps for an opened port: "pts/3" for "/dev/pts/3", "COM12" for
+    // "\\.\COM12".
+    const auto openedName = [](const QString &name) { return QSerialPort(name).portName(); };
+    const QString wanted = openedName(portName);
+    return wanted == openedName(name) ||
+           (!systemLocation.isEmpty() && wanted == openedName(systemLocation));
 }

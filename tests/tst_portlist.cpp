@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portlist.h"
 
+#include <QSysInfo>
 #include <QTest>
 
 class PortListTest : public QObject
@@ -126,10 +127,13 @@ void PortListTest::likelyPortFromHistory_data()
                                       return described;
                                   }()}
         << QStringLiteral("/dev/ttyS1") << 1 << true;
-    // The window keeps the name the port opened under: "pts/3" for "/dev/pts/3".
+    // The window keeps the name the port opened under: "pts/3" for "/dev/pts/3", "COM12" for
+    // "\\.\COM12".
+    const bool windows = QSysInfo::productType() == u"windows";
     QTest::newRow("named by path, kept by name")
-        << QList<PortDescription>{given("/dev/pts/2"), given("/dev/pts/3")}
-        << QStringLiteral("pts/3") << 1 << true;
+        << QList<PortDescription>{given(windows ? "\\\\.\\COM11" : "/dev/pts/2"),
+                                  given(windows ? "\\\\.\\COM12" : "/dev/pts/3")}
+        << QString::fromLatin1(windows ? "COM12" : "pts/3") << 1 << true;
     QTest::newRow("not listed: the only adapter")
         << QList<PortDescription>{port("ttyS0"), usbAdapter("ttyUSB0")} << QStringLiteral("ttyUSB7")
         << 1 << true;
