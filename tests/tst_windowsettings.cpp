@@ -85,6 +85,15 @@ QPushButton *dialogButton(QDialog *dialog, const QString &text)
     return nullptr;
 }
 
+// Presses Apply and waits until the dialog says the controller holds every applied value.
+bool applyAndWaitUntilHeld(CompareDialog *dialog)
+{
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    return QTest::qWaitFor([dialog] {
+        return dialog->summary().contains(QStringLiteral("now holds every applied value"));
+    });
+}
+
 QString historyFolder()
 {
     return HistoryStore::defaultFolder();
@@ -314,9 +323,7 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QVERIFY(dialog->isTicked(PitchPower));
     QVERIFY(!dialog->isTickable(PitchP));
 
-    dialogButton(dialog, QStringLiteral("Apply"))->click();
-    QTRY_VERIFY2(dialog->summary().contains(QStringLiteral("now holds every applied value")),
-                 qPrintable(dialog->summary()));
+    QVERIFY2(applyAndWaitUntilHeld(dialog), qPrintable(dialog->summary()));
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);
     QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 180);
     QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
@@ -644,9 +651,7 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     QPointer<CompareDialog> loaded = h.window().compareDialog();
     QVERIFY(loaded);
     QCOMPARE(loaded->tickedChanges().size(), 2);
-    dialogButton(loaded, QStringLiteral("Apply"))->click();
-    QTRY_VERIFY2(loaded->summary().contains(QStringLiteral("now holds every applied value")),
-                 qPrintable(loaded->summary()));
+    QVERIFY2(applyAndWaitUntilHeld(loaded), qPrintable(loaded->summary()));
     QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
     {
@@ -681,9 +686,7 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     QPointer<CompareDialog> restoring = h.window().compareDialog();
     QVERIFY(restoring && restoring != loaded);
     QCOMPARE(restoring->tickedChanges().size(), 2);
-    dialogButton(restoring, QStringLiteral("Apply"))->click();
-    QTRY_VERIFY2(restoring->summary().contains(QStringLiteral("now holds every applied value")),
-                 qPrintable(restoring->summary()));
+    QVERIFY2(applyAndWaitUntilHeld(restoring), qPrintable(restoring->summary()));
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
     QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 120);
     // Flash still holds the loaded file's values until the next Write.
