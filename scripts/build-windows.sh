@@ -3,7 +3,7 @@
 # Cross-builds the Windows programs and tests with mingw-w64 against Qt for Windows (made once
 # by build-windows-qt.sh and cached), installs them with their DLLs and plugins into
 # build-windows/stage, and makes the NSIS installer and the portable zip in build-windows/.
-# With --prepare, only installs the tools and makes Qt for Windows.
+# With --tools, only installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-windows}
@@ -31,12 +31,12 @@ if [ ${#missing[@]} -gt 0 ]; then
         --no-install-recommends "${missing[@]}" >/dev/null
 fi
 step_done
+[ "${1:-}" != --tools ] || exit 0
 
 step "Qt for Windows (built once, then cached)"
 qt_prefix=$(bash scripts/build-windows-qt.sh | tail -n 1)
 echo "   $qt_prefix"
 step_done
-[ "${1:-}" != --prepare ] || exit 0
 
 step "configure and build"
 mkdir -p "$build_dir"

@@ -3,7 +3,8 @@
 # The Windows build under Wine and Xvfb: the unit tests that need no pseudo-terminal, the real
 # gimbal-cli.exe and gimbal-config.exe against gimbal-sim through COM1 (and COM12), the
 # one-copy-per-session guard, and the installer: silent install, start, silent uninstall.
-# Needs scripts/build-windows.sh to have run, and build/ for gimbal-sim and close-window.
+# Needs scripts/build-windows.sh to have run, and build/ for gimbal-sim and close-window. With
+# --tools, only installs what is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -51,6 +52,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
         --no-install-recommends "${missing[@]}" >/dev/null
 fi
+[ "${1:-}" != --tools ] || exit 0
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_until 20 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
