@@ -99,7 +99,7 @@ bool PortDescription::isNamedBy(const QString &portName) const
         return false;
     // The name QSerialPort keeps for an opened port: "pts/3" for "/dev/pts/3", "COM12" for
     // "\\.\COM12".
-    const auto openedName = [](const QString &name) { return QSerialPort(name).portName(); };
+    const auto openedName = [](const QString &given) { return QSerialPort(given).portName(); };
     const QString wanted = openedName(portName);
     return wanted == openedName(name) ||
            (!systemLocation.isEmpty() && wanted == openedName(systemLocation));
