@@ -18,7 +18,7 @@ done
 
 # Every folder whose texts the window shows; a folder that is not there yet is skipped.
 sources=()
-for folder in app ui link protocol session profiles; do
+for folder in app ui control link protocol session profiles; do
     [ -d "$folder" ] && sources+=("$folder")
 done
 
