@@ -33,6 +33,16 @@ void fillHistory(const QString &folder)
     }
 }
 
+// Files that are no entries: a user's notes, copies, what a sync tool leaves.
+void addOddFiles(const QString &folder)
+{
+    for (int i = 0; i < 5000; ++i) {
+        QFile file(QStringLiteral("%1/odd-%2.json").arg(folder).arg(i));
+        file.open(QIODevice::WriteOnly);
+        file.write("{}");
+    }
+}
+
 double median(QList<double> samples)
 {
     std::sort(samples.begin(), samples.end());
@@ -49,7 +59,7 @@ int main(int argc, char **argv)
     const QString folder = scratch.filePath(QStringLiteral("history"));
     fillHistory(folder);
 
-    QList<double> listing, opening, adding;
+    QList<double> listing, opening, adding, openingBesideOdd;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -69,10 +79,24 @@ int main(int argc, char **argv)
         store.add(QStringLiteral("COM3"), values, HistoryEntry::Origin::ReadBack);
         adding.append(timer.nsecsElapsed() / 1e6);
     }
+    QTemporaryDir oddScratch;
+    const QString oddFolder = oddScratch.filePath(QStringLiteral("history"));
+    fillHistory(oddFolder);
+    addOddFiles(oddFolder);
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        HistoryDialog dialog(HistoryStore(oddFolder).entryFilesNewestFirst());
+        dialog.show();
+        QCoreApplication::processEvents();
+        openingBesideOdd.append(timer.nsecsElapsed() / 1e6);
+    }
     std::printf("History of %d entries, median of %d runs:\n", HistoryStore::MaxEntries, runs);
     std::printf("  read every entry (gimbal-cli history)  %7.1f ms\n", median(listing));
     std::printf("  open the History dialog                %7.1f ms (goal 100 ms)\n",
                 median(opening));
     std::printf("  add a read-back's entry, synced        %7.1f ms\n", median(adding));
-    return median(opening) <= 100.0 ? 0 : 1;
+    std::printf("  open it beside 5,000 other files       %7.1f ms (goal 100 ms)\n",
+                median(openingBesideOdd));
+    return median(opening) <= 100.0 && median(openingBesideOdd) <= 100.0 ? 0 : 1;
 }

@@ -26,7 +26,7 @@ struct HistoryEntry
     Protocol::WireValues values{};
     Origin origin = Origin::ReadBack;
     // The file it was read from or written to, and its name without ".json", which is how a
-    // user names the entry: its time and a short part of its own, 20261216T203442123Z-k3f9qa.
+    // user names the entry: its time and a short part of its own, 20261216T203442123Z-01k3f9.
     // Both empty until it has a file.
     QString fileName;
     QString id;

@@ -21,7 +21,12 @@ const QString entrySuffix = QStringLiteral(".json");
 // entries were made, then a part of its own.
 const QString stampFormat = QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'");
 constexpr qsizetype StampLength = 19;
-constexpr int UniqueLength = 6;
+// The part of its own: two base-36 digits counting the entries of one millisecond, so that
+// they sort as they were made, then four random ones, so that programs adding at once pick
+// different names. Earlier versions wrote a five-digit number alone.
+constexpr int SequenceLength = 2;
+constexpr int RandomLength = 4;
+constexpr int Base = 36;
 constexpr int MaxNameAttempts = 100;
 
 // Entries of earlier versions end in a five-digit number, "-00001".
@@ -51,13 +56,30 @@ bool isEntryFileName(const QString &name)
            HistoryStore::isEntryId(name.left(name.size() - entrySuffix.size()));
 }
 
-QString uniquePart()
+QString uniquePart(int sequence)
 {
-    static const char characters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    QString part;
-    for (int i = 0; i < UniqueLength; ++i)
-        part += QLatin1Char(characters[QRandomGenerator::global()->bounded(36)]);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString part = QString::number(std::min(sequence, Base * Base - 1), Base)
+                       .rightJustified(SequenceLength, u'0');
+    for (int i = 0; i < RandomLength; ++i)
+        part += QLatin1Char(digits[QRandomGenerator::global()->bounded(Base)]);
     return part;
+}
+
+// The next count for an entry made at `stamp`, after those already named by it.
+int nextSequence(const QList<QFileInfo> &files, const QString &stamp)
+{
+    int sequence = 1;
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        if (name.startsWith(stamp)) {
+            bool isNumber = false;
+            const int taken = name.mid(StampLength + 1, SequenceLength).toInt(&isNumber, Base);
+            if (isNumber)
+                sequence = std::max(sequence, taken + 1);
+        }
+    }
+    return sequence;
 }
 
 QString futureLimit(const QDateTime &now)
@@ -154,15 +176,19 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
     entry.port = portShortIdentity(port);
     entry.values = values;
     entry.origin = origin;
-    const auto newest = newestFor(entry.port, time);
+    qsizetype inFuture = 0;
+    const QList<QFileInfo> files = entryFiles(time, &inFuture);
+    const auto newest = newestFor(entry.port, time, files, inFuture);
     if (newest && newest->values == values)
         return AddResult::Unchanged;
 
     const QByteArray json = entry.toJson();
     const QString stamp = time.toString(stampFormat);
+    const int sequence = nextSequence(files, stamp);
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         const QString fileName =
-            QStringLiteral("%1/%2-%3%4").arg(historyFolder, stamp, uniquePart(), entrySuffix);
+            QStringLiteral("%1/%2-%3%4")
+                .arg(historyFolder, stamp, uniquePart(sequence + attempt), entrySuffix);
         // Another program may take the same name at the same moment: one of the two gets it,
         // the other tries another.
         const std::optional<ProfileFile::Result> created =
@@ -267,11 +293,10 @@ std::optional<HistoryEntry> HistoryStore::newest() const
     return std::nullopt;
 }
 
-std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port,
-                                                    const QDateTime &time) const
+std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port, const QDateTime &time,
+                                                    const QList<QFileInfo> &files,
+                                                    qsizetype inFuture) const
 {
-    qsizetype inFuture = 0;
-    const QList<QFileInfo> files = entryFiles(time, &inFuture);
     for (qsizetype i = files.size() - inFuture - 1; i >= 0; --i) {
         QString readError;
         const auto entry = read(files.at(i), &readError);

@@ -92,7 +92,9 @@ signals:
 private:
     // Oldest first by the times in their names; those dated in the future after `now` last.
     QList<QFileInfo> entryFiles(const QDateTime &now, qsizetype *inFuture = nullptr) const;
-    std::optional<HistoryEntry> newestFor(const QString &port, const QDateTime &now) const;
+    // In `files` as entryFiles() gives them.
+    std::optional<HistoryEntry> newestFor(const QString &port, const QDateTime &now,
+                                          const QList<QFileInfo> &files, qsizetype inFuture) const;
     AddResult fail(const QString &reason);
     void dropOldest(const QDateTime &now);
 

@@ -34,6 +34,8 @@ private slots:
     void unansweredRequestsMakeTheNextReadWaitThemOut();
     void failures_data();
     void failures();
+    void numbersBeyondTheirMaximumAreRefused_data();
+    void numbersBeyondTheirMaximumAreRefused();
     void setSendsExactLines();
     void badAssignmentSendsNothing_data();
     void badAssignmentSendsNothing();
@@ -204,6 +206,23 @@ void CliTest::failures_data()
                                                 QStringLiteral("--timeout"), QStringLiteral("0"),
                                                 QStringLiteral("read")}
                                  << false << 2;
+    // Beyond the maximum, a wait overflowed: find gave up at once, with Qt's warning.
+    QTest::newRow("timeout beyond its maximum, find")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("2147484"),
+                       QStringLiteral("find")}
+        << false << 2;
+    QTest::newRow("timeout far beyond its maximum, find")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("3000000"),
+                       QStringLiteral("find")}
+        << false << 2;
+    QTest::newRow("timeout one beyond its maximum")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("x"), QStringLiteral("--timeout"),
+                       QStringLiteral("3601"), QStringLiteral("read")}
+        << false << 2;
+    QTest::newRow("timeout at its maximum")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/no-such-port"),
+                       QStringLiteral("--timeout"), QStringLiteral("3600"), QStringLiteral("read")}
+        << false << 1;
     QTest::newRow("port cannot open")
         << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/no-such-port"),
                        QStringLiteral("read")}
@@ -231,6 +250,57 @@ void CliTest::failures()
     QCOMPARE(result.err.count('\n'), 1);
     QVERIFY(result.err.startsWith("gimbal-cli: "));
     QVERIFY(!QFile::exists(QStringLiteral("never.json")));
+}
+
+void CliTest::numbersBeyondTheirMaximumAreRefused_data()
+{
+    QTest::addColumn<bool>("simulator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray timeout =
+        "gimbal-cli: --timeout takes a whole number of seconds from 1 to 3600\n";
+    QTest::newRow("gimbal-cli --timeout")
+        << false
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("2147484"),
+                       QStringLiteral("find")}
+        << timeout;
+    QTest::newRow("gimbal-cli --timeout, beyond 32 bits")
+        << false
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("99999999999"),
+                       QStringLiteral("history")}
+        << timeout;
+    const struct
+    {
+        const char *option;
+        const char *value;
+        const char *maximum;
+    } simulatorRows[] = {{"ack-delay", "600001", "600000"}, {"piece", "4097", "4096"},
+                         {"gap", "2147483647", "600000"},   {"ignore-reads", "1001", "1000"},
+                         {"late-ms", "3000000", "600000"},  {"boot-ms", "-1", "600000"}};
+    for (const auto &row : simulatorRows)
+        QTest::addRow("gimbal-sim --%s %s", row.option, row.value)
+            << true
+            << QStringList{QStringLiteral("--") + QLatin1StringView(row.option),
+                           QLatin1StringView(row.value)}
+            << "gimbal-sim: --" + QByteArray(row.option) + " takes a whole number from 0 to " +
+                   QByteArray(row.maximum) + '\n';
+}
+
+// Each number a tool takes has a maximum its help states; beyond it the tool says so in one
+// sentence and ends with 2, before any port is touched and without a word from Qt.
+void CliTest::numbersBeyondTheirMaximumAreRefused()
+{
+    QFETCH(bool, simulator);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QProcess tool;
+    tool.start(simulator ? QStringLiteral(GIMBAL_SIM_PATH) : QStringLiteral(GIMBAL_CLI_PATH),
+               arguments);
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 2);
+    QCOMPARE(tool.readAllStandardError(), message);
+    QCOMPARE(tool.readAllStandardOutput(), QByteArray());
 }
 
 void CliTest::setSendsExactLines()

@@ -3,6 +3,7 @@
 #include "simulatorprocess.h"
 #include "testdata.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,12 @@ private slots:
     void badEntryNumberSendsNothing_data();
     void badEntryNumberSendsNothing();
     void unwritableHistoryIsSaidOnce();
+    void restoreByIdAfterOthersWereAdded();
+    void restoreByNumberNamesTheEntryFirst();
+    void unusableEntrySendsNothing_data();
+    void unusableEntrySendsNothing();
+    void futureEntryIsListedButNotNewest();
+    void oneDeviceByAnyNameIsOneHistory();
 
 private:
     QJsonArray historyJson();
@@ -34,6 +41,21 @@ private:
                arguments;
     }
     QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
+    static QString historyFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/gimbal-config/history");
+    }
+    // An entry as another machine or a user's editor left it; returns its id.
+    static QString plantEntry(const QDateTime &time, const QString &port,
+                              const QList<QPair<QString, qint64>> &changed);
+    static qint64 rollP(const QJsonObject &entry)
+    {
+        return entry.value(QStringLiteral("parameters"))
+            .toObject()
+            .value(QStringLiteral("gyroRollKp"))
+            .toInteger();
+    }
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<SimulatorProcess> simulator;
@@ -160,6 +182,150 @@ void CliHistoryTest::unwritableHistoryIsSaidOnce()
         runCli(withPort({QStringLiteral("restore"), QStringLiteral("1")}), options);
     QCOMPARE(restored.exitCode, 2);
     QCOMPARE(receivedLines(log).size(), linesBefore);
+}
+
+QString CliHistoryTest::plantEntry(const QDateTime &time, const QString &port,
+                                   const QList<QPair<QString, qint64>> &changed)
+{
+    QJsonObject parameters;
+    for (const char *name :
+         {"gyroPitchKp", "gyroPitchKi", "gyroPitchKd", "gyroRollKp", "gyroRollKi", "gyroRollKd",
+          "maxPWMmotorPitch", "maxPWMmotorRoll", "minRCPitch", "maxRCPitch", "minRCRoll",
+          "maxRCRoll", "angleOffsetRoll", "angleOffsetPitch", "accTimeConstant"})
+        parameters.insert(QLatin1StringView(name), 10);
+    for (const auto &[name, value] : changed)
+        parameters.insert(name, value);
+    const QJsonObject entry{
+        {QStringLiteral("format"), QStringLiteral("gimbal-config-history-entry")},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("origin"), QStringLiteral("read-back")},
+        {QStringLiteral("parameters"), parameters}};
+    const QString id = time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'") + QStringLiteral("-00001");
+    QDir().mkpath(historyFolder());
+    TestData::writeFile(historyFolder() + u'/' + id + QStringLiteral(".json"),
+                        QJsonDocument(entry).toJson());
+    return id;
+}
+
+// The user picks an entry by the id history shows; reads that others keep meanwhile change
+// nothing about which one comes back.
+void CliHistoryTest::restoreByIdAfterOthersWereAdded()
+{
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QString chosen = historyJson().first().toObject().value(QStringLiteral("id")).toString();
+    const CliResult plain = runCli({QStringLiteral("history")});
+    QVERIFY2(plain.out.startsWith("1\t" + chosen.toLatin1() + '\t'), plain.out.constData());
+    for (const char *rollP : {"gyroRollKp=30", "gyroRollKp=25"})
+        QCOMPARE(runCli(withPort({QStringLiteral("set"), QLatin1StringView(rollP),
+                                  QStringLiteral("--write")}))
+                     .exitCode,
+                 0);
+    QCOMPARE(historyJson().size(), 3);
+    const CliResult restored = runCli(withPort({QStringLiteral("restore"), chosen}));
+    QCOMPARE(restored.exitCode, 0);
+    QVERIFY2(restored.out.startsWith("restoring history entry " + chosen.toLatin1()),
+             restored.out.constData());
+    QVERIFY(restored.out.contains("restored history entry " + chosen.toLatin1()));
+    const CliResult read = runCli(withPort({QStringLiteral("read")}));
+    QVERIFY2(read.out.contains("gyroRollKp               18    18000"), read.out + read.err);
+}
+
+void CliHistoryTest::restoreByNumberNamesTheEntryFirst()
+{
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15"),
+                              QStringLiteral("--write")}))
+                 .exitCode,
+             0);
+    const QJsonObject second = historyJson().at(1).toObject();
+    const CliResult restored = runCli(withPort({QStringLiteral("restore"), QStringLiteral("2")}));
+    QCOMPARE(restored.exitCode, 0);
+    const QByteArray named =
+        "restoring history entry " + second.value(QStringLiteral("id")).toString().toLatin1() +
+        " (" + second.value(QStringLiteral("time")).toString().left(19).toLatin1() + "Z on " +
+        second.value(QStringLiteral("port")).toString().toLatin1() + ")\n";
+    QVERIFY2(restored.out.startsWith(named), restored.out.constData());
+    QVERIFY(restored.out.contains("loaded and verified"));
+}
+
+void CliHistoryTest::unusableEntrySendsNothing_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("power far beyond its range")
+        << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("maxPWMmotorPitch")
+        << qint64(2147483647) << QByteArray("maxPWMmotorPitch 2147483647 is out of range");
+    QTest::newRow("negative gyroscope weight")
+        << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("accTimeConstant") << qint64(-5)
+        << QByteArray("accTimeConstant -5 is out of range");
+    QTest::newRow("a disk for a port")
+        << QStringLiteral("/dev/sda") << QStringLiteral("gyroRollKp") << qint64(18000)
+        << QByteArray("its port sda is no serial port");
+}
+
+void CliHistoryTest::unusableEntrySendsNothing()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, parameter);
+    QFETCH(qint64, value);
+    QFETCH(QByteArray, reason);
+    const QString id =
+        plantEntry(QDateTime::currentDateTimeUtc().addSecs(-60), port, {{parameter, value}});
+    const CliResult listed = runCli({QStringLiteral("history")});
+    QVERIFY2(listed.out.contains("; unusable: " + reason), listed.out.constData());
+    for (const QString &chosen : {id, QStringLiteral("1")}) {
+        const CliResult restored = runCli(withPort({QStringLiteral("restore"), chosen}));
+        QCOMPARE(restored.exitCode, 2);
+        QVERIFY2(restored.err.contains("cannot be restored: " + reason), restored.err.constData());
+        QVERIFY(restored.err.contains("nothing was sent"));
+        QVERIFY(receivedLines(log).isEmpty());
+    }
+}
+
+// A clock that was once ahead: the entry is listed, last and named so, and restore 1 is what
+// was read now.
+void CliHistoryTest::futureEntryIsListedButNotNewest()
+{
+    const QString future =
+        plantEntry(QDateTime::currentDateTimeUtc().addYears(1), QStringLiteral("/dev/ttyUSB0"),
+                   {{QStringLiteral("gyroRollKp"), 40000}});
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QJsonArray entries = historyJson();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(rollP(entries.first().toObject()), 18000);
+    QVERIFY(!entries.first().toObject().value(QStringLiteral("datedInFuture")).toBool());
+    QCOMPARE(entries.last().toObject().value(QStringLiteral("id")).toString(), future);
+    QVERIFY(entries.last().toObject().value(QStringLiteral("datedInFuture")).toBool());
+    const QByteArrayList lines = runCli({QStringLiteral("history")}).out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().endsWith("; dated in the future"), lines.last().constData());
+    // A read-back of other values is written and kept, not pruned at once.
+    QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15"),
+                              QStringLiteral("--write")}))
+                 .exitCode,
+             0);
+    QCOMPARE(rollP(historyJson().first().toObject()), 15000);
+    QCOMPARE(historyJson().size(), 3);
+}
+
+void CliHistoryTest::oneDeviceByAnyNameIsOneHistory()
+{
+    const QString device = simulator->devicePath();
+    QVERIFY(device.startsWith(u"/dev/pts/"));
+    const QString link = path("usb-gimbal-if00-port0");
+    QVERIFY(QFile::link(device, link));
+    for (const QString &name : {device, device.mid(5), link}) {
+        const CliResult read = runCli({QStringLiteral("--port"), name, QStringLiteral("--timeout"),
+                                       QStringLiteral("5"), QStringLiteral("read")});
+        QCOMPARE(read.exitCode, 0);
+    }
+    const QJsonArray entries = historyJson();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().toObject().value(QStringLiteral("port")).toString(), device.mid(5));
 }
 
 QTEST_MAIN(CliHistoryTest)

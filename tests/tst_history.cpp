@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historystore.h"
+#include "profilefile.h"
 #include "testdata.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
+#include <pty.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +35,30 @@ WireValues valuesFrom(qint32 seed)
 QDateTime startOfTest()
 {
     return QDateTime(QDate(2026, 12, 15), QTime(21, 0), Qt::UTC);
+}
+
+// An entry file as an earlier version or another machine left it, named by its time.
+bool writeEntry(const QString &folder, const QDateTime &time, const QString &port,
+                const WireValues &values, int version = HistoryEntry::Version)
+{
+    HistoryEntry entry;
+    entry.time = time;
+    entry.port = port;
+    entry.values = values;
+    QByteArray json = entry.toJson();
+    json.replace(QByteArray("\"version\": ") + QByteArray::number(HistoryEntry::Version),
+                 QByteArray("\"version\": ") + QByteArray::number(version));
+    return TestData::writeFile(
+        QStringLiteral("%1/%2-00001.json").arg(folder, time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'")),
+        json);
+}
+
+// Values inside every parameter's range, different for each seed up to 99.
+WireValues valuesInRange(qint32 seed)
+{
+    WireValues values{};
+    values[3] = seed * 1000; // gyroRollKp, 0 to 99
+    return values;
 }
 
 } // namespace
@@ -51,6 +82,16 @@ private slots:
     void unwritableHistoryFailsOnceAndQuietly_data();
     void unwritableHistoryFailsOnceAndQuietly();
     void addsInTheBackgroundInOrder();
+    void concurrentAddsKeepEveryEntry_data();
+    void concurrentAddsKeepEveryEntry();
+    void aTakenNameIsNeverReplaced();
+    void entriesHaveIdsAndEarlierVersionsAreRead();
+    void futureEntriesAreListedButNotNewest();
+    void futureEntriesStayOutOfPruning();
+    void oneHistoryPerDevice_data();
+    void oneHistoryPerDevice();
+    void unusableEntriesAreNamed_data();
+    void unusableEntriesAreNamed();
 
 private:
     QString path(const QString &name) const { return scratch->filePath(name); }
@@ -344,6 +385,267 @@ void HistoryTest::addsInTheBackgroundInOrder()
     QVERIFY(reasons.first().contains(u"not a folder"));
     QCoreApplication::processEvents();
     QCOMPARE(reasons.size(), 1);
+}
+
+void HistoryTest::concurrentAddsKeepEveryEntry_data()
+{
+    QTest::addColumn<int>("processes");
+    QTest::addColumn<bool>("sameMoment");
+    QTest::addColumn<bool>("windowToo");
+    QTest::newRow("four programs") << 4 << false << false;
+    QTest::newRow("four programs, all in the same millisecond") << 4 << true << false;
+    QTest::newRow("three programs and the window's store") << 3 << false << true;
+}
+
+// Four gimbal-cli loops on four controllers, one data folder: every add is kept.
+void HistoryTest::concurrentAddsKeepEveryEntry()
+{
+    QFETCH(int, processes);
+    QFETCH(bool, sameMoment);
+    QFETCH(bool, windowToo);
+    constexpr int Adds = 60;
+    const QString folder = path(QStringLiteral("history"));
+    std::vector<std::unique_ptr<QProcess>> adders;
+    for (int i = 0; i < processes; ++i) {
+        auto adder = std::make_unique<QProcess>();
+        QStringList arguments = {folder, QStringLiteral("ttyUSB%1").arg(i), QString::number(Adds)};
+        if (sameMoment)
+            arguments.append(QStringLiteral("--same-moment"));
+        adder->start(QStringLiteral(HISTORY_ADDER_PATH), arguments);
+        QVERIFY(adder->waitForStarted());
+        adders.push_back(std::move(adder));
+    }
+    // All start together once every one is ready.
+    for (auto &adder : adders)
+        adder->write("go\n");
+    int windowAdded = 0;
+    if (windowToo) {
+        makeStore(folder);
+        connect(store.get(), &HistoryStore::addFinished, this,
+                [&windowAdded](HistoryStore::AddResult result) {
+                    windowAdded += result == HistoryStore::AddResult::Added;
+                });
+        store->setClock([] { return QDateTime::currentDateTimeUtc(); });
+        for (int i = 0; i < Adds; ++i)
+            store->addInBackground(QStringLiteral("ttyACM0"), valuesFrom(i), Origin::ReadBack);
+    }
+    for (auto &adder : adders) {
+        QVERIFY(adder->waitForFinished(120000));
+        QCOMPARE(adder->exitCode(), 0);
+        QCOMPARE(adder->readAllStandardOutput().trimmed(), QByteArray::number(Adds));
+    }
+    if (windowToo) {
+        store->waitForBackgroundWork();
+        QTRY_COMPARE(windowAdded, Adds);
+    }
+    const int expected = (processes + (windowToo ? 1 : 0)) * Adds;
+    const HistoryStore::Listing listing = HistoryStore(folder).list();
+    QVERIFY2(listing.notes.isEmpty(), qPrintable(listing.notes.join(u'\n')));
+    QCOMPARE(listing.entries.size(), expected);
+    QSet<QString> ids;
+    for (const HistoryEntry &entry : listing.entries)
+        ids.insert(entry.id);
+    QCOMPARE(ids.size(), expected);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), expected);
+}
+
+void HistoryTest::aTakenNameIsNeverReplaced()
+{
+    const QString name = path(QStringLiteral("taken.json"));
+    QVERIFY(TestData::writeFile(name, "another program's entry"));
+    QVERIFY(!ProfileFile::createComplete(name, "{}"));
+    QCOMPARE(TestData::fileContents(name), QByteArray("another program's entry"));
+    QCOMPARE(QDir(scratch->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("taken.json")});
+    const QString fresh = path(QStringLiteral("fresh.json"));
+    const std::optional<ProfileFile::Result> created = ProfileFile::createComplete(fresh, "{}");
+    QVERIFY(created && *created);
+    QCOMPARE(TestData::fileContents(fresh), QByteArray("{}"));
+}
+
+void HistoryTest::entriesHaveIdsAndEarlierVersionsAreRead()
+{
+    const QString folder = path(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeEntry(folder, startOfTest().addSecs(-60), QStringLiteral("/dev/ttyUSB0"),
+                       valuesInRange(1), 1));
+    makeStore(folder);
+    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(2), Origin::CliRead),
+             HistoryStore::AddResult::Added);
+    const HistoryStore::Listing listing = store->list();
+    QVERIFY(listing.notes.isEmpty());
+    QCOMPARE(listing.entries.size(), 2);
+    const HistoryEntry newest = listing.entries.first();
+    const HistoryEntry older = listing.entries.last();
+    QCOMPARE(older.id, QStringLiteral("20261215T205900000Z-00001"));
+    // The newest's name: its own time, then a part of its own.
+    QVERIFY2(newest.id.startsWith(QStringLiteral("20261215T210001000Z-")), qPrintable(newest.id));
+    QVERIFY(HistoryStore::isEntryId(newest.id));
+    QCOMPARE(newest.fileName, folder + u'/' + newest.id + QStringLiteral(".json"));
+    // A version 1 entry's port is the device's one name too.
+    QCOMPARE(older.port, QStringLiteral("ttyUSB0"));
+    QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 2"));
+    QString error;
+    const auto found = store->entry(older.id, &error);
+    QVERIFY2(found, qPrintable(error));
+    QVERIFY(found->values == valuesInRange(1));
+    for (const QString &notAnId :
+         {QStringLiteral("../history/x"), QStringLiteral("20261215T205900000Z-"),
+          QStringLiteral("20261215T205900000Z-00002"), QString()}) {
+        QVERIFY(!store->entry(notAnId, &error));
+        QVERIFY(!error.isEmpty());
+    }
+}
+
+// A clock that was once ahead left entries dated next year: they are listed, last, and what is
+// read now is still the newest.
+void HistoryTest::futureEntriesAreListedButNotNewest()
+{
+    const QString folder = path(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writeEntry(folder, startOfTest().addDays(365).addSecs(i), QStringLiteral("ttyUSB0"),
+                           valuesInRange(10 + i)));
+    // Just inside the margin is not in the future.
+    QVERIFY(writeEntry(folder, startOfTest().addSecs(HistoryEntry::FutureMarginSeconds - 60),
+                       QStringLiteral("ttyUSB1"), valuesInRange(20)));
+    makeStore(folder);
+    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(5), Origin::ReadBack),
+             HistoryStore::AddResult::Added);
+    // The same values again: the newest for the port is the one just written.
+    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(5), Origin::ReadBack),
+             HistoryStore::AddResult::Unchanged);
+    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(12), Origin::ReadBack),
+             HistoryStore::AddResult::Added);
+
+    const HistoryStore::Listing listing = store->list();
+    const QDateTime now = store->currentTime();
+    QCOMPARE(listing.entries.size(), 6);
+    QCOMPARE(listing.entries.at(0).port, QStringLiteral("ttyUSB1"));
+    QVERIFY(!listing.entries.at(0).isDatedInFuture(now));
+    QVERIFY(listing.entries.at(1).values == valuesInRange(12));
+    QVERIFY(listing.entries.at(2).values == valuesInRange(5));
+    for (int i = 3; i < 6; ++i) {
+        QVERIFY(listing.entries.at(i).isDatedInFuture(now));
+        QVERIFY(listing.entries.at(i).values == valuesInRange(12 - (i - 3)));
+    }
+    QCOMPARE(store->newest()->port, QStringLiteral("ttyUSB1"));
+    const QList<QFileInfo> files = store->entryFilesNewestFirst();
+    QCOMPARE(files.size(), 6);
+    QVERIFY(files.last().fileName().startsWith(u"20271215T210000000Z"));
+}
+
+void HistoryTest::futureEntriesStayOutOfPruning()
+{
+    const QString folder = path(QStringLiteral("history"));
+    makeStore(folder);
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < HistoryStore::MaxEntries; ++i)
+        QVERIFY(writeEntry(folder, startOfTest().addSecs(-HistoryStore::MaxEntries + i),
+                           QStringLiteral("ttyUSB0"), valuesFrom(i)));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writeEntry(folder, startOfTest().addYears(1).addSecs(i), QStringLiteral("ttyUSB0"),
+                           valuesFrom(7000 + i)));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesFrom(5000 + i), Origin::ReadBack),
+                 HistoryStore::AddResult::Added);
+    const HistoryStore::Listing listing = store->list();
+    QCOMPARE(listing.entries.size(), HistoryStore::MaxEntries + 5);
+    QVERIFY(listing.entries.first().values == valuesFrom(5002));
+    // The three oldest went; the five dated in the future stayed, last.
+    QVERIFY(listing.entries.at(HistoryStore::MaxEntries - 1).values == valuesFrom(3));
+    QVERIFY(listing.entries.last().values == valuesFrom(7000));
+}
+
+void HistoryTest::oneHistoryPerDevice_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("name and path")
+        << QStringLiteral("ttyUSB7") << QStringLiteral("/dev/ttyUSB7") << QStringLiteral("ttyUSB7");
+    QTest::newRow("pts/N and /dev/pts/N")
+        << QStringLiteral("pts") << QStringLiteral("/dev/pts") << QStringLiteral("pts");
+    QTest::newRow("a link to the device")
+        << QStringLiteral("/dev/pts") << QStringLiteral("link") << QStringLiteral("pts");
+}
+
+void HistoryTest::oneHistoryPerDevice()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, listed);
+    // A pseudo-terminal stands for a device that is present.
+    int controller = -1, device = -1;
+    char name[64] = {};
+    QCOMPARE(::openpty(&controller, &device, name, nullptr, nullptr), 0);
+    const auto closeTerminal = qScopeGuard([&] {
+        ::close(controller);
+        ::close(device);
+    });
+    const QString devicePath = QString::fromLatin1(name);
+    const QString link = path(QStringLiteral("usb-gimbal-if00"));
+    QVERIFY(QFile::link(devicePath, link));
+    const auto spelled = [&](const QString &given) {
+        if (given == u"pts")
+            return devicePath.mid(5);
+        if (given == u"/dev/pts")
+            return devicePath;
+        if (given == u"link")
+            return link;
+        return given;
+    };
+    if (listed == u"pts")
+        listed = devicePath.mid(5);
+    makeStore(path(QStringLiteral("history")));
+    QCOMPARE(store->add(spelled(first), valuesInRange(1), Origin::ReadBack),
+             HistoryStore::AddResult::Added);
+    QCOMPARE(store->add(spelled(second), valuesInRange(1), Origin::CliRead),
+             HistoryStore::AddResult::Unchanged);
+    QCOMPARE(store->add(spelled(second), valuesInRange(2), Origin::CliRead),
+             HistoryStore::AddResult::Added);
+    const HistoryStore::Listing listing = store->list();
+    QCOMPARE(listing.entries.size(), 2);
+    QCOMPARE(listing.entries.at(0).port, listed);
+    QCOMPARE(listing.entries.at(1).port, listed);
+    QCOMPARE(store->newest()->port, listed);
+}
+
+void HistoryTest::unusableEntriesAreNamed_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<qint32>("value");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("usable") << QStringLiteral("ttyUSB0") << 3 << 18000 << QString();
+    QTest::newRow("power beyond its range")
+        << QStringLiteral("ttyUSB0") << 6 << 2147483647
+        << QStringLiteral("maxPWMmotorPitch 2147483647 is out of range (0 to 255)");
+    QTest::newRow("negative gyroscope weight")
+        << QStringLiteral("COM3") << 14 << -5
+        << QStringLiteral("accTimeConstant -5 is out of range (0 to 50)");
+    QTest::newRow("a disk") << QStringLiteral("/dev/sda") << 3 << 18000
+                            << QStringLiteral("its port sda is no serial port");
+    QTest::newRow("the null device") << QStringLiteral("/dev/null") << 3 << 18000
+                                     << QStringLiteral("its port null is no serial port");
+    QTest::newRow("a virtual console") << QStringLiteral("tty1") << 3 << 18000
+                                       << QStringLiteral("its port tty1 is no serial port");
+}
+
+void HistoryTest::unusableEntriesAreNamed()
+{
+    QFETCH(QString, port);
+    QFETCH(int, position);
+    QFETCH(qint32, value);
+    QFETCH(QString, reason);
+    const QString folder = path(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+    WireValues values = valuesInRange(18);
+    values[position] = value;
+    QVERIFY(writeEntry(folder, startOfTest(), port, values));
+    const HistoryStore::Listing listing = HistoryStore(folder).list();
+    QCOMPARE(listing.entries.size(), 1);
+    QCOMPARE(listing.entries.first().unusableReason(), reason);
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)

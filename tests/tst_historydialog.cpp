@@ -39,11 +39,13 @@ private slots:
     void opensOrSavesTheChosenEntry();
     void readsAFullHistoryAsItScrolls();
     void namesSkippedEntries();
+    void namesEntriesDatedInTheFutureAndUnusableOnes();
+    void actsOnTheChosenEntryWhateverWasAddedSince();
 
 private:
     // Entry files as the store names them, `minute` minutes into the test's day.
     void addEntry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
-                  Origin origin = Origin::ReadBack);
+                  Origin origin = Origin::ReadBack, const QDate &day = QDate(2026, 12, 15));
     QList<QFileInfo> entryFiles() const { return HistoryStore(folder).entryFilesNewestFirst(); }
 
     std::unique_ptr<QTemporaryDir> scratch;
@@ -58,10 +60,10 @@ void HistoryDialogTest::init()
 }
 
 void HistoryDialogTest::addEntry(int minute, const QString &port, qint32 rollP, qint32 pitchPower,
-                                 Origin origin)
+                                 Origin origin, const QDate &day)
 {
     HistoryEntry made;
-    made.time = QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC).addSecs(60 * minute);
+    made.time = QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(60 * minute);
     made.port = port;
     made.values[RollP] = rollP;
     made.values[PitchPower] = pitchPower;
@@ -141,6 +143,71 @@ void HistoryDialogTest::namesSkippedEntries()
     QVERIFY(!notes->isHidden());
     QVERIFY(notes->text().contains(u"1"));
     QVERIFY(notes->toolTip().contains(u"20261215T213000000Z-00001.json: not JSON"));
+}
+
+void HistoryDialogTest::namesEntriesDatedInTheFutureAndUnusableOnes()
+{
+    const QDate nextYear = QDate::currentDate().addYears(1);
+    addEntry(1, QStringLiteral("COM3"), 12000, 200);
+    addEntry(2, QStringLiteral("COM3"), 30000, 200, Origin::ReadBack, nextYear);
+    addEntry(3, QStringLiteral("COM3"), 15000, 2147483647);
+    addEntry(4, QStringLiteral("COM3"), 18000, 200);
+    HistoryDialog dialog(entryFiles());
+    QCOMPARE(dialog.entryCount(), 4);
+    const QAbstractItemModel *model = dialog.findChild<QTableView *>()->model();
+    const auto text = [model](int row, int column) {
+        return model->index(row, column).data().toString();
+    };
+    // Newest first; the one dated next year last, and named so.
+    QCOMPARE(dialog.entryAt(0).values[RollP], 18000);
+    QVERIFY(!text(0, HistoryTableModel::TimeColumn).contains(u"future"));
+    QCOMPARE(dialog.entryAt(3).values[RollP], 30000);
+    QVERIFY2(text(3, HistoryTableModel::TimeColumn).endsWith(u"(dated in the future)"),
+             qPrintable(text(3, HistoryTableModel::TimeColumn)));
+    QCOMPARE(dialog.changesAt(3), QStringLiteral("first entry for this port"));
+    QCOMPARE(text(1, HistoryTableModel::ChangesColumn),
+             QStringLiteral("unusable, nothing of it is sent: maxPWMmotorPitch 2147483647 is out "
+                            "of range (0 to 255)"));
+
+    QSignalSpy compare(&dialog, &HistoryDialog::compareRequested);
+    QPushButton *compareButton = button(dialog, QStringLiteral("Compare…"));
+    QPushButton *saveButton = button(dialog, QStringLiteral("Save as profile…"));
+    dialog.selectEntry(1);
+    QVERIFY(!compareButton->isEnabled());
+    QVERIFY(!saveButton->isEnabled());
+    auto *table = dialog.findChild<QTableView *>();
+    table->show();
+    const QRect cell = table->visualRect(model->index(1, 0));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(compare.size(), 0);
+    dialog.selectEntry(3);
+    QVERIFY(compareButton->isEnabled());
+}
+
+void HistoryDialogTest::actsOnTheChosenEntryWhateverWasAddedSince()
+{
+    addEntry(1, QStringLiteral("COM3"), 12000, 200);
+    addEntry(2, QStringLiteral("COM3"), 15000, 180);
+    HistoryDialog dialog(entryFiles());
+    dialog.selectEntry(1);
+    const QString chosen = dialog.entryAt(1).id;
+    QCOMPARE(chosen, QStringLiteral("20261215T000100000Z-00001"));
+    // Read-backs the window or gimbal-cli keep meanwhile.
+    HistoryStore store(folder);
+    for (qint32 rollP : {20000, 21000, 22000}) {
+        WireValues values{};
+        values[RollP] = rollP;
+        QCOMPARE(store.add(QStringLiteral("COM3"), values, Origin::CliRead),
+                 HistoryStore::AddResult::Added);
+    }
+    QSignalSpy compare(&dialog, &HistoryDialog::compareRequested);
+    QSignalSpy save(&dialog, &HistoryDialog::saveAsProfileRequested);
+    QTest::mouseClick(button(dialog, QStringLiteral("Compare…")), Qt::LeftButton);
+    QTest::mouseClick(button(dialog, QStringLiteral("Save as profile…")), Qt::LeftButton);
+    QCOMPARE(compare.size(), 1);
+    QCOMPARE(compare.first().first().value<HistoryEntry>().id, chosen);
+    QCOMPARE(compare.first().first().value<HistoryEntry>().values[RollP], 12000);
+    QCOMPARE(save.first().first().value<HistoryEntry>().id, chosen);
 }
 
 QTEST_MAIN(HistoryDialogTest)

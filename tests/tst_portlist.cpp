@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portlist.h"
 
+#include <QFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class PortListTest : public QObject
@@ -134,6 +136,20 @@ void PortListTest::likelyPortFromHistory_data()
         << QList<PortDescription>{given(windows ? "\\\\.\\COM11" : "/dev/pts/2"),
                                   given(windows ? "\\\\.\\COM12" : "/dev/pts/3")}
         << QString::fromLatin1(windows ? "COM12" : "pts/3") << 1 << true;
+    // Another spelling of the same device: a link such as /dev/serial/by-id/..., or COM12 in
+    // lower case.
+    static QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("usb-gimbal-if00"));
+    QFile::link(QStringLiteral("/dev/ptmx"), link);
+    QTest::newRow("by another of its names")
+        << QList<PortDescription>{port("ttyS0"),
+                                  [windows] {
+                                      PortDescription described = port(windows ? "COM12" : "ptmx");
+                                      if (!windows)
+                                          described.systemLocation = QStringLiteral("/dev/ptmx");
+                                      return described;
+                                  }()}
+        << (windows ? QStringLiteral("\\\\.\\com12") : link) << 1 << true;
     QTest::newRow("not listed: the only adapter")
         << QList<PortDescription>{port("ttyS0"), usbAdapter("ttyUSB0")} << QStringLiteral("ttyUSB7")
         << 1 << true;

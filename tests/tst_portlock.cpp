@@ -22,6 +22,50 @@ constexpr uid_t daemonUid = 1;
 const QStringList asNobody = {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
                               QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
 
+// In a pid namespace of its own, where no one else takes pids: gimbal-cli holds the port; its
+// lock companion is stopped; gimbal-cli is killed; with "1", the next pid is set so that a new
+// program (sleep) gets gimbal-cli's pid and takes the port's lock under it; the companion goes
+// on. Prints "kept" or "removed" for the lock.
+const char *const pidUsedAgainScenario = R"sh(
+set -u
+cli=$1 device=$2 reuse=$3
+shift 3
+"$cli" --port "$device" --timeout 60 read >/dev/null 2>&1 &
+program=$!
+lock=
+for attempt in $(seq 400); do
+    for folder in "$@"; do
+        [ -e "$folder/$LOCK_NAME" ] && lock=$folder/$LOCK_NAME
+    done
+    [ -n "$lock" ] && break
+    sleep 0.05
+done
+[ -n "$lock" ] || { echo "gimbal-cli took no lock"; exit 1; }
+companion=$(pgrep -P "$program")
+[ -n "$companion" ] || { echo "no companion"; exit 1; }
+kill -STOP "$companion"
+started=$(cut -d' ' -f22 "/proc/$program/stat")
+kill -KILL "$program"
+wait "$program"
+if [ "$reuse" = 1 ]; then
+    echo $((program - 1)) >/proc/sys/kernel/ns_last_pid
+    sleep 60 &
+    holder=$!
+    [ "$holder" = "$program" ] || { echo "the pid was not used again"; exit 1; }
+    [ "$(cut -d' ' -f22 "/proc/$holder/stat")" != "$started" ] || { echo "same start"; exit 1; }
+    printf '%10d\nsleep\n%s\n' "$holder" "$(hostname)" >"$lock"
+fi
+kill -CONT "$companion"
+for attempt in $(seq 400); do
+    state=$(cut -d' ' -f3 "/proc/$companion/stat" 2>/dev/null)
+    { [ -z "$state" ] || [ "$state" = Z ]; } && break
+    sleep 0.05
+done
+[ -e "$lock" ] && echo kept || echo removed
+[ "$reuse" = 1 ] && kill "$holder"
+rm -f "$lock"
+)sh";
+
 qint64 pidOfEndedProcess()
 {
     QProcess ended;
@@ -40,6 +84,8 @@ class PortLockTest : public QObject
 private slots:
     void lockOfAnotherUserIsNamed_data();
     void lockOfAnotherUserIsNamed();
+    void companionLeavesTheLockOfAProgramThatGotThePid_data();
+    void companionLeavesTheLockOfAProgramThatGotThePid();
 };
 
 void PortLockTest::lockOfAnotherUserIsNamed_data()
@@ -97,6 +143,45 @@ void PortLockTest::lockOfAnotherUserIsNamed()
                   lock.toUtf8() + "), then connect again.";
     QVERIFY2(result.err.contains(expected), result.err.constData());
     QVERIFY(QFile::exists(lock));
+}
+
+void PortLockTest::companionLeavesTheLockOfAProgramThatGotThePid_data()
+{
+    QTest::addColumn<bool>("pidUsedAgain");
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("the pid is free: the lock left behind goes") << false << QByteArray("removed");
+    QTest::newRow("another program has the pid: its lock stays") << true << QByteArray("kept");
+}
+
+// The companion waits on a pipe and may run long after its program ended, when the pid is
+// another program's: it removes only a lock of the process it was started for.
+void PortLockTest::companionLeavesTheLockOfAProgramThatGotThePid()
+{
+    QFETCH(bool, pidUsedAgain);
+    QFETCH(QByteArray, lock);
+    const QStringList namespaceOfItsOwn = {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                           QStringLiteral("--mount-proc")};
+    if (::geteuid() != 0 ||
+        QProcess::execute(QStringLiteral("unshare"),
+                          namespaceOfItsOwn + QStringList{QStringLiteral("true")}) != 0)
+        QSKIP("needs root and a pid namespace, to give a pid to another program at will");
+    SimulatorProcess simulator({QStringLiteral("--silent")});
+    QVERIFY(simulator.isRunning());
+    const QString device = simulator.devicePath();
+    QProcess scenario;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOCK_NAME"), PortDiagnosis::lockFileName(device));
+    scenario.setProcessEnvironment(environment);
+    scenario.start(QStringLiteral("unshare"),
+                   namespaceOfItsOwn +
+                       QStringList{QStringLiteral("bash"), QStringLiteral("-c"),
+                                   QString::fromLatin1(pidUsedAgainScenario),
+                                   QStringLiteral("scenario"), QStringLiteral(GIMBAL_CLI_PATH),
+                                   device,
+                                   pidUsedAgain ? QStringLiteral("1") : QStringLiteral("0")} +
+                       PortDiagnosis::lockFolders());
+    QVERIFY(scenario.waitForFinished(120000));
+    QCOMPARE(scenario.readAllStandardOutput().trimmed(), lock);
 }
 
 QTEST_GUILESS_MAIN(PortLockTest)

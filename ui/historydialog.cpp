@@ -13,7 +13,7 @@
 
 HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent)
     : QDialog(parent)
-    , model(new HistoryTableModel(entryFiles, this))
+    , model(new HistoryTableModel(entryFiles, QDateTime::currentDateTimeUtc(), this))
 {
     setWindowTitle(tr("History"));
     auto *layout = new QVBoxLayout(this);
@@ -47,12 +47,15 @@ HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent
     compareButton->setToolTip(tr("Compare this entry with the controller, to restore it"));
     saveButton = buttons->addButton(tr("Save as profile…"), QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The entry itself goes with the request, as it was read when the user chose it.
     connect(compareButton, &QPushButton::clicked, this,
             [this] { emit compareRequested(entryAt(selectedRow())); });
     connect(saveButton, &QPushButton::clicked, this,
             [this] { emit saveAsProfileRequested(entryAt(selectedRow())); });
-    connect(table, &QTableView::doubleClicked, this,
-            [this](const QModelIndex &index) { emit compareRequested(entryAt(index.row())); });
+    connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (model->isUsable(index.row()))
+            emit compareRequested(entryAt(index.row()));
+    });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HistoryDialog::updateButtons);
     layout->addWidget(buttons);
@@ -67,8 +70,8 @@ void HistoryDialog::showNotes()
 {
     const QStringList notes = model->notes();
     notesLabel->setVisible(!notes.isEmpty());
-    notesLabel->setText(
-        tr("Entry files that could not be read and are not shown: %1.").arg(notes.size()));
+    notesLabel->setText(tr("Entry files that could not be read and are not shown: %n.", nullptr,
+                           int(notes.size())));
     notesLabel->setToolTip(notes.join(u'\n'));
 }
 
@@ -100,7 +103,10 @@ int HistoryDialog::selectedRow() const
 
 void HistoryDialog::updateButtons()
 {
-    const bool selected = selectedRow() >= 0;
-    compareButton->setEnabled(selected);
-    saveButton->setEnabled(selected);
+    // An entry with a value out of range or a port that is no serial port is refused as a bad
+    // profile is: nothing of it is compared, applied or saved.
+    const int row = selectedRow();
+    const bool usable = row >= 0 && model->isUsable(row);
+    compareButton->setEnabled(usable);
+    saveButton->setEnabled(usable);
 }

@@ -6,9 +6,11 @@
 
 #include <QLocale>
 
-HistoryTableModel::HistoryTableModel(const QList<QFileInfo> &filesNewestFirst, QObject *parent)
+HistoryTableModel::HistoryTableModel(const QList<QFileInfo> &filesNewestFirst, const QDateTime &now,
+                                     QObject *parent)
     : QAbstractTableModel(parent)
     , files(filesNewestFirst)
+    , now(now)
 {
     while (entries.size() < Batch && readNext()) {
     }
@@ -21,9 +23,10 @@ bool HistoryTableModel::readNext() const
         return false;
     const QFileInfo &file = files.at(filesRead++);
     QString error;
-    if (auto entry = HistoryStore::read(file, &error))
+    if (auto entry = HistoryStore::read(file, &error)) {
+        unusable.append(entry->unusableReason());
         entries.append(*entry);
-    else
+    } else
         skipped.append(HistoryStore::skippedNote(file, error));
     return true;
 }
@@ -84,12 +87,14 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
 
 int HistoryTableModel::previousOnPort(int row) const
 {
-    // A copy: reading ahead may move the entries.
+    // Copies: reading ahead may move the entries.
     const QString port = entries.at(row).port;
+    const QDateTime time = entries.at(row).time;
     qsizetype older = row + 1;
     do {
+        // Those dated in the future come last; none of them came before this one.
         for (; older < entries.size(); ++older) {
-            if (entries.at(older).port == port)
+            if (entries.at(older).port == port && entries.at(older).time <= time)
                 return int(older);
         }
     } while (readNext());
@@ -109,13 +114,17 @@ QString HistoryTableModel::textAt(int row, int column) const
 {
     const HistoryEntry &entry = entries.at(row);
     switch (column) {
-    case TimeColumn:
-        return QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat);
+    case TimeColumn: {
+        const QString time = QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat);
+        return entry.isDatedInFuture(now) ? tr("%1 (dated in the future)").arg(time) : time;
+    }
     case PortColumn:
         return entry.port;
     case OriginColumn:
         return HistoryEntry::originText(entry.origin);
     case ChangesColumn:
+        if (!isUsable(row))
+            return tr("unusable, nothing of it is sent: %1").arg(unusable.at(row));
         return changesAt(row);
     }
     return {};

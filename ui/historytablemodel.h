@@ -23,7 +23,10 @@ public:
     };
     static constexpr int Batch = 50;
 
-    explicit HistoryTableModel(const QList<QFileInfo> &filesNewestFirst, QObject *parent = nullptr);
+    // `now` tells which entries are dated in the future.
+    explicit HistoryTableModel(const QList<QFileInfo> &filesNewestFirst,
+                               const QDateTime &now = QDateTime::currentDateTimeUtc(),
+                               QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -36,6 +39,9 @@ public:
     HistoryEntry entryAt(int row) const { return entries.at(row); }
     // What changed against the entry before on the same port.
     QString changesAt(int row) const;
+    // Whether the entry may be compared and applied: its values in range, its port a serial
+    // port; what the row says instead when not.
+    bool isUsable(int row) const { return unusable.at(row).isEmpty(); }
     // The files skipped so far, each with why.
     QStringList notes() const { return skipped; }
 
@@ -46,10 +52,13 @@ private:
     QString textAt(int row, int column) const;
 
     QList<QFileInfo> files;
+    QDateTime now;
     // What has been read so far: the readable entries, newest first, and notes on the others.
     // Looking for an entry's predecessor may read ahead of the rows shown.
     mutable qsizetype filesRead = 0;
     mutable QList<HistoryEntry> entries;
+    // Each entry's unusableReason(), asked once.
+    mutable QStringList unusable;
     mutable QStringList skipped;
     int shownRows = 0;
 };

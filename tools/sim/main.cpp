@@ -36,14 +36,23 @@ bool quitOnTerminationSignals(QCoreApplication &app)
            ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-int intValue(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
+// Every number the simulator takes lies between 0 and a stated maximum; the first that does not
+// is named.
+int intValue(const QCommandLineParser &parser, const QCommandLineOption &option, int maximum,
+             QString *refused)
 {
     bool valid = false;
     const int value = parser.value(option).toInt(&valid);
-    if (!valid || value < 0)
-        *ok = false;
+    if ((!valid || value < 0 || value > maximum) && refused->isEmpty())
+        *refused = QStringLiteral("--%1 takes a whole number from 0 to %2")
+                       .arg(option.names().constFirst())
+                       .arg(maximum);
     return value;
 }
+
+constexpr int MaxMilliseconds = 600000;
+constexpr int MaxPieceBytes = 4096;
+constexpr int MaxIgnoredReads = 1000;
 
 } // namespace
 
@@ -67,24 +76,28 @@ int main(int argc, char *argv[])
                                        QStringLiteral("FILE"));
     const QCommandLineOption lf(QStringLiteral("lf"),
                                 QStringLiteral("End replies with LF instead of CR LF."));
-    const QCommandLineOption ackDelay(QStringLiteral("ack-delay"),
-                                      QStringLiteral("Calibration answer delay (default 1000)."),
-                                      QStringLiteral("MS"), QStringLiteral("1000"));
-    const QCommandLineOption piece(QStringLiteral("piece"),
-                                   QStringLiteral("Deliver replies in pieces of N bytes."),
-                                   QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption ackDelay(
+        QStringLiteral("ack-delay"),
+        QStringLiteral("Calibration answer delay (default 1000, at most "
+                       "600000)."),
+        QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption piece(
+        QStringLiteral("piece"),
+        QStringLiteral("Deliver replies in pieces of N bytes (at most 4096)."), QStringLiteral("N"),
+        QStringLiteral("0"));
     const QCommandLineOption gap(QStringLiteral("gap"),
-                                 QStringLiteral("Gap between pieces (default 0)."),
+                                 QStringLiteral("Gap between pieces (default 0, at most 600000)."),
                                  QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption ignoreReads(
         QStringLiteral("ignore-reads"),
         QStringLiteral("Leave the first N read-back requests unanswered, like a controller "
-                       "that is still starting."),
+                       "that is still starting (at most 1000)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption lateMs(
         QStringLiteral("late-ms"),
-        QStringLiteral("Answer each read MS late, with the values as they were when asked."),
+        QStringLiteral("Answer each read MS late, with the values as they were when asked (at "
+                       "most 600000)."),
         QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption resetOnOpen(
         QStringLiteral("reset-on-open"),
@@ -92,27 +105,27 @@ int main(int argc, char *argv[])
                        "DTR: reload the parameters from flash and ignore the line for a while."));
     const QCommandLineOption bootMs(QStringLiteral("boot-ms"),
                                     QStringLiteral("How long a restart ignores the line "
-                                                   "(default 1000)."),
+                                                   "(default 1000, at most 600000)."),
                                     QStringLiteral("MS"), QStringLiteral("1000"));
     parser.addOptions({state, logOption, lf, ackDelay, piece, gap, ignoreReads, silent, lateMs,
                        resetOnOpen, bootMs});
     parser.process(app);
 
-    bool ok = true;
+    QString refused;
     SimulatedController::Settings settings;
     settings.stateFile = parser.value(state);
     settings.logFile = parser.value(logOption);
     settings.lineEnd = parser.isSet(lf) ? "\n" : "\r\n";
-    settings.ackDelayMs = intValue(parser, ackDelay, &ok);
-    settings.ignoredReads = intValue(parser, ignoreReads, &ok);
+    settings.ackDelayMs = intValue(parser, ackDelay, MaxMilliseconds, &refused);
+    settings.ignoredReads = intValue(parser, ignoreReads, MaxIgnoredReads, &refused);
     settings.silent = parser.isSet(silent);
-    settings.lateMs = intValue(parser, lateMs, &ok);
+    settings.lateMs = intValue(parser, lateMs, MaxMilliseconds, &refused);
     settings.resetOnOpen = parser.isSet(resetOnOpen);
-    settings.bootMs = intValue(parser, bootMs, &ok);
-    const int pieceBytes = intValue(parser, piece, &ok);
-    const int gapMs = intValue(parser, gap, &ok);
-    if (!ok) {
-        std::fprintf(stderr, "gimbal-sim: numeric options take a whole number of 0 or more\n");
+    settings.bootMs = intValue(parser, bootMs, MaxMilliseconds, &refused);
+    const int pieceBytes = intValue(parser, piece, MaxPieceBytes, &refused);
+    const int gapMs = intValue(parser, gap, MaxMilliseconds, &refused);
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "gimbal-sim: %s\n", qPrintable(refused));
         return 2;
     }
 
