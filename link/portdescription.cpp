@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portdescription.h"
 
+#include "portidentity.h"
+
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <QStringList>
@@ -101,6 +103,11 @@ bool PortDescription::isNamedBy(const QString &portName) const
     // "\\.\COM12".
     const auto openedName = [](const QString &given) { return QSerialPort(given).portName(); };
     const QString wanted = openedName(portName);
-    return wanted == openedName(name) ||
-           (!systemLocation.isEmpty() && wanted == openedName(systemLocation));
+    if (wanted == openedName(name) ||
+        (!systemLocation.isEmpty() && wanted == openedName(systemLocation)))
+        return true;
+    // A link such as /dev/serial/by-id/... or another spelling of the same device.
+    const QString device = portIdentity(portName);
+    return device == portIdentity(name) ||
+           (!systemLocation.isEmpty() && device == portIdentity(systemLocation));
 }

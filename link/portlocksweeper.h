@@ -6,7 +6,9 @@
 // crashes or is ended with _exit() (Qt's Wayland platform does that when the compositor goes)
 // leaves them behind, and the lock folder is sticky: no other user can open the port until the
 // file is removed. A small process forked at start-up waits for this one to end and then
-// removes this user's lock files that still name it.
+// removes this user's lock files that still name it: their pid is this process's and, when a
+// process has that pid now, it started when this one did, so a program that got the pid since
+// keeps its lock.
 namespace PortLockSweeper {
 
 // Call first thing in main(), while the process has no other thread.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historyentry.h"
 
+#include "portidentity.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,8 +94,9 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QStri
         return std::nullopt;
     }
     const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("format")).toString() != formatName() ||
-        object.value(QStringLiteral("version")).toInt() != Version) {
+    const int version = object.value(QStringLiteral("version")).toInt();
+    if (object.value(QStringLiteral("format")).toString() != formatName() || version < 1 ||
+        version > Version) {
         *error = tr("not a history entry of this version");
         return std::nullopt;
     }
@@ -138,5 +141,29 @@ QString HistoryEntry::originText(Origin origin)
         if (name.origin == origin)
             return tr(name.text);
     }
+    return {};
+}
+
+bool HistoryEntry::isDatedInFuture(const QDateTime &now) const
+{
+    return time > now.addSecs(FutureMarginSeconds);
+}
+
+QString HistoryEntry::unusableReason() const
+{
+    for (const Parameter &parameter : parameterTable()) {
+        const qint32 value = values[parameter.reportPosition];
+        const qint32 lowest = toWireValue(parameter, parameter.boxMinimum);
+        const qint32 highest = toWireValue(parameter, parameter.boxMaximum);
+        if (value < lowest || value > highest)
+            return QCoreApplication::translate("HistoryEntry", "%1 %2 is out of range (%3 to %4)")
+                .arg(QLatin1StringView(parameter.wireName))
+                .arg(value)
+                .arg(lowest)
+                .arg(highest);
+    }
+    if (!isSerialPortName(port))
+        return QCoreApplication::translate("HistoryEntry", "its port %1 is no serial port")
+            .arg(port);
     return {};
 }

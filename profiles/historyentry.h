@@ -21,14 +21,21 @@ struct HistoryEntry
     };
 
     QDateTime time; // UTC
+    // The device's one name (portShortIdentity): ttyUSB0, pts/3, COM3.
     QString port;
     Protocol::WireValues values{};
     Origin origin = Origin::ReadBack;
-    // The file it was read from or written to; empty until it has one.
+    // The file it was read from or written to, and its name without ".json", which is how a
+    // user names the entry: its time and a short part of its own, 20261216T203442123Z-k3f9qa.
+    // Both empty until it has a file.
     QString fileName;
+    QString id;
 
     static QString formatName() { return QStringLiteral("gimbal-config-history-entry"); }
-    static constexpr int Version = 1;
+    // 2: the port is the device's one name, however it was given. Version 1 files are read.
+    static constexpr int Version = 2;
+    // Clocks disagree a little; an entry dated further ahead than this is dated in the future.
+    static constexpr qint64 FutureMarginSeconds = 24 * 60 * 60;
     // Larger files are no entries; one holds a few hundred bytes.
     static constexpr qint64 MaxFileBytes = 64 * 1024;
 
@@ -39,4 +46,11 @@ struct HistoryEntry
     static QString originKey(Origin origin);
     static std::optional<Origin> originFromKey(const QString &key);
     static QString originText(Origin origin);
+
+    // Whether the entry's time lies more than a day after `now`: it is listed, but it is not
+    // the newest, and it is not pruned.
+    bool isDatedInFuture(const QDateTime &now) const;
+    // Why nothing of the entry may be sent (a value outside its parameter's range, a port that
+    // is no serial port), as a bad profile is refused; empty when it may.
+    QString unusableReason() const;
 };

@@ -1,29 +1,85 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historystore.h"
 
+#include "portidentity.h"
 #include "profilefile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 const QString entrySuffix = QStringLiteral(".json");
+// An entry's name: the time inside it, to the millisecond, so that the names sort as the
+// entries were made, then a part of its own.
+const QString stampFormat = QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'");
+constexpr qsizetype StampLength = 19;
+constexpr int UniqueLength = 6;
+constexpr int MaxNameAttempts = 100;
 
-// Whether `name` is one of ours: the time of the entry, then a sequence number, so that the
-// names sort as the entries were made.
+// Entries of earlier versions end in a five-digit number, "-00001".
+bool isUniquePart(QStringView part)
+{
+    if (part.isEmpty() || part.size() > 16)
+        return false;
+    return std::all_of(part.begin(), part.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    });
+}
+
+bool isStamp(QStringView stamp)
+{
+    if (stamp.size() != StampLength || stamp.at(8) != u'T' || stamp.at(18) != u'Z')
+        return false;
+    for (qsizetype i = 0; i < StampLength; ++i) {
+        if (i != 8 && i != 18 && !stamp.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 bool isEntryFileName(const QString &name)
 {
-    return name.size() == 30 && name.endsWith(entrySuffix) && name.at(8) == u'T' &&
-           name.at(18) == u'Z' && name.at(19) == u'-';
+    return name.endsWith(entrySuffix) &&
+           HistoryStore::isEntryId(name.left(name.size() - entrySuffix.size()));
+}
+
+QString uniquePart()
+{
+    static const char characters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString part;
+    for (int i = 0; i < UniqueLength; ++i)
+        part += QLatin1Char(characters[QRandomGenerator::global()->bounded(36)]);
+    return part;
+}
+
+QString futureLimit(const QDateTime &now)
+{
+    return now.toUTC().addSecs(HistoryEntry::FutureMarginSeconds).toString(stampFormat);
+}
+
+// Newest first by the time inside each entry; the id decides within a millisecond.
+void sortNewestFirst(QList<HistoryEntry> &entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
+        return a.time != b.time ? a.time > b.time : a.id > b.id;
+    });
 }
 
 } // namespace
+
+bool HistoryStore::isEntryId(const QString &text)
+{
+    return text.size() > StampLength + 1 && isStamp(QStringView(text).left(StampLength)) &&
+           text.at(StampLength) == u'-' && isUniquePart(QStringView(text).mid(StampLength + 1));
+}
 
 std::optional<HistoryEntry> HistoryStore::read(const QFileInfo &info, QString *error)
 {
@@ -44,8 +100,12 @@ std::optional<HistoryEntry> HistoryStore::read(const QFileInfo &info, QString *e
         return std::nullopt;
     }
     auto entry = HistoryEntry::fromJson(json, error);
-    if (entry)
+    if (entry) {
         entry->fileName = info.filePath();
+        entry->id = info.fileName().chopped(entrySuffix.size());
+        // Entries of version 1 keep the port as it was given.
+        entry->port = portShortIdentity(entry->port);
+    }
     return entry;
 }
 
@@ -83,26 +143,39 @@ void HistoryStore::setClock(std::function<QDateTime()> clock)
 HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::WireValues &values,
                                           HistoryEntry::Origin origin)
 {
+    const QDateTime time = now().toUTC();
     const QFileInfo folderInfo(historyFolder);
     if (folderInfo.exists() && !folderInfo.isDir())
         return fail(tr("the history folder %1 is not a folder").arg(historyFolder));
     if (!QDir().mkpath(historyFolder))
         return fail(tr("cannot make the history folder %1").arg(historyFolder));
-    const auto newest = newestFor(port);
+    HistoryEntry entry;
+    entry.time = time;
+    entry.port = portShortIdentity(port);
+    entry.values = values;
+    entry.origin = origin;
+    const auto newest = newestFor(entry.port, time);
     if (newest && newest->values == values)
         return AddResult::Unchanged;
 
-    HistoryEntry entry;
-    entry.time = now().toUTC();
-    entry.port = port;
-    entry.values = values;
-    entry.origin = origin;
-    const QString fileName = newEntryFileName(entry.time);
-    const ProfileFile::Result written = ProfileFile::writeReplacing(fileName, entry.toJson());
-    if (!written)
-        return fail(tr("cannot write to the history: %1").arg(written.error));
-    dropOldest();
-    return AddResult::Added;
+    const QByteArray json = entry.toJson();
+    const QString stamp = time.toString(stampFormat);
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        const QString fileName =
+            QStringLiteral("%1/%2-%3%4").arg(historyFolder, stamp, uniquePart(), entrySuffix);
+        // Another program may take the same name at the same moment: one of the two gets it,
+        // the other tries another.
+        const std::optional<ProfileFile::Result> created =
+            ProfileFile::createComplete(fileName, json);
+        if (!created)
+            continue;
+        if (!*created)
+            return fail(tr("cannot write to the history: %1").arg(created->error));
+        dropOldest(time);
+        return AddResult::Added;
+    }
+    return fail(tr("cannot write to the history: no free name for an entry made at %1")
+                    .arg(time.toString(Qt::ISODateWithMs)));
 }
 
 void HistoryStore::addInBackground(const QString &port, const Protocol::WireValues &values,
@@ -124,27 +197,42 @@ QString HistoryStore::lastError() const
 
 HistoryStore::Listing HistoryStore::list() const
 {
+    const QDateTime time = currentTime();
     Listing listing;
-    const QList<QFileInfo> files = entryFilesNewestFirst();
+    QList<HistoryEntry> inFuture;
+    const QList<QFileInfo> files = entryFiles(time);
     listing.entries.reserve(files.size());
     for (const QFileInfo &file : files) {
         QString readError;
         if (auto entry = read(file, &readError))
-            listing.entries.append(*entry);
+            (entry->isDatedInFuture(time) ? inFuture : listing.entries).append(*entry);
         else
             listing.notes.append(skippedNote(file, readError));
     }
+    sortNewestFirst(listing.entries);
+    sortNewestFirst(inFuture);
+    listing.entries += inFuture;
     return listing;
+}
+
+QDateTime HistoryStore::currentTime() const
+{
+    return now().toUTC();
 }
 
 QList<QFileInfo> HistoryStore::entryFilesNewestFirst() const
 {
-    QList<QFileInfo> files = entryFiles();
-    std::reverse(files.begin(), files.end());
-    return files;
+    qsizetype inFuture = 0;
+    const QList<QFileInfo> files = entryFiles(currentTime(), &inFuture);
+    QList<QFileInfo> newestFirst;
+    newestFirst.reserve(files.size());
+    const auto firstInFuture = files.end() - inFuture;
+    std::reverse_copy(files.begin(), firstInFuture, std::back_inserter(newestFirst));
+    std::reverse_copy(firstInFuture, files.end(), std::back_inserter(newestFirst));
+    return newestFirst;
 }
 
-QList<QFileInfo> HistoryStore::entryFiles() const
+QList<QFileInfo> HistoryStore::entryFiles(const QDateTime &time, qsizetype *inFuture) const
 {
     // The iterator knows each file's type from the folder itself, without asking for each.
     QList<QFileInfo> files;
@@ -157,41 +245,54 @@ QList<QFileInfo> HistoryStore::entryFiles() const
     }
     std::sort(files.begin(), files.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+    // Sorted by their times, those dated in the future are the last.
+    if (inFuture) {
+        const QString limit = futureLimit(time);
+        *inFuture = std::count_if(files.begin(), files.end(), [&limit](const QFileInfo &file) {
+            return file.fileName().left(StampLength) > limit;
+        });
+    }
     return files;
 }
 
 std::optional<HistoryEntry> HistoryStore::newest() const
 {
+    const QDateTime time = currentTime();
     for (const QFileInfo &file : entryFilesNewestFirst()) {
         QString readError;
-        if (auto entry = read(file, &readError))
+        auto entry = read(file, &readError);
+        if (entry && !entry->isDatedInFuture(time))
             return entry;
     }
     return std::nullopt;
 }
 
-std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port) const
+std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port,
+                                                    const QDateTime &time) const
 {
-    for (const QFileInfo &file : entryFilesNewestFirst()) {
+    qsizetype inFuture = 0;
+    const QList<QFileInfo> files = entryFiles(time, &inFuture);
+    for (qsizetype i = files.size() - inFuture - 1; i >= 0; --i) {
         QString readError;
-        const auto entry = read(file, &readError);
-        if (entry && entry->port == port)
+        const auto entry = read(files.at(i), &readError);
+        if (entry && entry->port == port && !entry->isDatedInFuture(time))
             return entry;
     }
     return std::nullopt;
 }
 
-QString HistoryStore::newEntryFileName(const QDateTime &time) const
+std::optional<HistoryEntry> HistoryStore::entry(const QString &id, QString *error) const
 {
-    const QString stamp = time.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
-    for (int sequence = 1;; ++sequence) {
-        const QString fileName = QStringLiteral("%1/%2-%3%4")
-                                     .arg(historyFolder, stamp)
-                                     .arg(sequence, 5, 10, QLatin1Char('0'))
-                                     .arg(entrySuffix);
-        if (!QFileInfo::exists(fileName))
-            return fileName;
+    if (!isEntryId(id)) {
+        *error = tr("%1 is no entry's name").arg(id);
+        return std::nullopt;
     }
+    const QFileInfo file(historyFolder + u'/' + id + entrySuffix);
+    if (!file.exists()) {
+        *error = tr("the history has no entry %1").arg(id);
+        return std::nullopt;
+    }
+    return read(file, error);
 }
 
 HistoryStore::AddResult HistoryStore::fail(const QString &reason)
@@ -206,9 +307,12 @@ HistoryStore::AddResult HistoryStore::fail(const QString &reason)
     return AddResult::Failed;
 }
 
-void HistoryStore::dropOldest()
+void HistoryStore::dropOldest(const QDateTime &time)
 {
-    const QList<QFileInfo> files = entryFiles();
-    for (qsizetype i = 0; i + MaxEntries < files.size(); ++i)
+    // Those dated in the future are neither counted nor removed: a clock that was once ahead
+    // must not push out what is written now.
+    qsizetype inFuture = 0;
+    const QList<QFileInfo> files = entryFiles(time, &inFuture);
+    for (qsizetype i = 0; i + MaxEntries < files.size() - inFuture; ++i)
         QFile::remove(files.at(i).filePath());
 }

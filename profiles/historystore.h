@@ -33,7 +33,8 @@ public:
 
     struct Listing
     {
-        // Newest first.
+        // By the time inside each entry, newest first; those dated in the future after all the
+        // others.
         QList<HistoryEntry> entries;
         // One line for each file that was skipped, naming it and why.
         QStringList notes;
@@ -51,8 +52,10 @@ public:
     // adding anything: the store's thread reads it.
     void setClock(std::function<QDateTime()> clock);
 
-    // Adds an entry unless the newest one for `port` holds the same values. Never throws or
-    // blocks on a failure: it returns Failed, and the first failure is also signalled.
+    // Adds an entry unless the newest one for `port` (any name of the device) holds the same
+    // values. The entry's file is created under a name no other entry has, by whatever program,
+    // never over one. Never throws or blocks on a failure: it returns Failed, and the first
+    // failure is also signalled.
     AddResult add(const QString &port, const Protocol::WireValues &values,
                   HistoryEntry::Origin origin);
     // The same in the store's own thread, one at a time in the order asked, so that a slow
@@ -65,13 +68,20 @@ public:
 
     // Every entry; a thousand take some tens of milliseconds.
     Listing list() const;
-    // The newest readable entry, reading no more files than it takes.
+    // The newest readable entry not dated in the future, reading no more files than it takes.
     std::optional<HistoryEntry> newest() const;
-    // The entry files, newest first, none of them read yet.
+    // The entry files, none of them read yet, in the order of the times their names carry:
+    // newest first, those dated in the future last.
     QList<QFileInfo> entryFilesNewestFirst() const;
+    // The entry of that id; on failure `error` says why.
+    std::optional<HistoryEntry> entry(const QString &id, QString *error) const;
     // One entry file; on failure `error` says why.
     static std::optional<HistoryEntry> read(const QFileInfo &file, QString *error);
     static QString skippedNote(const QFileInfo &file, const QString &error);
+    // Whether `text` has the shape of an entry's id.
+    static bool isEntryId(const QString &text);
+    // The store's clock now, for what is dated in the future.
+    QDateTime currentTime() const;
 
 signals:
     // Emitted once, on the first failure to write; later failures only return Failed.
@@ -80,11 +90,11 @@ signals:
     void addFinished(HistoryStore::AddResult result);
 
 private:
-    QList<QFileInfo> entryFiles() const;
-    std::optional<HistoryEntry> newestFor(const QString &port) const;
-    QString newEntryFileName(const QDateTime &time) const;
+    // Oldest first by the times in their names; those dated in the future after `now` last.
+    QList<QFileInfo> entryFiles(const QDateTime &now, qsizetype *inFuture = nullptr) const;
+    std::optional<HistoryEntry> newestFor(const QString &port, const QDateTime &now) const;
     AddResult fail(const QString &reason);
-    void dropOldest();
+    void dropOldest(const QDateTime &now);
 
     QString historyFolder;
     std::function<QDateTime()> now;

@@ -75,6 +75,11 @@ Result createBackup(const QString &profileName, const QDateTime &time, const QBy
             {}};
 }
 
+std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+{
+    return Platform::createComplete(fileName, contents);
+}
+
 Result readBounded(const QString &fileName, QByteArray *contents)
 {
     QFile file;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Careful file handling for profiles and backups: a user's settings are written completely or
 // not at all, a backup never replaces anything, and only regular files are read or written.
@@ -51,6 +52,11 @@ Result writeReplacing(const QString &fileName, const QByteArray &contents,
 // name is shortened; the time and the number stay.
 Result createBackup(const QString &profileName, const QDateTime &time, const QByteArray &contents,
                     const Cancelled &cancelled = {});
+
+// Creates `fileName` with `contents`, complete and synced, or not at all: the contents are
+// written beside it first and then put in place only if the name is still free, so a name
+// another program takes meanwhile is never replaced. Nothing when the name is taken.
+std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents);
 
 // Reads a regular file of at most MaxProfileBytes, or standard input for "-".
 Result readBounded(const QString &fileName, QByteArray *contents);

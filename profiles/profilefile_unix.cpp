@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -183,6 +184,37 @@ std::optional<Result> createExclusive(const QString &fileName, const QByteArray 
         ::unlink(path.constData());
         return cancelledResult(fileName);
     }
+    syncDirectoryOf(fileName);
+    return Result{};
+}
+
+std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return systemError(fileName, errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (!writeSyncClose(fd, contents)) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return systemError(fileName, error);
+    }
+    // Atomic and never replacing; a file system without it takes a hard link, which fails on
+    // a taken name just the same.
+    int moved = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                            RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
+        moved = ::link(temporary.constData(), target.constData());
+    const int error = errno;
+    ::unlink(temporary.constData());
+    if (moved != 0 && error == EEXIST)
+        return std::nullopt;
+    if (moved != 0)
+        return systemError(fileName, error);
     syncDirectoryOf(fileName);
     return Result{};
 }

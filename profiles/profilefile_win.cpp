@@ -2,8 +2,13 @@
 #include "profilefileplatform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <io.h>
+#include <windows.h>
 
 namespace ProfileFile {
 
@@ -65,6 +70,37 @@ std::optional<Result> createExclusive(const QString &fileName, const QByteArray 
         return cancelledResult(fileName);
     }
     return Result{};
+}
+
+std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+{
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    const auto failed = [&fileName](const QString &error) {
+        return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+    };
+    if (!file.open())
+        return failed(file.errorString());
+    const QString temporary = file.fileName();
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.close();
+        QFile::remove(temporary);
+        return failed(error);
+    }
+    ::FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
+    file.close();
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name, in one step.
+    if (::MoveFileExW(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporary).utf16()),
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(fileName).utf16()),
+            MOVEFILE_WRITE_THROUGH))
+        return Result{};
+    const DWORD error = ::GetLastError();
+    QFile::remove(temporary);
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return std::nullopt;
+    return failed(qt_error_string(int(error)));
 }
 
 Result openRegular(const QString &fileName, QFile *file)

@@ -17,6 +17,10 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
 std::optional<Result> createExclusive(const QString &fileName, const QByteArray &contents,
                                       const Cancelled &cancelled);
 
+// Writes a temporary file beside `fileName` and moves it to that name unless it is taken;
+// nothing when it is.
+std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents);
+
 // Opens a regular file for reading, refusing anything else without blocking on it.
 Result openRegular(const QString &fileName, QFile *file);
 

@@ -27,12 +27,17 @@
 #include <QSerialPortInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
 using namespace Protocol;
 
 namespace {
+
+// Longer than any controller takes to answer, and short enough for every wait built on it.
+constexpr int MaxTimeoutSeconds = 3600;
 
 enum ExitCode
 {
@@ -106,7 +111,7 @@ void waitForSignal(const Sender *sender, Signal done, QDeadlineTimer deadline)
     QObject::connect(sender, done, &loop, &QEventLoop::quit);
     if (InterruptWatch *watch = InterruptWatch::instance())
         QObject::connect(watch, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
-    timeout.start(int(std::max<qint64>(0, deadline.remainingTime())));
+    timeout.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
     loop.exec();
 }
 
@@ -670,73 +675,121 @@ int diffCommand(Context &context)
 // What changed against the next older entry on the same port, as "name: from -> to".
 QString changesAgainstOlder(const QList<HistoryEntry> &entries, qsizetype index)
 {
+    const HistoryEntry &entry = entries.at(index);
     for (qsizetype older = index + 1; older < entries.size(); ++older) {
-        if (entries.at(older).port == entries.at(index).port) {
-            const QStringList lines =
-                differences(entries.at(older).values, entries.at(index).values);
+        if (entries.at(older).port == entry.port && entries.at(older).time <= entry.time) {
+            const QStringList lines = differences(entries.at(older).values, entry.values);
             return lines.isEmpty() ? QStringLiteral("no change") : lines.join(QStringLiteral(", "));
         }
     }
     return QStringLiteral("first on this port");
 }
 
-QJsonObject entryJson(const HistoryEntry &entry, qsizetype number)
+// What keeps an entry from being the newest or from being restored, for its line.
+QString entryRemarks(const HistoryEntry &entry, const QDateTime &now)
+{
+    QString remarks;
+    if (entry.isDatedInFuture(now))
+        remarks += QStringLiteral("; dated in the future");
+    if (const QString unusable = entry.unusableReason(); !unusable.isEmpty())
+        remarks += QStringLiteral("; unusable: ") + unusable;
+    return remarks;
+}
+
+QJsonObject entryJson(const HistoryEntry &entry, qsizetype number, const QDateTime &now)
 {
     QJsonObject parameters;
     for (const Parameter &parameter : parameterTable())
         parameters.insert(QLatin1StringView(parameter.wireName),
                           entry.values[parameter.reportPosition]);
+    const QString unusable = entry.unusableReason();
     return {{QStringLiteral("number"), number},
+            {QStringLiteral("id"), entry.id},
             {QStringLiteral("time"), entry.time.toString(Qt::ISODateWithMs)},
             {QStringLiteral("port"), entry.port},
             {QStringLiteral("origin"), HistoryEntry::originKey(entry.origin)},
+            {QStringLiteral("datedInFuture"), entry.isDatedInFuture(now)},
+            {QStringLiteral("unusable"), unusable.isEmpty() ? QJsonValue() : unusable},
             {QStringLiteral("parameters"), parameters}};
 }
 
-// Lists the history, newest first, numbered from 1 for restore.
+// Lists the history, newest first, each entry by its id and numbered from 1 for restore.
 int historyCommand(Context &context)
 {
     if (!context.arguments.isEmpty())
         return unexpectedArguments(context, "history");
-    const HistoryStore::Listing listing = HistoryStore().list();
+    const HistoryStore store;
+    const HistoryStore::Listing listing = store.list();
+    const QDateTime now = store.currentTime();
     for (const QString &note : listing.notes)
         std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(note));
     if (context.isSet("json")) {
         QJsonArray entries;
         for (qsizetype i = 0; i < listing.entries.size(); ++i)
-            entries.append(entryJson(listing.entries.at(i), i + 1));
+            entries.append(entryJson(listing.entries.at(i), i + 1, now));
         std::printf("%s", QJsonDocument(entries).toJson().constData());
         return Success;
     }
     for (qsizetype i = 0; i < listing.entries.size(); ++i) {
         const HistoryEntry &entry = listing.entries.at(i);
-        std::printf("%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(i + 1),
-                    qPrintable(entry.time.toString(Qt::ISODate)), qPrintable(entry.port),
-                    qPrintable(HistoryEntry::originKey(entry.origin)),
-                    qPrintable(changesAgainstOlder(listing.entries, i)));
+        std::printf("%lld\t%s\t%s\t%s\t%s\t%s%s\n", static_cast<long long>(i + 1),
+                    qPrintable(entry.id), qPrintable(entry.time.toString(Qt::ISODate)),
+                    qPrintable(entry.port), qPrintable(HistoryEntry::originKey(entry.origin)),
+                    qPrintable(changesAgainstOlder(listing.entries, i)),
+                    qPrintable(entryRemarks(entry, now)));
     }
     return Success;
 }
 
-// Puts entry N of the history back as load puts back a file; the history keeps what the
-// controller held before, as load keeps a backup file.
+// The entry an argument of restore names: its id, or its number in the listing.
+std::optional<HistoryEntry> chosenEntry(const QString &argument, QString *error)
+{
+    const HistoryStore store;
+    if (HistoryStore::isEntryId(argument))
+        return store.entry(argument, error);
+    bool isNumber = false;
+    const qsizetype number = argument.toLongLong(&isNumber);
+    if (!isNumber || number < 1) {
+        *error = QStringLiteral("restore needs exactly one entry, its ID or its NUMBER as history "
+                                "lists them (1 is the newest)");
+        return std::nullopt;
+    }
+    const HistoryStore::Listing listing = store.list();
+    if (number > listing.entries.size()) {
+        *error = QCoreApplication::translate("gimbal-cli",
+                                             "the history has no entry %1 (it has "
+                                             "%n)",
+                                             nullptr, int(listing.entries.size()))
+                     .arg(number);
+        return std::nullopt;
+    }
+    return listing.entries.at(number - 1);
+}
+
+QString entryName(const HistoryEntry &entry)
+{
+    return QStringLiteral("history entry %1 (%2 on %3)")
+        .arg(entry.id, entry.time.toString(Qt::ISODate), entry.port);
+}
+
+// Puts an entry of the history back as load puts back a file; the history keeps what the
+// controller held before, as load keeps a backup file. The entry is named before anything is
+// sent: a number counts from the newest, which another program may have added meanwhile.
 int restoreCommand(Context &context)
 {
-    bool isNumber = false;
-    const qsizetype number =
-        context.arguments.size() == 1 ? context.arguments.first().toLongLong(&isNumber) : 0;
-    if (!isNumber || number < 1)
-        return complain(UsageError, QStringLiteral("restore needs exactly one entry NUMBER, as "
-                                                   "history lists them (1 is the newest)"));
-    const HistoryStore::Listing listing = HistoryStore().list();
-    if (number > listing.entries.size())
-        return complain(UsageError, QStringLiteral("the history has no entry %1 (it has %2); "
-                                                   "nothing was sent")
-                                        .arg(number)
-                                        .arg(listing.entries.size()));
-    const HistoryEntry entry = listing.entries.at(number - 1);
-    Profile profile = Profile::fromController(entry.values);
-    profile.saved = entry.time;
+    QString error;
+    const std::optional<HistoryEntry> entry = context.arguments.size() == 1
+                                                  ? chosenEntry(context.arguments.first(), &error)
+                                                  : chosenEntry(QString(), &error);
+    if (!entry)
+        return complain(UsageError, error + QStringLiteral("; nothing was sent"));
+    if (const QString unusable = entry->unusableReason(); !unusable.isEmpty())
+        return complain(UsageError, QStringLiteral("%1 cannot be restored: %2; nothing was sent")
+                                        .arg(entryName(*entry), unusable));
+    std::printf("restoring %s\n", qPrintable(entryName(*entry)));
+    std::fflush(stdout);
+    Profile profile = Profile::fromController(entry->values);
+    profile.saved = entry->time;
 
     context.readOrigin = HistoryEntry::Origin::BeforeLoad;
     const Reading reading = openAndReadWhole(context);
@@ -747,9 +800,10 @@ int restoreCommand(Context &context)
                                                           "in the history; nothing was sent"));
     std::printf("previous values kept in the history\n");
     std::fflush(stdout);
-    return sendProfile(
-        context, reading, profile,
-        QStringLiteral("history entry %1 (%2)").arg(number).arg(entry.time.toString(Qt::ISODate)));
+    const int restored = sendProfile(context, reading, profile, entryName(*entry));
+    if (restored == Success)
+        std::printf("restored %s\n", qPrintable(entryName(*entry)));
+    return restored;
 }
 
 // Opening a port resets many devices, so only USB adapters nobody holds are tried, and only
@@ -830,8 +884,9 @@ const Command commands[] = {
      diffCommand, true},
     {"history", "history [--json]", "List the values read before, newest first.", historyCommand,
      false},
-    {"restore", "restore N [--write]",
-     "Send history entry N, keeping the current values in the history, and verify it.",
+    {"restore", "restore ID|N [--write]",
+     "Send a history entry (by its id, or N from the newest), keeping the current values in the "
+     "history, and verify it.",
      restoreCommand, true},
     {"help", "help [NAME]", "Explain a parameter (all of them without NAME).", helpCommand, false},
 };
@@ -878,8 +933,8 @@ int main(int argc, char *argv[])
                                                  "repeatable, tried as well)."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("How long to wait for the controller (12; "
-                                                    "find: on each port)."),
+                                     QStringLiteral("How long to wait for the controller (12, "
+                                                    "at most 3600; find: on each port)."),
                                      QStringLiteral("SECONDS"), QStringLiteral("12"));
     const QCommandLineOption logTraffic(QStringLiteral("log-traffic"),
                                         QStringLiteral("Record every byte sent and received."),
@@ -946,8 +1001,10 @@ int main(int argc, char *argv[])
     context.givenPorts = parser.values(port);
     bool ok = false;
     context.timeoutSeconds = parser.value(timeout).toInt(&ok);
-    if (!ok || context.timeoutSeconds <= 0)
-        return complain(UsageError, QStringLiteral("--timeout takes a whole number of seconds"));
+    if (!ok || context.timeoutSeconds <= 0 || context.timeoutSeconds > MaxTimeoutSeconds)
+        return complain(UsageError,
+                        QStringLiteral("--timeout takes a whole number of seconds from 1 to %1")
+                            .arg(MaxTimeoutSeconds));
     if (command->needsPort && context.port.isEmpty())
         return complain(UsageError, QStringLiteral("%1 needs --port NAME (see 'gimbal-cli ports')")
                                         .arg(QLatin1StringView(command->name)));
