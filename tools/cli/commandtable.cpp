@@ -9,6 +9,10 @@ constexpr int Unbounded = -1;
 const Arity noArguments{};
 const Arity oneFile{1, 1, "%1 needs exactly one FILE"};
 
+constexpr bool needsPort = true;
+constexpr bool noPortNeeded = false;
+constexpr int (*noCheck)(Context &) = nullptr;
+
 const ReadFirst noRead{};
 const ReadFirst report{ReadFirst::Report};
 const ReadFirst wholeReport{ReadFirst::WholeReport};
@@ -18,14 +22,16 @@ const ReadFirst wholeReportBeforeLoad{ReadFirst::WholeReport, HistoryEntry::Orig
 const ReadFirst wholeReportToCompare{ReadFirst::WholeReport, HistoryEntry::Origin::CliRead,
                                      UsageError, Different};
 
+// Each row: name, synopsis, description, its own options, its arguments, whether it needs
+// --port, the check of its arguments, the read before it, its work and any further help.
 const Command commands[] = {
     {"ports",
      "ports [--json]",
      "List the serial ports, what each is and whether you may use it.",
      {{"json", "Print a JSON array."}},
      noArguments,
-     false,
-     nullptr,
+     noPortNeeded,
+     noCheck,
      noRead,
      Commands::ports},
     {"find",
@@ -33,8 +39,8 @@ const Command commands[] = {
      "Name the port a controller answers on (opens ports: see find --help).",
      {},
      noArguments,
-     false,
-     nullptr,
+     noPortNeeded,
+     noCheck,
      noRead,
      Commands::find,
      "find opens each USB serial adapter in turn, asks for a report as read does and closes it "
@@ -47,8 +53,8 @@ const Command commands[] = {
      "Print the controller's parameters.",
      {{"json", "Print a profile document."}, {"explain", "Also say what each parameter does."}},
      noArguments,
-     true,
-     nullptr,
+     needsPort,
+     noCheck,
      report,
      Commands::read},
     {"set",
@@ -56,7 +62,7 @@ const Command commands[] = {
      "Change parameters, in the window's units; --write verifies and stores them.",
      {{"write", "Verify by reading back, then store in flash."}},
      {1, Unbounded, "%1 needs at least one NAME=VALUE"},
-     true,
+     needsPort,
      Commands::checkSet,
      report,
      Commands::set},
@@ -65,8 +71,8 @@ const Command commands[] = {
      "Store the parameters in flash; --verify reopens the port and reads them back.",
      {{"verify", "Reopen the port afterwards, read back and compare."}},
      noArguments,
-     true,
-     nullptr,
+     needsPort,
+     noCheck,
      report,
      Commands::write},
     {"calibrate",
@@ -74,8 +80,8 @@ const Command commands[] = {
      "Run the sensor calibration.",
      {},
      noArguments,
-     true,
-     nullptr,
+     needsPort,
+     noCheck,
      report,
      Commands::calibrate},
     {"save",
@@ -83,7 +89,7 @@ const Command commands[] = {
      "Save the parameters as a profile.",
      {},
      oneFile,
-     true,
+     needsPort,
      Commands::checkSave,
      wholeReport,
      Commands::save},
@@ -92,7 +98,7 @@ const Command commands[] = {
      "Send a profile, keeping a backup, and verify it.",
      {{"write", "Also store in flash after a clean verify."}},
      oneFile,
-     true,
+     needsPort,
      Commands::checkProfileFile,
      wholeReportBeforeLoad,
      Commands::load},
@@ -101,7 +107,7 @@ const Command commands[] = {
      "Compare the controller with a profile (exit 1: they differ).",
      {},
      oneFile,
-     true,
+     needsPort,
      Commands::checkProfileFile,
      wholeReportToCompare,
      Commands::diff},
@@ -110,8 +116,8 @@ const Command commands[] = {
      "List the values read before, newest first.",
      {{"json", "Print a JSON array."}},
      noArguments,
-     false,
-     nullptr,
+     noPortNeeded,
+     noCheck,
      noRead,
      Commands::history},
     {"restore",
@@ -122,7 +128,7 @@ const Command commands[] = {
      {1, 1,
       "%1 needs exactly one entry, its ID or its NUMBER as history lists them (1 is the "
       "newest); nothing was sent"},
-     true,
+     needsPort,
      Commands::checkRestore,
      wholeReportBeforeLoad,
      Commands::restore},
@@ -131,8 +137,8 @@ const Command commands[] = {
      "Explain a parameter (all of them without NAME).",
      {},
      {0, 1, "%1 takes at most one NAME"},
-     false,
-     nullptr,
+     noPortNeeded,
+     noCheck,
      noRead,
      Commands::help},
 };
