@@ -7,6 +7,10 @@
 # prefix on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What it says goes to stderr; stdout (kept as fd 3) carries the prefix alone.
+exec 3>&1 1>&2
+source scripts/lib/packages.sh
+source scripts/lib/steps.sh "Qt for Windows: "
 source_dir=$PWD
 cache_root=${GIMBAL_CACHE:-/var/cache/gimbal-config}
 third_party=${GIMBAL_THIRD_PARTY:-}
@@ -49,17 +53,15 @@ key=$(printf '%s\n' "$host_qt_version" "${qtbase_options[@]}" "$serialport_sha25
 prefix=$cache_root/qt-windows-$host_qt_version-$key
 
 if [ -e "$prefix/.complete" ]; then
-    echo "$prefix"
+    echo "$prefix" >&3
     exit 0
 fi
 
-started=$(date +%s)
-elapsed() { echo "   $(($(date +%s) - started)) s so far" >&2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/qt-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$cache_root"
 
-echo "== Qt for Windows: fetch qtbase $host_qt_version source from Debian" >&2
+step "fetch qtbase $host_qt_version source from Debian"
 # A private sources list, so the system's apt configuration stays as it is.
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
 mirror=${mirror:-http://deb.debian.org/debian}
@@ -71,12 +73,11 @@ apt-get "${apt_options[@]}" update -q >"$work/apt.log" 2>&1 || { cat "$work/apt.
 (cd "$work" && apt-get "${apt_options[@]}" source -q "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" \
     >>"$work/apt.log" 2>&1) || { tail -20 "$work/apt.log" >&2; exit 1; }
 qtbase_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
-elapsed
 
 staging=$prefix.partial
 # A qtbase already built and installed by an earlier, interrupted run is kept.
 if [ ! -e "$staging/.qtbase-installed" ]; then
-echo "== Qt for Windows: configure and build qtbase (about 16-25 min on 2 cores)" >&2
+step "configure and build qtbase (about 16-25 min on 2 cores)"
 rm -rf "$staging"
 cmake -S "$qtbase_src" -B "$work/qtbase-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/packaging/windows/mingw-toolchain.cmake" \
@@ -86,10 +87,9 @@ cmake --build "$work/qtbase-build" --parallel "$jobs" >>"$work/qtbase.log" 2>&1 
     { grep -B5 -A20 'error' "$work/qtbase.log" | tail -60 >&2; exit 1; }
 cmake --install "$work/qtbase-build" >>"$work/qtbase.log" 2>&1 || { tail -20 "$work/qtbase.log" >&2; exit 1; }
 touch "$staging/.qtbase-installed"
-elapsed
 fi
 
-echo "== Qt for Windows: Qt Serial Port" >&2
+step "Qt Serial Port"
 serialport_source=$third_party/$serialport_tarball
 if [ -n "$third_party" ] && [ -f "$serialport_source" ]; then
     # Kept with the caches, for a later run from a checkout that has no third_party beside it.
@@ -98,7 +98,7 @@ else
     serialport_source=$cache_root/$serialport_tarball
     if [ ! -f "$serialport_source" ]; then
         echo "   downloading $serialport_url" >&2
-        command -v curl >/dev/null || apt-get install -y -q --no-install-recommends curl >/dev/null
+        install_missing curl
         curl -fsSL --retry 3 -o "$serialport_source.partial" "$serialport_url"
         mv "$serialport_source.partial" "$serialport_source"
     fi
@@ -116,9 +116,9 @@ tar -C "$work" -xf "$serialport_source"
 cmake --build "$work/serialport-build" --parallel "$jobs" >>"$work/serialport.log" 2>&1 &&
     cmake --install "$work/serialport-build" >>"$work/serialport.log" 2>&1 ||
     { tail -40 "$work/serialport.log" >&2; exit 1; }
-elapsed
 
+step_done
 touch "$staging/.complete"
 rm -rf "$prefix"
 mv "$staging" "$prefix"
-echo "$prefix"
+echo "$prefix" >&3

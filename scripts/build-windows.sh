@@ -7,29 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-windows}
-step_start=0
-step() {
-    step_start=$(date +%s)
-    echo "== windows: $*"
-}
-step_done() { echo "   took $(($(date +%s) - step_start)) s"; }
+source scripts/lib/packages.sh
+source scripts/lib/steps.sh "windows: "
 
 step "tools"
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev ninja-build zip
     qt6-base-dev qt6-base-dev-tools qt6-l10n-tools cmake icoutils)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages: sudo apt-get install -y ${missing[*]}" >&2
-        exit 1
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-        --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing "${packages[@]}"
 step_done
 [ "${1:-}" != --tools ] || exit 0
 

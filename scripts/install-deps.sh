@@ -3,6 +3,8 @@
 # Installs the Debian packages the project needs to build, run and test; with --programs, only
 # what building and running the programs (also without a display) needs.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 
 packages=(
     build-essential cmake pkg-config
@@ -22,25 +24,4 @@ packages=(
     weston qt6-wayland qt6-gtk-platformtheme
 )
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Install them with:"
-    echo "  sudo apt-get install -y ${missing[*]}"
-    exit 1
-fi
-
-export DEBIAN_FRONTEND=noninteractive
-# A fresh desktop often runs unattended upgrades just then: wait for the lock, do not fail.
-lock_wait=(-o DPkg::Lock::Timeout=900)
-apt-get "${lock_wait[@]}" update -q
-apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
+install_missing "${packages[@]}"

@@ -15,12 +15,8 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-step_start=0
-step() {
-    step_start=$(date +%s)
-    echo "== newer Qt: $*"
-}
-step_done() { echo "   took $(($(date +%s) - step_start)) s"; }
+source scripts/lib/packages.sh
+source scripts/lib/steps.sh "newer Qt: "
 
 mounted=()
 cleanup() {
@@ -38,9 +34,7 @@ in_chroot() {
 
 if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ]; then
     step "create the $suite chroot in $chroot_dir"
-    if ! command -v debootstrap >/dev/null; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=900 --no-install-recommends debootstrap
-    fi
+    install_missing debootstrap
     rm -rf "$chroot_dir"
     mkdir -p "$chroot_dir"
     debootstrap --variant=minbase --include="$packages" "$suite" "$chroot_dir" "$mirror" \

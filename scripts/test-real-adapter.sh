@@ -15,24 +15,11 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-started=$(date +%s)
-step_start=$started
-step() {
-    step_start=$(date +%s)
-    echo "== real adapter: $*"
-}
-step_done() { echo "   took $(($(date +%s) - step_start)) s"; }
+source scripts/lib/packages.sh
+source scripts/lib/steps.sh "real adapter: "
 
 step "tools"
-missing=()
-for tool in qemu-system-x86_64:qemu-system-x86 debootstrap:debootstrap socat:socat \
-    mkfs.ext4:e2fsprogs cpack:cmake; do
-    command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 \
-        --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing qemu-system-x86 debootstrap socat e2fsprogs cmake
 step_done
 
 # The image is rebuilt whenever the script that makes it (and so its package list) changes.
@@ -137,7 +124,7 @@ while kill -0 "$qemu_pid" 2>/dev/null && [ ! -e "$share/done" ]; do
         unplug) reply=$(qmp '{"execute":"device_del","arguments":{"id":"adapter"}}') ;;
         *) reply="unknown request" ;;
         esac
-        echo "   host: $request -> $reply (at $(($(date +%s) - started)) s)"
+        echo "   host: $request -> $reply (at $(steps_elapsed) s)"
         echo "$reply" >"$share/replies/$next"
         served=$next
         continue
@@ -157,7 +144,7 @@ if [ "$failures" != 0 ]; then
     echo "--- udev properties of ttyUSB0"; cat "$share/udev-properties.txt" 2>/dev/null || true
     echo "--- simulator log (last lines)"; tail -n 30 "$share/sim.log" 2>/dev/null || true
     echo "--- console (last lines)"; tail -n 30 "$work/console.log" 2>/dev/null || true
-    echo "real adapter: FAILED ($failures) after $(($(date +%s) - started)) s"
+    echo "real adapter: FAILED ($failures) after $(steps_elapsed) s"
     exit 1
 fi
-echo "real adapter: all checks passed in $(($(date +%s) - started)) s"
+echo "real adapter: all checks passed in $(steps_elapsed) s"

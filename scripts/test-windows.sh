@@ -9,6 +9,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 source scripts/lib/poll.sh
+source scripts/lib/packages.sh
+source scripts/lib/steps.sh "windows under Wine: "
 windows=${WINDOWS_BUILD_DIR:-build-windows}
 linux=${BUILD_DIR:-build}
 work=$(mktemp -d /tmp/test-windows.XXXXXX)
@@ -16,6 +18,7 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="m
 failures=0
 pids=()
 cleanup() {
+    step_done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     wineserver -k 2>/dev/null
     wait 2>/dev/null
@@ -23,12 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step_start=$(date +%s)
-step() {
-    echo "   took $(($(date +%s) - step_start)) s"
-    step_start=$(date +%s)
-    echo "== windows under Wine: $*"
-}
 pass() { echo "PASS: $1"; }
 fail() {
     echo "FAIL: $1"
@@ -42,16 +39,8 @@ check() {
 # Runs a Windows program; Wine's services must not hold our output open.
 run() { timeout "${RUN_TIMEOUT:-60}" wine "$@" </dev/null; }
 
-echo "== windows under Wine: tools and prefix"
-missing=()
-for package in wine wine64 xvfb xauth xdotool x11-utils; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-        --no-install-recommends "${missing[@]}" >/dev/null
-fi
+step "tools and prefix"
+install_missing wine wine64 xvfb xauth xdotool x11-utils || exit 1
 [ "${1:-}" != --tools ] || exit 0
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
@@ -252,7 +241,7 @@ RUN_TIMEOUT=120 run "$installed/Uninstall.exe" /S >/dev/null 2>&1
 # The silent uninstaller finishes in a copy of itself after the first process has ended.
 check "the uninstaller removes the programs" wait_until 180 test ! -e "$installed/gimbal-config.exe"
 
-step "done"
+step_done
 if [ $failures -ne 0 ]; then
     echo "--- simulator log"; tail -n 20 "$work/sim.log"
     echo "--- gimbal-cli"; tail -n 30 "$work/cli.log"

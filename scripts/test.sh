@@ -6,46 +6,40 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
-# Each part says how long it took, so that a slow CI run shows where the time went.
-part_started=$(date +%s)
-part() {
-    [ -z "${part_name:-}" ] || echo "   $part_name took $(($(date +%s) - part_started)) s"
-    part_name=$1
-    part_started=$(date +%s)
-    echo "== $1"
-}
-trap '[ -z "${part_name:-}" ] || [ "$part_name" = done ] || echo "   $part_name took $(($(date +%s) - part_started)) s"' EXIT
+source scripts/lib/steps.sh ""
+# A failed step says how long it ran, too.
+trap step_done EXIT
 
-part "install what is missing"
+step "install what is missing"
 bash scripts/install-deps.sh
 
-part "format"
+step "format"
 bash scripts/check-format.sh
 
-part "build"
+step "build"
 bash scripts/build.sh -DGIMBAL_BENCH=ON
 
-part "test"
+step "test"
 # In a random order: no test may depend on what another left behind.
 (cd build && ctest --output-on-failure --parallel 2 --schedule-random)
 
-part "the programs alone: no tests, no X11 development files"
+step "the programs alone: no tests, no X11 development files"
 BUILD_DIR=build-portable bash scripts/build.sh -DBUILD_TESTING=OFF \
     -DCMAKE_DISABLE_FIND_PACKAGE_X11=TRUE
 
-part "fuzz the reply parser for ${FUZZ_SECONDS:-30} s"
+step "fuzz the reply parser for ${FUZZ_SECONDS:-30} s"
 BUILD_DIR=build-fuzz bash scripts/fuzz.sh
 
-part "package and install into a scratch prefix"
+step "package and install into a scratch prefix"
 bash scripts/package-check.sh build
 
-part "build with sanitizers"
+step "build with sanitizers"
 BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DGIMBAL_SANITIZE=ON -DGIMBAL_BENCH=OFF
 
-part "test with sanitizers (without the scratch builds labelled slow, which are not sanitized)"
+step "test with sanitizers (without the scratch builds labelled slow, which are not sanitized)"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --parallel 2 --label-exclude slow)
-part "done"
+step_done
 echo "All tests passed."

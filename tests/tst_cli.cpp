@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "clifixture.h"
 #include "cliprocess.h"
-#include "simulatorprocess.h"
 #include "testdata.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ using Result = CliResult;
 
 } // namespace
 
-class CliTest : public QObject
+class CliTest : public QObject, private CliFixture
 {
     Q_OBJECT
 
@@ -51,27 +51,16 @@ private slots:
     void helpExplainsAParameter();
     void portsAsJson();
 
-private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SimulatorProcess> simulator;
-    QString log;
-    QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
-    QStringList withPort(QStringList arguments) const
-    {
-        return QStringList{QStringLiteral("--port"), simulator->devicePath(),
-                           QStringLiteral("--timeout"), QStringLiteral("5")} +
-               arguments;
-    }
+public:
+    CliTest()
+        : CliFixture({QStringLiteral("--ack-delay"), QStringLiteral("50")})
+    {}
 };
 
 void CliTest::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
-    log = path("sim.log");
-    simulator = std::make_unique<SimulatorProcess>(QStringList{
-        QStringLiteral("--log"), log, QStringLiteral("--ack-delay"), QStringLiteral("50")});
-    QVERIFY(simulator->isRunning());
+    QVERIFY(prepareCase());
+    startSimulator();
 }
 
 void CliTest::readPrintsWindowAndWireValues()

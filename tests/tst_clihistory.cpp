@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "clifixture.h"
 #include "cliprocess.h"
-#include "simulatorprocess.h"
 #include "testdata.h"
 
 #include <QDateTime>
@@ -14,7 +14,7 @@
 
 // gimbal-cli keeps every report it reads in the history the window shares, lists it and
 // restores its entries.
-class CliHistoryTest : public QObject
+class CliHistoryTest : public QObject, private CliFixture
 {
     Q_OBJECT
 
@@ -34,13 +34,6 @@ private slots:
 
 private:
     QJsonArray historyJson();
-    QStringList withPort(QStringList arguments) const
-    {
-        return QStringList{QStringLiteral("--port"), simulator->devicePath(),
-                           QStringLiteral("--timeout"), QStringLiteral("5")} +
-               arguments;
-    }
-    QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
     static QString historyFolder()
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -56,22 +49,15 @@ private:
             .value(QStringLiteral("gyroRollKp"))
             .toInteger();
     }
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SimulatorProcess> simulator;
-    QString log;
 };
 
 void CliHistoryTest::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
+    QVERIFY(prepareCase());
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
          QStringLiteral("/gimbal-config"))
         .removeRecursively();
-    log = path("sim.log");
-    simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--log"), log});
-    QVERIFY(simulator->isRunning());
+    startSimulator();
 }
 
 QJsonArray CliHistoryTest::historyJson()

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // gimbal-cli as a clumsy or hostile user and a real board would treat it: full disks, device
 // nodes as targets, endless files, late and restarting controllers, slow bridges.
+#include "clifixture.h"
 #include "cliprocess.h"
 #include "pseudoterminalpair.h"
-#include "simulatorprocess.h"
 #include "testdata.h"
 
 #include <QDateTime>
@@ -27,33 +27,10 @@ using TestData::writeFile;
 
 namespace {
 
-// Runs gimbal-cli while the test plays the controller on a pseudo-terminal, answering every
-// read request with `report`.
-CliResult runAgainst(PseudoTerminalPair &pty, const QStringList &arguments,
-                     const QByteArray &report)
-{
-    QProcess cli;
-    cli.start(QStringLiteral(GIMBAL_CLI_PATH),
-              QStringList{QStringLiteral("--port"), pty.devicePath(), QStringLiteral("--timeout"),
-                          QStringLiteral("5")} +
-                  arguments);
-    QByteArray received;
-    while (!cli.waitForFinished(10)) {
-        received += pty.readAvailable();
-        if (received.contains(TestData::readRequestBytes)) {
-            received.clear();
-            pty.write(report);
-        }
-        if (cli.state() == QProcess::NotRunning)
-            break;
-    }
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
-
-// Answers the first request with `first` and every later one with the simulator's report.
-CliResult runAgainstFirstAnswer(PseudoTerminalPair &pty, const QStringList &arguments,
-                                const QByteArray &first)
+// Runs gimbal-cli while the test plays the controller on a pseudo-terminal, answering the first
+// read request with `first` and every later one with `later`.
+CliResult runAgainst(PseudoTerminalPair &pty, const QStringList &arguments, const QByteArray &first,
+                     const QByteArray &later)
 {
     QProcess cli;
     cli.start(QStringLiteral(GIMBAL_CLI_PATH),
@@ -66,13 +43,20 @@ CliResult runAgainstFirstAnswer(PseudoTerminalPair &pty, const QStringList &argu
         received += pty.readAvailable();
         if (received.contains(TestData::readRequestBytes)) {
             received.clear();
-            pty.write(requests++ == 0 ? first : TestData::standardReport);
+            pty.write(requests++ == 0 ? first : later);
         }
         if (cli.state() == QProcess::NotRunning)
             break;
     }
     return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
             cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
+// Every read request answered with `report`.
+CliResult runAgainst(PseudoTerminalPair &pty, const QStringList &arguments,
+                     const QByteArray &report)
+{
+    return runAgainst(pty, arguments, report, report);
 }
 
 QJsonObject parametersIn(const QString &profile)
@@ -85,7 +69,7 @@ QJsonObject parametersIn(const QString &profile)
 
 } // namespace
 
-class CliSafetyTest : public QObject
+class CliSafetyTest : public QObject, private CliFixture
 {
     Q_OBJECT
 
@@ -122,27 +106,14 @@ private slots:
     void rtsIsHeldInactiveAndDtrLeftAlone();
     void incompleteTrafficLogFailsTheCommand();
 
+public:
+    CliSafetyTest()
+        : CliFixture({QStringLiteral("--ack-delay"), QStringLiteral("50")}, 6)
+    {}
+
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SimulatorProcess> simulator;
-    QString log;
     QString mountPoint;
 
-    QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
-    void startSimulator(const QStringList &extra = {})
-    {
-        simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--log"), log,
-                                                                   QStringLiteral("--ack-delay"),
-                                                                   QStringLiteral("50")} +
-                                                       extra);
-        QVERIFY(simulator->isRunning());
-    }
-    QStringList withPort(const QStringList &arguments) const
-    {
-        return QStringList{QStringLiteral("--port"), simulator->devicePath(),
-                           QStringLiteral("--timeout"), QStringLiteral("6")} +
-               arguments;
-    }
     qsizetype setLines() const
     {
         const QByteArrayList lines = receivedLines(log);
@@ -153,9 +124,7 @@ private:
 
 void CliSafetyTest::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
-    log = path("sim.log");
+    QVERIFY(prepareCase());
     startSimulator();
 }
 
@@ -423,7 +392,7 @@ void CliSafetyTest::untrustworthyReportIsNotRead()
         QStringList arguments{QStringLiteral("read")};
         if (qstrcmp(format, "--json") == 0)
             arguments.append(QStringLiteral("--json"));
-        const CliResult read = runAgainstFirstAnswer(pty, arguments, first);
+        const CliResult read = runAgainst(pty, arguments, first, TestData::standardReport);
         QCOMPARE(read.exitCode, exitCode);
         if (exitCode == 0) {
             QVERIFY2(read.out.contains("20000"), read.out.constData());

@@ -2,6 +2,7 @@
 #include "commandlines.h"
 #include "parametertable.h"
 #include "replyparser.h"
+#include "testdata.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -19,17 +20,6 @@ const Parameter &parameter(const char *wireName)
     const Parameter *found = findParameter(QLatin1StringView(wireName));
     Q_ASSERT(found);
     return *found;
-}
-
-QStringList reportParts(const QByteArrayList &numbers)
-{
-    return splitReply(numbers.join(' ') + " 100\r\n");
-}
-
-QByteArrayList typicalNumbers()
-{
-    return {"20000", "290", "12000", "18000", "310",  "10000", "120", "110",
-            "-45",   "45",  "-30",   "30",    "-300", "500",   "7"};
 }
 
 } // namespace
@@ -199,7 +189,7 @@ void CodecTest::reportPartToBox()
     QFETCH(int, position);
     QFETCH(QString, part);
     QFETCH(double, box);
-    QStringList parts = reportParts(QByteArrayList(15, "0"));
+    QStringList parts = splitReply(TestData::reportOf(WireValues{}));
     parts[position] = part;
     const WireValues decoded = decodeReportWireValues(parts);
     const Parameter &p = parameterTable()[position];
@@ -332,14 +322,14 @@ void CodecTest::marker()
 {
     QFETCH(QByteArray, marker);
     QFETCH(bool, valid);
-    const QStringList parts = splitReply(typicalNumbers().join(' ') + ' ' + marker + '\n');
+    const QStringList parts = splitReply(TestData::reportWith({}, marker));
     QCOMPARE(classifyReply(parts), ReplyKind::ParameterReport);
     QCOMPARE(reportMarkerValid(parts), valid);
 }
 
 void CodecTest::decodeTypicalReport()
 {
-    const WireValues values = decodeReportWireValues(reportParts(typicalNumbers()));
+    const WireValues values = decodeReportWireValues(splitReply(TestData::reportOf()));
     const auto box = [&values](const char *wireName) {
         const Parameter *parameter = findParameter(QLatin1StringView(wireName));
         return toBoxValue(*parameter, values[parameter->reportPosition]);
@@ -363,10 +353,8 @@ void CodecTest::decodeTypicalReport()
 
 void CodecTest::wireValuesOfReport()
 {
-    QByteArrayList numbers = typicalNumbers();
-    numbers[12] = "-1250";
-    numbers[1] = "nan";
-    const auto wire = decodeReportWireValues(reportParts(numbers));
+    const auto wire =
+        decodeReportWireValues(splitReply(TestData::reportWith({{12, "-1250"}, {1, "nan"}})));
     QCOMPARE(wire[0], 20000);
     QCOMPARE(wire[1], 0);
     QCOMPARE(wire[4], 310);

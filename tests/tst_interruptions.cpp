@@ -2,10 +2,10 @@
 // gimbal-cli stopped half-way (Ctrl-C, SIGTERM, a closed terminal), a controller that answers
 // late or never, and the small untruths around them: every case must leave the user told
 // exactly what the controller, its flash and the folder now hold.
+#include "clifixture.h"
 #include "cliprocess.h"
 #include "portdiagnosis.h"
 #include "pseudoterminalpair.h"
-#include "simulatorprocess.h"
 #include "testdata.h"
 
 #include <QDeadlineTimer>
@@ -74,7 +74,7 @@ const QByteArray flashState = "gyroRollKp 12000\n";
 
 } // namespace
 
-class InterruptionsTest : public QObject
+class InterruptionsTest : public QObject, private CliFixture
 {
     Q_OBJECT
 
@@ -97,25 +97,14 @@ private slots:
     void deviceThatIsNoTerminal_data();
     void deviceThatIsNoTerminal();
 
+public:
+    InterruptionsTest()
+        : CliFixture({}, 40)
+    {}
+
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SimulatorProcess> simulator;
-    QString log;
     QString state;
 
-    QString path(const char *name) const { return dir->filePath(QLatin1StringView(name)); }
-    void startSimulator(const QStringList &extra)
-    {
-        simulator = std::make_unique<SimulatorProcess>(
-            QStringList{QStringLiteral("--log"), log, QStringLiteral("--state"), state} + extra);
-        QVERIFY(simulator->isRunning());
-    }
-    QStringList withPort(const QStringList &arguments) const
-    {
-        return QStringList{QStringLiteral("--port"), simulator->devicePath(),
-                           QStringLiteral("--timeout"), QStringLiteral("40")} +
-               arguments;
-    }
     // What the controller holds in working memory now, as `read` shows it.
     QByteArray workingRollP()
     {
@@ -134,10 +123,9 @@ private:
 
 void InterruptionsTest::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(useFreshRuntimeFolder(path("xdg-runtime")));
-    log = path("sim.log");
+    QVERIFY(prepareCase());
     state = path("flash.txt");
+    simulatorArguments = {QStringLiteral("--state"), state};
     writeFile(state, flashState);
 }
 

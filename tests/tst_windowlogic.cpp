@@ -14,25 +14,7 @@ namespace {
 using TestData::readRequestBytes;
 
 using TestData::fileContents;
-
-QByteArray reportWith(const QList<QPair<int, QByteArray>> &changes,
-                      const QByteArray &marker = "100")
-{
-    QByteArrayList numbers = {"20000", "290", "12000", "18000", "310",  "10000", "120", "110",
-                              "-45",   "45",  "-30",   "30",    "-300", "500",   "7"};
-    for (const auto &[position, value] : changes)
-        numbers[position] = value;
-    return numbers.join(' ') + ' ' + marker + "\r\n";
-}
-
-// Asks for the parameters the way the timer does and answers with `report`.
-void readBack(ConnectedWindow &h, const QByteArray &report)
-{
-    h.invoke("aniateTimeout");
-    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
-    h.controller().write(report);
-    QTRY_VERIFY(!h.window().isReadPending());
-}
+using TestData::reportWith;
 
 QStringList boxTexts(MainWindow &window)
 {
@@ -146,7 +128,7 @@ void WindowLogicTest::equalValueSendsNothing()
 void WindowLogicTest::disconnectedWindowSendsNothing()
 {
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     h.clickDisconnect();
     for (QSpinBox *box : h.window().findChildren<QSpinBox *>())
         box->setValue(box->value() == box->maximum() ? box->minimum() : box->maximum());
@@ -164,7 +146,7 @@ void WindowLogicTest::disconnectedWindowSendsNothing()
 void WindowLogicTest::readButtonRequestsParameters()
 {
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     h.statusLabel()->setStyleSheet(QStringLiteral("border-width:0px"));
     QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
     QVERIFY(h.window().isReadPending());
@@ -184,7 +166,7 @@ void WindowLogicTest::writeNeedsParametersFirst()
 void WindowLogicTest::writeAfterReport()
 {
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     h.statusBar()->clearMessage();
     QTest::mouseClick(h.button("WritepushButton"), Qt::LeftButton);
     QCOMPARE(h.sentBytes(5), QByteArray("VMW \n"));
@@ -197,7 +179,7 @@ void WindowLogicTest::writeAfterReport()
 void WindowLogicTest::reportFillsBoxesWithoutWritingBack()
 {
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     QCOMPARE(h.spinBox("PitchPspinBox")->value(), 20);
     QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
     QCOMPARE(h.spinBox("PitchDspinBox")->value(), 12);
@@ -258,7 +240,7 @@ void WindowLogicTest::shownValuesAreRoundedAndClamped()
     QFETCH(QString, box);
     QFETCH(QString, shown);
     ConnectedWindow h;
-    readBack(h, reportWith({{position, part}}));
+    h.readBack(reportWith({{position, part}}));
     QCOMPARE(h.window().findChild<QAbstractSpinBox *>(box)->text(), shown);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
 }
@@ -281,7 +263,7 @@ void WindowLogicTest::reportWithInvalidMarkerIsDropped()
 {
     ConnectedWindow h;
     const QStringList before = boxTexts(h.window());
-    readBack(h, reportWith({}, "101"));
+    h.readBack(reportWith({}, "101"));
     QCOMPARE(boxTexts(h.window()), before);
     QVERIFY(!h.window().areParametersLoaded());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
@@ -362,7 +344,7 @@ void WindowLogicTest::messageHidesLabelUntilItTimesOut()
     ConnectedWindow h;
     h.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     QVERIFY(!h.statusLabel()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(h.statusLabel()->isVisible(), 3000);
     QCOMPARE(h.statusBar()->currentMessage(), QString());
@@ -469,7 +451,7 @@ void WindowLogicTest::reportFromSlowBridgeWithSimulator()
 void WindowLogicTest::garbageBetweenRepliesChangesNothing()
 {
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     const QStringList before = boxTexts(h.window());
     h.controller().write("\xff\x13\x80 noise ~~\r\n");
     h.controller().write("$%&\x01\x02");
@@ -504,7 +486,7 @@ void WindowLogicTest::readDuringCalibrationFinishesIt()
 {
     QFETCH(QByteArrayList, replies);
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     QTest::mouseClick(h.button("CompensatepushButton"), Qt::LeftButton);
     QCOMPARE(h.sentBytes(6), QByteArray("VMGC \n"));
     QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
@@ -523,7 +505,7 @@ void WindowLogicTest::readDuringCalibrationFinishesIt()
 void WindowLogicTest::readButtonAsksAgainWhenUnanswered()
 {
     ConnectedWindow h;
-    readBack(h, reportWith({}));
+    h.readBack(reportWith({}));
     QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.expireReadRetry();

@@ -32,40 +32,13 @@
 
 using namespace Protocol;
 using TestData::readRequestBytes;
+using TestData::reportOf;
+using TestData::standardValues;
+using TestData::valuesWith;
 
 namespace {
 
 constexpr int PitchP = 0, RollP = 3, PitchPower = 6;
-
-WireValues standardValues()
-{
-    return {20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
-}
-
-QByteArray reportOf(const WireValues &values)
-{
-    QByteArrayList words;
-    for (qint32 value : values)
-        words.append(QByteArray::number(value));
-    return words.join(' ') + " 100\r\n";
-}
-
-WireValues valuesWith(std::initializer_list<std::pair<int, qint32>> changes)
-{
-    WireValues values = standardValues();
-    for (const auto &[position, value] : changes)
-        values[position] = value;
-    return values;
-}
-
-// Asks for the parameters the way the timer does and answers with `values`.
-void readBack(ConnectedWindow &h, const WireValues &values = standardValues())
-{
-    h.invoke("aniateTimeout");
-    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
-    h.controller().write(reportOf(values));
-    QTRY_VERIFY(!h.window().isReadPending());
-}
 
 // A window connected to a simulator, its parameters read back.
 void connectAndRead(WindowHarness &h)
@@ -377,7 +350,7 @@ void WindowSettingsTest::badFilesAreRefusedAndNothingIsSent()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     const QString fileName = scratch.filePath(QString::fromLatin1(QTest::currentDataTag()));
     if (kind == u"folder")
         QVERIFY(QDir().mkpath(fileName));
@@ -399,7 +372,7 @@ void WindowSettingsTest::badFilesAreRefusedAndNothingIsSent()
 void WindowSettingsTest::droppedFileOpensTheCompareDialog()
 {
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     const QString fileName = scratch.filePath(QStringLiteral("dropped.json"));
     QVERIFY(TestData::writeFile(fileName,
                                 Profile::fromController(valuesWith({{RollP, 15000}})).toJson()));
@@ -447,11 +420,11 @@ void WindowSettingsTest::notConnectedTheDialogIsReadOnly()
 void WindowSettingsTest::readBacksAddHistoryEntriesWhenChanged()
 {
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     QCOMPARE(historyEntries(h.window()).size(), 1);
-    readBack(h);
+    h.readBack();
     QCOMPARE(historyEntries(h.window()).size(), 1);
-    readBack(h, valuesWith({{RollP, 15000}}));
+    h.readBack(reportOf(valuesWith({{RollP, 15000}})));
     const auto entries = historyEntries(h.window());
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.first().values[RollP], 15000);
@@ -464,7 +437,7 @@ void WindowSettingsTest::lastReadBackPortIsChosenOnTheNextStart()
 {
     PseudoTerminalPair other;
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     QCOMPARE(historyEntries(h.window()).size(), 1);
     h.clickDisconnect();
     const QStringList ports{other.devicePath(), h.controller().devicePath()};
@@ -515,12 +488,12 @@ void WindowSettingsTest::unwritableHistoryIsSaidOnce()
     });
 
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     QTRY_VERIFY2(
         h.statusBar()->currentMessage().startsWith(QStringLiteral("The history is not kept")),
         qPrintable(h.statusBar()->currentMessage()));
     // Said once: later read-backs show only their own message.
-    readBack(h, valuesWith({{RollP, 15000}}));
+    h.readBack(reportOf(valuesWith({{RollP, 15000}})));
     h.window().history().waitForBackgroundWork();
     QTest::qWait(50);
     QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Read the data successfully!"));
@@ -533,8 +506,8 @@ void WindowSettingsTest::unwritableHistoryIsSaidOnce()
 void WindowSettingsTest::historyDialogRestoresAnEntry()
 {
     ConnectedWindow h;
-    readBack(h);
-    readBack(h, valuesWith({{RollP, 15000}}));
+    h.readBack();
+    h.readBack(reportOf(valuesWith({{RollP, 15000}})));
     historyEntries(h.window());
     h.window().settingsActions()->historyAction()->trigger();
     auto *dialog = h.window().findChild<HistoryDialog *>();
@@ -552,7 +525,7 @@ void WindowSettingsTest::historyDialogRestoresAnEntry()
 void WindowSettingsTest::devicePulledDuringApply()
 {
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     const QString fileName = scratch.filePath(QStringLiteral("pulled.json"));
     QVERIFY(TestData::writeFile(
         fileName,
@@ -575,7 +548,7 @@ void WindowSettingsTest::devicePulledDuringApply()
 void WindowSettingsTest::closeQuestionListsUnwrittenValues()
 {
     ConnectedWindow h;
-    readBack(h, valuesWith({{RollP, 12000}, {PitchPower, 200}}));
+    h.readBack(reportOf(valuesWith({{RollP, 12000}, {PitchPower, 200}})));
     h.spinBox("RollPspinBox")->setValue(15);
     h.spinBox("PitchPOWERspinBox")->setValue(180);
     ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Cancel")));
@@ -594,7 +567,7 @@ void WindowSettingsTest::closeQuestionListsUnwrittenValues()
 void WindowSettingsTest::revertSendsTheFlashValuesBack()
 {
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     h.spinBox("RollPspinBox")->setValue(15);
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 15000 \n"));
     QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
@@ -610,7 +583,7 @@ void WindowSettingsTest::revertSendsTheFlashValuesBack()
 void WindowSettingsTest::windowClosedWhileComparing()
 {
     auto h = std::make_unique<ConnectedWindow>();
-    readBack(*h);
+    h->readBack();
     const QString fileName = scratch.filePath(QStringLiteral("open.json"));
     QVERIFY(TestData::writeFile(fileName,
                                 Profile::fromController(valuesWith({{RollP, 15000}})).toJson()));

@@ -1,9 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testdata.h"
 
+#include "conversation.h"
+
 #include <QFile>
 
 namespace TestData {
+
+Protocol::WireValues standardValues()
+{
+    return {20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
+}
+
+Protocol::WireValues valuesWith(std::initializer_list<std::pair<int, qint32>> changes)
+{
+    Protocol::WireValues values = standardValues();
+    for (const auto &[position, value] : changes)
+        values[position] = value;
+    return values;
+}
+
+QByteArray reportOf(const Protocol::WireValues &values)
+{
+    return Protocol::reportLine(values, "\r\n");
+}
+
+QByteArray reportWith(const QList<QPair<int, QByteArray>> &words, const QByteArray &marker)
+{
+    QByteArrayList parts = reportOf().trimmed().split(' ');
+    for (const auto &[position, word] : words)
+        parts[position] = word;
+    parts.last() = marker;
+    return parts.join(' ') + "\r\n";
+}
 
 QByteArray fileContents(const QString &path)
 {

@@ -32,6 +32,14 @@ void WindowHarness::invoke(const char *slot)
     QMetaObject::invokeMethod(mainWindow.get(), slot, Qt::DirectConnection);
 }
 
+void WindowHarness::readBack(const QByteArray &report)
+{
+    invoke("aniateTimeout");
+    QCOMPARE(sentBytes(TestData::readRequestBytes.size()), TestData::readRequestBytes);
+    controller().write(report);
+    QTRY_VERIFY(!window().isReadPending());
+}
+
 void WindowHarness::expireReadRetry()
 {
     if (auto *session = mainWindow->findChild<ControllerSession *>())

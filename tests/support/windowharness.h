@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "pseudoterminalpair.h"
+#include "testdata.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -28,6 +29,9 @@ public:
     void clickDisconnect();
     // Runs a slot the way its signal would.
     void invoke(const char *slot);
+    // Asks for the parameters the way the timer does and answers with `report`; returns once
+    // the window has taken it. Only for a harness made without a device path.
+    void readBack(const QByteArray &report = TestData::reportOf());
     // Ends the wait for an answer to the last read request now, as its timer would.
     void expireReadRetry();
 

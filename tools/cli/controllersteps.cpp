@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "controllersteps.h"
+
+#include "historystore.h"
+
+#include <cstdio>
+
+using namespace Protocol;
+using Outcome = ControllerSession::Outcome;
+
+bool openTrafficLog(Context &context, int *exitCode)
+{
+    if (context.trafficLogName.isEmpty() || context.trafficLog)
+        return true;
+    context.trafficLog = std::make_unique<TrafficLog>(context.trafficLogName);
+    if (context.trafficLog->open())
+        return true;
+    *exitCode = complain(ControllerFailure,
+                         QStringLiteral("cannot write the traffic log %1: %2")
+                             .arg(context.trafficLogName, context.trafficLog->errorString()));
+    context.trafficLog.reset();
+    return false;
+}
+
+namespace {
+
+Reading openAndRead(Context &context, const ReadFirst &how)
+{
+    Reading reading;
+    if (!openTrafficLog(context, &reading.exitCode)) {
+        if (how.failure != ControllerFailure)
+            reading.exitCode = how.failure;
+        return reading;
+    }
+    reading.session =
+        std::make_unique<ControllerSession>(context.port, SessionPolicy::commandLine());
+    reading.session->setTrafficLog(context.trafficLog.get());
+    if (!reading.session->open()) {
+        reading.exitCode = complain(how.failure, reading.session->errorString());
+        return reading;
+    }
+    // Opening the port may restart the controller: nothing is sent until it answers.
+    reading.session->startRead(context.deadline());
+    const Outcome outcome = waitFor(*reading.session, context.backstop());
+    if (outcome == Outcome::Done) {
+        reading.reply = reading.session->lastReport();
+        QString notWhole;
+        if (Profile::fromReport(*reading.reply, &notWhole))
+            reading.keptInHistory = keepInHistory(context.port, reading.values(), how.origin);
+    } else if (outcome == Outcome::Corrupted)
+        reading.exitCode = corruptedReport(*reading.session->lastReport());
+    else
+        reading.exitCode = complain(how.failure, QStringLiteral("%1 within %2 s")
+                                                     .arg(reading.session->errorString())
+                                                     .arg(context.timeoutSeconds));
+    return reading;
+}
+
+} // namespace
+
+Reading readController(Context &context, const ReadFirst &how)
+{
+    Reading reading = openAndRead(context, how);
+    // When the report is not whole, it is dropped, as when nothing answered.
+    if (how.kind == ReadFirst::WholeReport && reading.reply &&
+        !reportIsWhole(reading, how.notWhole, &reading.exitCode))
+        reading.reply.reset();
+    return reading;
+}
+
+bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
+{
+    QString unreadable;
+    if (Profile::fromReport(*reading.reply, &unreadable))
+        return true;
+    *exitCode =
+        complain(failureCode, QStringLiteral("the controller's report is not whole numbers in wire "
+                                             "units: %1; nothing was written or sent")
+                                  .arg(unreadable));
+    return false;
+}
+
+bool keepInHistory(const QString &port, const WireValues &values, HistoryEntry::Origin origin)
+{
+    static bool failureSaid = false;
+    HistoryStore store;
+    if (store.add(port, values, origin) != HistoryStore::AddResult::Failed)
+        return true;
+    if (!failureSaid)
+        std::fprintf(stderr, "gimbal-cli: the history is not kept: %s\n",
+                     qPrintable(store.lastError()));
+    failureSaid = true;
+    return false;
+}
+
+int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
+                  const WireValues &expected, const QStringList &changes)
+{
+    context.progress.changesSent(changes);
+    session.startSetAndVerify(lines, expected, context.deadline());
+    if (waitFor(session, context.backstop()) == Outcome::Done) {
+        keepInHistory(context.port, expected, HistoryEntry::Origin::CliRead);
+        return Success;
+    }
+    if (!session.lastSeen())
+        return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
+                                               .arg(session.errorString())
+                                               .arg(context.timeoutSeconds));
+    return complain(ControllerFailure,
+                    QStringLiteral("the controller did not take: ") +
+                        differences(*session.lastSeen(), expected).join(QStringLiteral(", ")));
+}
+
+int writeToFlash(ControllerSession &session, Context &context)
+{
+    context.progress.flashWriteSent();
+    session.startWriteToFlash(context.deadline());
+    if (waitFor(session, context.backstop()) == Outcome::Done) {
+        context.progress.flashWriteConfirmed();
+        return Success;
+    }
+    return flashWriteUnconfirmed(session);
+}
+
+int flashWriteUnconfirmed(const ControllerSession &session)
+{
+    return complain(ControllerFailure,
+                    QStringLiteral("the write to flash was sent, but the controller did not "
+                                   "answer afterwards (%1); it may not have stored it")
+                        .arg(session.errorString()));
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "commandcontext.h"
+#include "output.h"
+
+// The steps the commands are made of, each saying on stderr what went wrong and giving the
+// exit code for it.
+
+// How a command reads the controller before it changes anything.
+struct ReadFirst
+{
+    enum Kind
+    {
+        Nothing,
+        Report,
+        // A report that anything is written, sent or compared from: whole numbers only.
+        WholeReport
+    };
+    Kind kind = Nothing;
+    // How the report goes into the history.
+    HistoryEntry::Origin origin = HistoryEntry::Origin::CliRead;
+    // The exit code when the port or the controller fails, and when the report is not whole.
+    ExitCode failure = ControllerFailure;
+    ExitCode notWhole = ControllerFailure;
+};
+
+// The log is made only once the command line has been accepted and the port is about to open.
+bool openTrafficLog(Context &context, int *exitCode);
+// Opens the port and reads the parameters, keeping them in the history. Without values,
+// `exitCode` says why.
+Reading readController(Context &context, const ReadFirst &how);
+// A backup or a profile must hold what the controller said, not what a parser made of it.
+bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode);
+// Every report read goes into the history the window shares. A history that cannot be written
+// is said once and changes nothing else.
+bool keepInHistory(const QString &port, const Protocol::WireValues &values,
+                   HistoryEntry::Origin origin);
+// Sends the lines, then reads back until the controller shows `expected`.
+int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
+                  const Protocol::WireValues &expected, const QStringList &changes);
+// Sends the write to flash and waits until the controller answers a later request: it handles
+// lines in order, so the write has been done before the port is closed (closing or reopening
+// may restart the board).
+int writeToFlash(ControllerSession &session, Context &context);
+int flashWriteUnconfirmed(const ControllerSession &session);

@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commands about ports and the controller itself: ports, find, read, set, write,
+// calibrate, help.
+#include "commandlines.h"
+#include "commands.h"
+#include "controllerfinder.h"
+#include "parameterhelp.h"
+#include "portdiagnosis.h"
+#include "portlist.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+using namespace Protocol;
+using Outcome = ControllerSession::Outcome;
+
+namespace {
+
+QString usbIds(const PortDescription &port)
+{
+    if (!port.hasUsbIds)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2")
+        .arg(port.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(port.productId, 4, 16, QLatin1Char('0'));
+}
+
+QJsonObject portJson(const PortDescription &port, const QList<PortDiagnosis::Holder> &holders)
+{
+    QJsonArray heldBy;
+    for (const PortDiagnosis::Holder &holder : holders)
+        heldBy.append(QJsonObject{{QStringLiteral("pid"), holder.pid},
+                                  {QStringLiteral("program"), holder.program}});
+    return {{QStringLiteral("name"), port.name},
+            {QStringLiteral("device"), port.systemLocation},
+            {QStringLiteral("description"), port.description},
+            {QStringLiteral("manufacturer"), port.manufacturer},
+            {QStringLiteral("usbIds"), port.hasUsbIds ? usbIds(port) : QJsonValue()},
+            {QStringLiteral("serialNumber"), port.serialNumber},
+            {QStringLiteral("summary"), port.summary()},
+            {QStringLiteral("mayOpen"), port.mayBeOpened()},
+            {QStringLiteral("accessProblem"),
+             port.mayBeOpened() ? QJsonValue() : QJsonValue(port.accessProblem)},
+            {QStringLiteral("heldBy"), heldBy}};
+}
+
+} // namespace
+
+namespace Commands {
+
+int ports(Context &context, const Reading &)
+{
+    const QList<PortDescription> ports = describedPorts();
+    if (context.isSet("json")) {
+        QJsonArray list;
+        for (const PortDescription &port : ports)
+            list.append(portJson(port, PortDiagnosis::holdersOf(port.systemLocation)));
+        std::printf("%s", QJsonDocument(list).toJson().constData());
+        return Success;
+    }
+    if (ports.isEmpty())
+        std::printf("no serial ports found\n");
+    for (const PortDescription &port : ports) {
+        std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", qPrintable(port.name),
+                    qPrintable(port.systemLocation), qPrintable(listed(port.description)),
+                    qPrintable(listed(port.manufacturer)), qPrintable(usbIds(port)),
+                    qPrintable(listed(port.serialNumber)));
+        if (!port.mayBeOpened())
+            std::printf("    %s\n", qPrintable(port.accessProblem));
+        if (const QList<PortDiagnosis::Holder> holders =
+                PortDiagnosis::holdersOf(port.systemLocation);
+            !holders.isEmpty())
+            std::printf("    in use by %s\n", qPrintable(PortDiagnosis::describeHolders(holders)));
+    }
+    return Success;
+}
+
+// Opening a port resets many devices, so only USB adapters nobody holds are tried, and only
+// when asked.
+int find(Context &context, const Reading &)
+{
+    int exitCode = Success;
+    if (!openTrafficLog(context, &exitCode))
+        return exitCode;
+    ControllerFinder finder;
+    finder.setPortTimeout(context.timeoutSeconds * 1000);
+    finder.setTrafficLog(context.trafficLog.get());
+    int tried = 0;
+    QObject::connect(&finder, &ControllerFinder::probing,
+                     [&tried](const QString &port, int index, int count) {
+                         tried = count;
+                         std::fprintf(stderr, "gimbal-cli: trying %s (%d of %d)...\n",
+                                      qPrintable(port), index, count);
+                     });
+    QObject::connect(
+        &finder, &ControllerFinder::portResult,
+        [](const QString &port, ControllerFinder::PortOutcome outcome, const QString &detail) {
+            if (outcome == ControllerFinder::PortOutcome::Answered)
+                std::fprintf(stderr, "gimbal-cli: %s: answered\n", qPrintable(port));
+            else if (outcome != ControllerFinder::PortOutcome::Cancelled)
+                std::fprintf(stderr, "gimbal-cli: %s: %s\n", qPrintable(port), qPrintable(detail));
+        });
+    const QList<PortDescription> candidates = portChoices(context.givenPorts, describedPorts());
+    finder.start(candidates);
+    // Each port is bounded by the finder itself; this only keeps a stuck system from hanging.
+    waitForSignal(&finder, &ControllerFinder::finished,
+                  QDeadlineTimer(qint64(candidates.size() + 1) * context.timeoutSeconds * 3000));
+    finder.cancel();
+    if (interrupted())
+        return ControllerFailure;
+    const QList<PortDescription> found = finder.found();
+    for (const PortDescription &port : found)
+        std::printf("%s\t%s\n", qPrintable(port.name), qPrintable(listed(port.facts())));
+    if (!found.isEmpty())
+        return Success;
+    if (tried == 0)
+        return complain(ControllerFailure, QStringLiteral("no port to try: no USB serial adapter "
+                                                          "is free (name one with --port)"));
+    return complain(
+        ControllerFailure,
+        QStringLiteral("no controller answered on the %1 tried")
+            .arg(tried == 1 ? QStringLiteral("port") : QStringLiteral("%1 ports").arg(tried)));
+}
+
+int read(Context &context, const Reading &reading)
+{
+    if (context.isSet("json")) {
+        int exitCode = Success;
+        if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+            return exitCode;
+        std::printf("%s", Profile::fromController(reading.values()).toJson().constData());
+    } else {
+        printParameters(reading.values());
+        if (context.isSet("explain"))
+            printExplanations();
+    }
+    return Success;
+}
+
+int checkSet(Context &context)
+{
+    for (const QString &argument : context.arguments) {
+        QString error;
+        const std::optional<ParameterAssignment> assignment = parseAssignment(argument, &error);
+        if (!assignment)
+            return complain(UsageError, error + QStringLiteral("; nothing was sent"));
+        context.assignments.append(*assignment);
+    }
+    return Success;
+}
+
+int set(Context &context, const Reading &reading)
+{
+    QByteArray lines;
+    WireValues expected = reading.values();
+    QStringList changes;
+    for (const ParameterAssignment &assignment : context.assignments) {
+        lines += setParameterLine(*assignment.parameter, assignment.wireValue);
+        expected[assignment.parameter->reportPosition] = assignment.wireValue;
+        changes.append(
+            QStringLiteral("%1=%2").arg(QLatin1StringView(assignment.parameter->wireName),
+                                        shownValue(*assignment.parameter, assignment.wireValue)));
+    }
+    if (!context.isSet("write")) {
+        context.progress.changesSent(changes);
+        reading.session->send(lines);
+        std::fprintf(stderr,
+                     "gimbal-cli: the change is in the controller's working memory only and is "
+                     "lost at its next restart (opening the port restarts many boards); use "
+                     "set --write to keep it\n");
+        return Success;
+    }
+    if (const int verified = sendAndVerify(*reading.session, context, lines, expected, changes);
+        verified != Success)
+        return verified;
+    if (const int written = writeToFlash(*reading.session, context); written != Success)
+        return written;
+    std::printf("set, verified and written to flash\n");
+    return Success;
+}
+
+int write(Context &context, const Reading &reading)
+{
+    if (!context.isSet("verify"))
+        return writeToFlash(*reading.session, context);
+    ControllerSession &session = *reading.session;
+    const bool answeredAtOnce = session.requestsForLastRead() == 1;
+    context.progress.flashWriteSent();
+    bool flashWriteConfirmed = false;
+    QObject::connect(&session, &ControllerSession::flashWriteConfirmed, [&] {
+        flashWriteConfirmed = true;
+        context.progress.flashWriteConfirmed();
+        if (!answeredAtOnce)
+            std::fprintf(stderr,
+                         "gimbal-cli: the controller did not answer at once; if opening the port "
+                         "restarted it, changes made earlier without --write were lost before "
+                         "this write, and these values were written:\n");
+    });
+    // Reopening restarts a board that resets on open: it then shows what its flash holds.
+    session.startWriteVerifiedByReopening(context.deadline());
+    const Outcome outcome = waitFor(session, context.backstop());
+    if (!flashWriteConfirmed)
+        return flashWriteUnconfirmed(session);
+    if (outcome == Outcome::Corrupted)
+        return corruptedReport(*session.lastReport());
+    if (outcome == Outcome::Mismatch)
+        return complain(ControllerFailure,
+                        QStringLiteral("after reopening the port the controller holds other "
+                                       "values than were written: ") +
+                            differences(reading.values(), session.lastReport()->wireValues())
+                                .join(QStringLiteral(", ")));
+    if (outcome != Outcome::Done)
+        return complain(ControllerFailure, session.isOpen() ? QStringLiteral("%1 within %2 s")
+                                                                  .arg(session.errorString())
+                                                                  .arg(context.timeoutSeconds)
+                                                            : session.errorString());
+    keepInHistory(context.port, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
+    printParameters(session.lastReport()->wireValues());
+    std::printf("written; read back the same after reopening the port\n");
+    return Success;
+}
+
+int calibrate(Context &context, const Reading &reading)
+{
+    std::printf("calibrating, keep the gimbal still...\n");
+    std::fflush(stdout);
+    context.progress.calibrationStarted();
+    reading.session->startCalibration(context.deadline());
+    if (waitFor(*reading.session, context.backstop()) != Outcome::Done)
+        return complain(ControllerFailure, reading.session->errorString());
+    context.progress.calibrationFinished();
+    std::printf("calibrated\n");
+    return Success;
+}
+
+int help(Context &context, const Reading &)
+{
+    if (context.arguments.isEmpty()) {
+        std::printf("The parameters, in report order:\n");
+        printExplanations();
+        return Success;
+    }
+    const Parameter *parameter = findParameter(context.arguments.first());
+    if (!parameter) {
+        QStringList names;
+        for (const Parameter &known : parameterTable())
+            names.append(QLatin1StringView(known.wireName));
+        return complain(UsageError,
+                        QStringLiteral("unknown parameter '%1'; one of: %2")
+                            .arg(context.arguments.first(), names.join(QStringLiteral(", "))));
+    }
+    printExplanation(*parameter);
+    return Success;
+}
+
+} // namespace Commands
