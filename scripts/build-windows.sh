@@ -16,7 +16,7 @@ step_done() { echo "   took $(($(date +%s) - step_start)) s"; }
 
 step "tools"
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev ninja-build zip
-    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools cmake icoutils)
+    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n cmake icoutils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
