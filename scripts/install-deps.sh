@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs to build, run and test; with --programs, only
-# what building and running the programs (also without a display) needs.
+# what building and running the programs (also without a display) needs; with --packaging, that
+# and what the Debian package needs (its manual pages, its library dependencies).
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,10 @@ packages=(
     # xvfb-run, for running the window without a display
     xvfb xauth
 )
-[ "${1:-}" = "--programs" ] || packages+=(
+case "${1:-}" in
+--programs) ;;
+--packaging) packages+=(scdoc dpkg-dev file) ;;
+*) packages+=(
     libx11-dev xvfb xauth xdotool x11-utils fonts-noto-cjk
     clang libclang-rt-14-dev clang-format ccache
     libbenchmark-dev
@@ -22,7 +26,8 @@ packages=(
     debootstrap util-linux
     fonts-liberation2 fonts-cantarell fonts-noto-core
     weston qt6-wayland qt6-gtk-platformtheme
-)
+) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
