@@ -56,6 +56,8 @@ int main(int argc, char *argv[])
     QString suffix;
     if (argc == 3) {
         const QString language = QString::fromLocal8Bit(argv[2]);
+        // Times and numbers as that language writes them.
+        QLocale::setDefault(QLocale(language));
         if (!WindowTranslation::install(QLocale(language))) {
             std::fprintf(stderr, "dialog-shots: no translation for %s\n", argv[2]);
             return 2;
