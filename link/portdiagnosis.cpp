@@ -26,7 +26,7 @@ QString describeHolders(const QList<Holder> &holders)
                          .arg(program.isEmpty() ? QStringLiteral("?") : program)
                          .arg(holder.pid));
     }
-    return names.join(QStringLiteral(", "));
+    return names.join(QCoreApplication::translate("PortDiagnosis", ", "));
 }
 
 QString openFailureReason(const QString &portName, const QString &systemError)

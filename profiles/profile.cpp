@@ -83,7 +83,7 @@ std::optional<Profile> Profile::fromReport(const Reply &report, QString *error)
         parts.append(QStringLiteral("%1 ('%2')")
                          .arg(QLatin1StringView(parameterTable()[position].wireName),
                               report.reportParts.value(position)));
-    *error = parts.isEmpty() ? tr("not a parameter report") : parts.join(QStringLiteral(", "));
+    *error = parts.isEmpty() ? tr("not a parameter report") : parts.join(tr(", "));
     return std::nullopt;
 }
 

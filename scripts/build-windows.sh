@@ -12,7 +12,7 @@ source scripts/lib/steps.sh "windows: "
 
 step "tools"
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis dpkg-dev ninja-build zip
-    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools cmake icoutils)
+    qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n cmake icoutils)
 install_missing "${packages[@]}"
 step_done
 [ "${1:-}" != --tools ] || exit 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs to build, run and test; with --programs, only
-# what building and running the programs (also without a display) needs.
+# what building and running the programs (also without a display) needs; with --packaging, that
+# and what the Debian package needs (its manual pages, its library dependencies).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
@@ -10,10 +11,15 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools libgl-dev
     qt6-qpa-plugins libqt6serialport6
+    # Qt's own texts in our languages, built into the window for systems without them
+    qt6-translations-l10n
     # xvfb-run, for running the window without a display
     xvfb xauth
 )
-[ "${1:-}" = "--programs" ] || packages+=(
+case "${1:-}" in
+--programs) ;;
+--packaging) packages+=(scdoc dpkg-dev file) ;;
+*) packages+=(
     libx11-dev xvfb xauth xdotool x11-utils fonts-noto-cjk
     clang libclang-rt-14-dev clang-format ccache
     libbenchmark-dev
@@ -22,6 +28,7 @@ packages=(
     debootstrap util-linux
     fonts-liberation2 fonts-cantarell fonts-noto-core
     weston qt6-wayland qt6-gtk-platformtheme
-)
+) ;;
+esac
 
 install_missing "${packages[@]}"

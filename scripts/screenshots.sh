@@ -54,5 +54,6 @@ shot window-2x-zh_CN QT_SCALE_FACTOR=2 LANG=zh_CN.UTF-8 LANGUAGE=zh_CN
 for font in "Liberation Sans 8" "DejaVu Sans 9" "Cantarell 11" "Noto Sans 10" "DejaVu Sans 14"; do
     shot "font-${font// /-}" QT_QPA_PLATFORMTHEME=gtk3 XDG_CONFIG_HOME="$(desktop_font "$font")"
 done
-# The dialogs, at scale 2, with example values and fixed times.
+# The dialogs, at scale 2, with example values and fixed times; again in Simplified Chinese.
 TZ=UTC QT_SCALE_FACTOR=2 "$build/tests/dialog-shots" "$out"
+TZ=UTC QT_SCALE_FACTOR=2 "$build/tests/dialog-shots" "$out" zh_CN

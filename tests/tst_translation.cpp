@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "comparedialog.h"
 #include "mainwindow.h"
 #include "parameterhelp.h"
 #include "windowtranslation.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTranslator>
@@ -17,6 +21,8 @@ private slots:
     void followsTheLanguage_data();
     void followsTheLanguage();
     void chineseWindow();
+    void qtsOwnTextsFollow();
+    void chineseCompareDialog();
 };
 
 void TranslationTest::cleanup()
@@ -64,6 +70,43 @@ void TranslationTest::chineseWindow()
     QVERIFY2(box->toolTip().startsWith(QStringLiteral("相机偏离")), qPrintable(box->toolTip()));
     QVERIFY(box->toolTip().contains(QStringLiteral("gyroRollKp")));
     QCOMPARE(box->accessibleName(), QStringLiteral("横滚 P"));
+}
+
+void TranslationTest::qtsOwnTextsFollow()
+{
+    // Built in, for a system without Qt's translations (and for Windows, which has none).
+    QVERIFY2(QFile::exists(QStringLiteral(":/i18n/qtbase_zh_CN.qm")),
+             "Qt's translation was not found at build time: install qt6-translations-l10n");
+    QVERIFY(WindowTranslation::install(QLocale(QStringLiteral("zh_CN"))));
+    // The file dialog, a box's context menu and the standard buttons.
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("全选"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Close"), QStringLiteral("关闭"));
+}
+
+void TranslationTest::chineseCompareDialog()
+{
+    QVERIFY(WindowTranslation::install(QLocale(QStringLiteral("zh_CN"))));
+    const Protocol::WireValues controller = {20000, 290, 12000, 18000, 310,  10000, 120, 110,
+                                             -45,   45,  -30,   30,    -300, 500,   7};
+    Protocol::WireValues file = controller;
+    file[3] = 15000;    // Roll P
+    file[6] = 180;      // Pitch power
+    file[12] = 9000000; // Roll custom angle, beyond its box
+    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QCOMPARE(buttons->button(QDialogButtonBox::Close)->text(), QStringLiteral("关闭"));
+    for (QAbstractButton *button : buttons->buttons()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::ApplyRole)
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    dialog.showHeld(controller);
+    // Names listed with the Chinese enumeration comma, sentences joined without a space.
+    QVERIFY2(
+        dialog.summary().contains(QStringLiteral("横滚 P（发送 15，实际为 18）、俯仰电机功率")),
+        qPrintable(dialog.summary()));
+    QVERIFY2(dialog.summary().contains(QStringLiteral("。在")), qPrintable(dialog.summary()));
+    QVERIFY2(!dialog.summary().contains(QStringLiteral("。 ")), qPrintable(dialog.summary()));
 }
 
 QTEST_MAIN(TranslationTest)

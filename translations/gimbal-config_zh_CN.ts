@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Now held</source>
-        <translation>现有值</translation>
+        <translation>应用后的值</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -33,15 +33,15 @@
     </message>
     <message>
         <source>Write the values the controller holds into its flash</source>
-        <translation>把控制器现有的值写入它的闪存</translation>
+        <translation>把控制器当前使用的数值写入闪存</translation>
     </message>
     <message>
         <source>outside the range, %1</source>
-        <translation>超出范围，%1</translation>
+        <translation>超出范围（%1）</translation>
     </message>
     <message>
         <source>The window&apos;s box cannot hold this value, so it cannot be applied from here.</source>
-        <translation>窗口中的输入框放不下这个值，因此不能在这里应用。</translation>
+        <translation>这个数值超出了窗口中输入框的范围，无法在这里应用。</translation>
     </message>
     <message>
         <source>Window</source>
@@ -53,11 +53,11 @@
     </message>
     <message>
         <source>Already applied</source>
-        <translation>已经应用</translation>
+        <translation>已应用</translation>
     </message>
     <message>
         <source>No value is ticked</source>
-        <translation>没有勾选任何数值</translation>
+        <translation>未勾选任何数值</translation>
     </message>
     <message>
         <source>Send the ticked values to the controller (not to its flash)</source>
@@ -65,19 +65,19 @@
     </message>
     <message>
         <source>The values are the same.</source>
-        <translation>数值相同。</translation>
+        <translation>数值完全相同。</translation>
     </message>
     <message>
         <source>Values that differ: %1.</source>
-        <translation>不同的数值：%1 个。</translation>
+        <translation>有 %1 个数值不同。</translation>
     </message>
     <message>
         <source>Outside the window&apos;s ranges, not applied from here: %1.</source>
-        <translation>超出窗口范围、不在这里应用：%1。</translation>
+        <translation>以下数值超出窗口输入框的范围，无法在这里应用：%1。</translation>
     </message>
     <message>
         <source>Not connected: compared with the values in the window.</source>
-        <translation>未连接：与窗口中的数值比较。</translation>
+        <translation>未连接，因此与窗口中的数值比较。</translation>
     </message>
     <message>
         <source>Applying: %1…</source>
@@ -85,58 +85,67 @@
     </message>
     <message>
         <source>%1 (not taken)</source>
-        <translation>%1（未接受）</translation>
+        <translation>%1（未生效）</translation>
     </message>
     <message>
         <source>The controller now holds every applied value.</source>
-        <translation>控制器现在保存了所有应用的数值。</translation>
+        <translation>控制器现在使用的是所有应用的数值。</translation>
     </message>
     <message>
         <source>The controller did not take: %1.</source>
-        <translation>控制器没有接受：%1。</translation>
+        <translation>控制器未接受以下数值：%1。</translation>
     </message>
     <message>
         <source>They are not in its flash until you write them.</source>
-        <translation>在写入之前，它们不在闪存中。</translation>
+        <translation>在写入之前，这些数值还不在闪存中。</translation>
     </message>
     <message>
         <source>The connection was lost before any value was sent.</source>
-        <translation>在发送任何数值之前连接已断开。</translation>
+        <translation>还没发送任何数值，连接就断开了。</translation>
     </message>
     <message>
         <source>The connection was lost while applying. Sent before that: %1.</source>
-        <translation>应用时连接断开。断开前已发送：%1。</translation>
+        <translation>应用过程中连接断开。断开前已发送：%1。</translation>
     </message>
     <message>
         <source>%1 (sent %2, holds %3)</source>
-        <translation>%1（发送 %2，现为 %3）</translation>
+        <translation>%1（发送 %2，实际为 %3）</translation>
     </message>
     <message>
         <source>, </source>
-        <translation>，</translation>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>one sentence after another</comment>
+        <translation>%1%2</translation>
     </message>
 </context>
 <context>
     <name>ControllerFinder</name>
     <message>
         <source>built-in serial port, not a USB adapter: not tried</source>
-        <translation>内置串口，不是 USB 转接器：未尝试</translation>
+        <translation>内置串口，不是 USB 转串口适配器：未尝试</translation>
     </message>
     <message>
         <source>in use by another program: %1; not tried</source>
-        <translation>正被其他程序使用：%1；未尝试</translation>
+        <translation>正被其他程序占用：%1；未尝试</translation>
     </message>
     <message>
         <source>answered with no readable report (another device, or another baud rate?)</source>
-        <translation>有应答，但没有可读的参数报告（是其他设备，还是波特率不对？）</translation>
+        <translation>有应答，但读不出参数数据（是其他设备，还是波特率不对？）</translation>
     </message>
     <message>
         <source>answered with a damaged report</source>
-        <translation>应答的参数报告已损坏</translation>
+        <translation>应答的参数数据已损坏</translation>
     </message>
     <message>
         <source>the device went away while it was tried</source>
-        <translation>尝试期间设备已断开</translation>
+        <translation>尝试期间设备断开了</translation>
     </message>
     <message numerus="yes">
         <source>no answer within %n s</source>
@@ -153,7 +162,7 @@
     <name>ControllerSession</name>
     <message>
         <source>the controller&apos;s report is corrupted</source>
-        <translation>控制器的报告已损坏</translation>
+        <translation>控制器的参数数据已损坏</translation>
     </message>
     <message>
         <source>the controller did not finish the calibration</source>
@@ -165,7 +174,7 @@
     </message>
     <message>
         <source>after reopening the port the controller holds other values than were written</source>
-        <translation>重新打开端口后，控制器中的值与写入的不同</translation>
+        <translation>重新打开串口后，控制器中的数值与写入的不同</translation>
     </message>
     <message>
         <source>the device went away</source>
@@ -203,7 +212,7 @@
     </message>
     <message>
         <source>Not written to flash yet; flash holds %1</source>
-        <translation>尚未写入闪存；闪存中为 %1</translation>
+        <translation>尚未写入闪存，闪存中的值为 %1</translation>
     </message>
 </context>
 <context>
@@ -214,7 +223,7 @@
     </message>
     <message>
         <source>No entries yet: each read-back that differs from the one before adds one.</source>
-        <translation>还没有记录：每次读回的数值与上一次不同时就会添加一条。</translation>
+        <translation>还没有记录：每次读回的数值与上一次不同时，就会添加一条记录。</translation>
     </message>
     <message>
         <source>Compare…</source>
@@ -222,7 +231,7 @@
     </message>
     <message>
         <source>Compare this entry with the controller, to restore it</source>
-        <translation>把这条记录与控制器比较，以便恢复</translation>
+        <translation>将这条记录与控制器比较，以便恢复</translation>
     </message>
     <message>
         <source>Save as profile…</source>
@@ -230,7 +239,11 @@
     </message>
     <message>
         <source>Entry files that could not be read and are not shown: %1.</source>
-        <translation>无法读取、未显示的记录文件：%1 个。</translation>
+        <translation>有 %1 个记录文件无法读取，未显示。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -241,11 +254,11 @@
     </message>
     <message>
         <source>before apply</source>
-        <translation>应用之前</translation>
+        <translation>应用前</translation>
     </message>
     <message>
         <source>before load</source>
-        <translation>载入之前</translation>
+        <translation>载入前</translation>
     </message>
     <message>
         <source>read by gimbal-cli</source>
@@ -261,11 +274,11 @@
     </message>
     <message>
         <source>its time, port or origin is missing</source>
-        <translation>缺少时间、端口或来源</translation>
+        <translation>缺少时间、串口或来源</translation>
     </message>
     <message>
         <source>it does not hold the fifteen parameters</source>
-        <translation>其中没有全部十五个参数</translation>
+        <translation>未包含全部十五个参数</translation>
     </message>
     <message>
         <source>%1 is missing or not a whole number</source>
@@ -280,7 +293,7 @@
     </message>
     <message>
         <source>too large</source>
-        <translation>太大</translation>
+        <translation>文件过大</translation>
     </message>
     <message>
         <source>Skipped %1: %2</source>
@@ -307,7 +320,7 @@
     </message>
     <message>
         <source>Port</source>
-        <translation>端口</translation>
+        <translation>串口</translation>
     </message>
     <message>
         <source>How</source>
@@ -315,15 +328,15 @@
     </message>
     <message>
         <source>Changes</source>
-        <translation>变化</translation>
+        <translation>改动</translation>
     </message>
     <message>
         <source>first entry for this port</source>
-        <translation>此端口的第一条记录</translation>
+        <translation>此串口的第一条记录</translation>
     </message>
     <message>
         <source>no change</source>
-        <translation>没有变化</translation>
+        <translation>无改动</translation>
     </message>
 </context>
 <context>
@@ -358,7 +371,7 @@
     </message>
     <message>
         <source>Power</source>
-        <translation>功率</translation>
+        <translation>电机功率</translation>
     </message>
     <message>
         <source>RC Settings</source>
@@ -418,11 +431,11 @@
     </message>
     <message>
         <source>Roll Custom Angle</source>
-        <translation>横滚自定义角度</translation>
+        <translation>横滚角度偏移</translation>
     </message>
     <message>
         <source>Pitch Custom Angle</source>
-        <translation>俯仰自定义角度</translation>
+        <translation>俯仰角度偏移</translation>
     </message>
     <message>
         <source>Gyroscope weights</source>
@@ -446,7 +459,7 @@
     </message>
     <message>
         <source>Please make sure the parameter has been written into the flash, exit the program now?</source>
-        <translation>请确认参数已写入闪存。现在退出程序吗？</translation>
+        <translation>请确认参数已写入闪存。确定现在退出程序吗？</translation>
     </message>
     <message>
         <source>Exit</source>
@@ -462,7 +475,7 @@
     </message>
     <message>
         <source>Can&apos;t open the specified serial port, please check whether it is occupied!</source>
-        <translation>无法打开指定的串口，请检查它是否被占用！</translation>
+        <translation>无法打开所选串口，请检查它是否被其他程序占用！</translation>
     </message>
     <message>
         <source>OK</source>
@@ -474,11 +487,11 @@
     </message>
     <message>
         <source>Connected was closed!</source>
-        <translation>连接已关闭！</translation>
+        <translation>连接已断开！</translation>
     </message>
     <message>
         <source>The serial device went away (unplugged?).</source>
-        <translation>串口设备已消失（被拔出了？）。</translation>
+        <translation>串口设备已断开（适配器被拔掉了？）。</translation>
     </message>
     <message>
         <source>Write the data successfully!</source>
@@ -486,15 +499,15 @@
     </message>
     <message>
         <source>Calibrating……Please keep still！</source>
-        <translation>正在校准……请保持静止！</translation>
+        <translation>正在校准……请保持云台静止！</translation>
     </message>
     <message>
         <source>No answer: wrong port, board off, or port in use?</source>
-        <translation>无应答：串口选错、控制板未通电，还是串口被占用？</translation>
+        <translation>无应答：串口选错、控制板未上电，还是串口被占用？</translation>
     </message>
     <message>
         <source>The controller did not answer %1 requests for its parameters. Check that this is the controller&apos;s port, that the board is powered, and that no other program is talking to it; then Disconnect and Connect again.</source>
-        <translation>控制器对 %1 次参数请求都没有应答。请检查这是否是控制器的串口、控制板是否已通电、是否有其他程序正在使用它；然后先断开，再重新连接。</translation>
+        <translation>控制器对 %1 次参数请求都没有应答。请检查：这是否是控制器的串口、控制板是否已上电、是否有其他程序正在使用该串口；然后断开，再重新连接。</translation>
     </message>
     <message>
         <source>Calibrated successful!</source>
@@ -558,11 +571,11 @@
     </message>
     <message>
         <source>Roll custom angle</source>
-        <translation>横滚自定义角度</translation>
+        <translation>横滚角度偏移</translation>
     </message>
     <message>
         <source>Pitch custom angle</source>
-        <translation>俯仰自定义角度</translation>
+        <translation>俯仰角度偏移</translation>
     </message>
     <message>
         <source>Gyroscope weight</source>
@@ -570,35 +583,35 @@
     </message>
     <message>
         <source>the connection ended before the controller answered</source>
-        <translation>控制器回答之前连接已结束</translation>
+        <translation>控制器应答之前连接已断开</translation>
     </message>
     <message>
         <source>Write failed: the port refused the data!</source>
-        <translation>写入失败：端口拒绝了数据！</translation>
+        <translation>写入失败：串口拒绝了数据！</translation>
     </message>
     <message>
         <source>The system did not take the bytes for the controller, so nothing was written to flash. Disconnect, check the cable and Connect again.</source>
-        <translation>系统没有接收发往控制器的数据，因此没有写入闪存。请断开，检查线缆，然后重新连接。</translation>
+        <translation>系统未能把数据发往控制器，因此没有写入闪存。请断开，检查数据线，然后重新连接。</translation>
     </message>
     <message>
         <source>the controller did not answer with its values</source>
-        <translation>控制器没有回答它的数值</translation>
+        <translation>控制器没有应答参数数据</translation>
     </message>
     <message>
         <source>Garbled answers: baud rate, cable, or another device on the port?</source>
-        <translation>回答是乱码：波特率、线缆，或端口上有其他设备？</translation>
+        <translation>应答是乱码：波特率不对、数据线有问题，还是串口上接了其他设备？</translation>
     </message>
     <message>
         <source>Something answered %1 requests for the parameters, but never with a whole, readable report. Check that the controller talks at 115200 baud, that the cable is sound, and that no other device is on this port; then Disconnect and Connect again.</source>
-        <translation>有设备回答了 %1 次参数请求，但从未给出完整、可读的报告。请检查控制器是否使用 115200 波特率、线缆是否完好、端口上是否没有其他设备；然后断开并重新连接。</translation>
+        <translation>有设备应答了 %1 次参数请求，但始终没有给出完整、可读的参数数据。请检查：控制器的波特率是否为 115200、数据线是否完好、该串口上是否接了其他设备；然后断开，再重新连接。</translation>
     </message>
     <message>
         <source>The history is not kept: %1</source>
-        <translation>未保存历史记录：%1</translation>
+        <translation>无法记录历史：%1</translation>
     </message>
     <message>
         <source>Save settings to a file</source>
-        <translation>把设置保存到文件</translation>
+        <translation>将设置保存到文件</translation>
     </message>
     <message>
         <source>Profiles (*.json);;All files (*)</source>
@@ -614,7 +627,7 @@
     </message>
     <message>
         <source>The settings were not saved to %1: %2. A file already there is unchanged.</source>
-        <translation>设置没有保存到 %1：%2。已有的文件保持不变。</translation>
+        <translation>设置未能保存到 %1：%2。原有文件保持不变。</translation>
     </message>
     <message>
         <source>Not saved</source>
@@ -630,7 +643,7 @@
     </message>
     <message>
         <source>%1 was not opened: the controller&apos;s values are still being read. Open it again once the window shows them; nothing was sent.</source>
-        <translation>没有打开 %1：仍在读取控制器的数值。等窗口显示数值后再打开；没有发送任何内容。</translation>
+        <translation>未打开 %1：仍在读取控制器的数值。请等窗口显示数值后再打开；没有发送任何数据。</translation>
     </message>
     <message>
         <source>Not a profile</source>
@@ -638,11 +651,11 @@
     </message>
     <message>
         <source>%1 is not a settings file of this program: %2. Nothing was sent.</source>
-        <translation>%1 不是本程序的设置文件：%2。没有发送任何内容。</translation>
+        <translation>%1 不是本程序的设置文件：%2。没有发送任何数据。</translation>
     </message>
     <message>
         <source>Save the entry as a profile</source>
-        <translation>把记录另存为配置文件</translation>
+        <translation>将记录另存为配置文件</translation>
     </message>
     <message>
         <source>Find the controller…</source>
@@ -650,15 +663,15 @@
     </message>
     <message>
         <source>Try each free USB serial adapter for the controller. Opening a port resets many devices, so this runs only when you ask.</source>
-        <translation>逐个尝试空闲的 USB 串口转接器，查找控制器。打开串口会让许多设备复位，因此只在你要求时才运行。</translation>
+        <translation>逐个尝试空闲的 USB 转串口适配器，查找控制器。打开串口会使许多设备复位，因此只在你要求时才运行。</translation>
     </message>
     <message>
         <source>Disconnect first: the controller&apos;s port is open.</source>
-        <translation>请先断开连接：控制器的串口已打开。</translation>
+        <translation>请先断开：控制器的串口已打开。</translation>
     </message>
     <message>
         <source>The controller answered on %1.</source>
-        <translation>控制器在 %1 上应答。</translation>
+        <translation>控制器在 %1 上有应答。</translation>
     </message>
     <message>
         <source>Finding the controller was cancelled.</source>
@@ -666,38 +679,38 @@
     </message>
     <message>
         <source>No controller answered on the ports tried.</source>
-        <translation>所尝试的串口上都没有控制器应答。</translation>
+        <translation>尝试过的串口上都没有控制器应答。</translation>
     </message>
 </context>
 <context>
     <name>ParameterHelp</name>
     <message>
         <source>Tuning: raise P until the axis starts to oscillate, then back it off a little.</source>
-        <translation>调参：逐渐加大 P，直到该轴开始振荡，再把它稍微调小一些。</translation>
+        <translation>调参：逐渐加大 P，直到该轴开始振荡，再稍微调小一些。</translation>
     </message>
     <message>
         <source>Tuning: I corrects slow drift away from the held angle; too much makes the camera sway slowly.</source>
-        <translation>调参：I 用于修正偏离保持角度的缓慢漂移；过大会使相机缓慢摇摆。</translation>
+        <translation>调参：I 用于修正相机慢慢偏离所保持角度的漂移；过大会使相机来回缓慢摆动。</translation>
     </message>
     <message>
         <source>Tuning: D damps oscillation; too much makes the motor buzz or vibrate.</source>
-        <translation>调参：D 用于抑制振荡；过大会使电机发出嗡嗡声或抖动。</translation>
+        <translation>调参：D 提供阻尼，抑制振荡；过大会使电机发出嗡嗡声或抖动。</translation>
     </message>
     <message>
         <source>Tuning: use the least power that holds the camera steady; too much heats the motors.</source>
-        <translation>调参：使用能让相机保持稳定的最小功率；功率过大会使电机发热。</translation>
+        <translation>调参：用能让相机保持稳定的最小电机功率；电机功率过大会使电机发热。</translation>
     </message>
     <message>
         <source>Tuning: min and max set how far the stick can turn the camera; a narrower range gives finer control.</source>
-        <translation>调参：最小值和最大值决定摇杆能让相机转动多远；范围越窄，控制越精细。</translation>
+        <translation>调参：最小值和最大值决定摇杆能把相机转多大角度；范围越窄，控制越精细。</translation>
     </message>
     <message>
         <source>Tuning: use it to level a camera that sits slightly tilted on its mount.</source>
-        <translation>调参：可用它把在支架上略微倾斜的相机调平。</translation>
+        <translation>调参：相机在云台上装得略有倾斜时，可以用它把相机调平。</translation>
     </message>
     <message>
         <source>Tuning: higher values ride out a vehicle&apos;s accelerations better but correct drift more slowly; lower values correct drift sooner but let accelerations tilt the camera.</source>
-        <translation>调参：数值越大，越能抵抗载具加减速的影响，但修正漂移越慢；数值越小，修正漂移越快，但加减速会使相机倾斜。</translation>
+        <translation>调参：数值越大，越不容易受载具加减速的影响，但修正漂移越慢；数值越小，修正漂移越快，但加减速会使相机倾斜。</translation>
     </message>
     <message>
         <source>How strongly the pitch motor pushes the camera back when it tips away from the pitch angle it holds (proportional gain).</source>
@@ -709,7 +722,7 @@
     </message>
     <message>
         <source>Brakes the pitch motor as the camera moves, so that it does not overshoot (derivative gain).</source>
-        <translation>在相机转动时给俯仰电机制动，使其不会过冲（微分增益）。</translation>
+        <translation>相机转动时对俯仰电机施加阻尼，防止过冲（微分增益）。</translation>
     </message>
     <message>
         <source>How strongly the roll motor pushes the camera back when it tips away from the roll angle it holds (proportional gain).</source>
@@ -721,15 +734,15 @@
     </message>
     <message>
         <source>Brakes the roll motor as the camera moves, so that it does not overshoot (derivative gain).</source>
-        <translation>在相机转动时给横滚电机制动，使其不会过冲（微分增益）。</translation>
+        <translation>相机转动时对横滚电机施加阻尼，防止过冲（微分增益）。</translation>
     </message>
     <message>
         <source>The most power the controller gives the pitch motor.</source>
-        <translation>控制器给俯仰电机的最大功率。</translation>
+        <translation>控制器给俯仰轴的最大电机功率。</translation>
     </message>
     <message>
         <source>The most power the controller gives the roll motor.</source>
-        <translation>控制器给横滚电机的最大功率。</translation>
+        <translation>控制器给横滚轴的最大电机功率。</translation>
     </message>
     <message>
         <source>The pitch angle the camera turns to when the pitch RC input is at its lowest.</source>
@@ -749,15 +762,15 @@
     </message>
     <message>
         <source>The roll angle the controller holds instead of level; 0 holds the horizon level.</source>
-        <translation>控制器所保持的横滚角度（代替水平位置）；为 0 时保持水平线水平。</translation>
+        <translation>让控制器保持在这个横滚角度，而不是水平位置；为 0 时保持水平线水平。</translation>
     </message>
     <message>
         <source>The pitch angle the controller holds instead of level; 0 points the camera straight ahead.</source>
-        <translation>控制器所保持的俯仰角度（代替水平位置）；为 0 时相机朝向正前方。</translation>
+        <translation>让控制器保持在这个俯仰角度，而不是水平位置；为 0 时相机朝向正前方。</translation>
     </message>
     <message>
         <source>How long the controller trusts the gyroscope before the accelerometer pulls the angle back to the true horizon; higher values trust the gyroscope longer.</source>
-        <translation>在加速度计把角度拉回真实水平之前，控制器信任陀螺仪的时长；数值越大，信任陀螺仪越久。</translation>
+        <translation>控制器以陀螺仪为准的时长，之后由加速度计把角度拉回真实的水平；数值越大，以陀螺仪为准的时间越长。</translation>
     </message>
     <message>
         <source>Range %1 to %2 degrees, in steps of %3 degree.</source>
@@ -765,7 +778,7 @@
     </message>
     <message>
         <source>Range %1 to %2, in steps of %3; %2 is full power.</source>
-        <translation>范围 %1 至 %2，步长 %3；%2 为全功率。</translation>
+        <translation>范围 %1 至 %2，步长 %3；%2 为最大电机功率。</translation>
     </message>
     <message>
         <source>Range %1 to %2, in steps of %3; no unit.</source>
@@ -773,11 +786,11 @@
     </message>
     <message>
         <source>Sent to the controller as %1 = the value.</source>
-        <translation>以 %1 = 该数值 发送给控制器。</translation>
+        <translation>发送给控制器时为 %1 = 该数值。</translation>
     </message>
     <message>
         <source>Sent to the controller as %1 = the value × %2.</source>
-        <translation>以 %1 = 该数值 × %2 发送给控制器。</translation>
+        <translation>发送给控制器时为 %1 = 该数值 × %2。</translation>
     </message>
 </context>
 <context>
@@ -803,11 +816,11 @@
     </message>
     <message>
         <source>No serial port is chosen: plug the adapter in, then pick it from the list.</source>
-        <translation>未选择串口：请插入适配器，然后从列表中选择它。</translation>
+        <translation>未选择串口：请插入 USB 转串口适配器，然后从列表中选择它。</translation>
     </message>
     <message>
         <source>The device %1 does not exist: the adapter is not plugged in, or it came back under another name.</source>
-        <translation>设备 %1 不存在：适配器未插入，或者重新插入后换了名称。</translation>
+        <translation>设备 %1 不存在：适配器没有插上，或者重新插入后换了名称。</translation>
     </message>
     <message>
         <source>%1 is not a serial port: pick the adapter&apos;s port (such as /dev/ttyUSB0) from the list.</source>
@@ -819,7 +832,7 @@
     </message>
     <message>
         <source>%1 is in use by another program: %2.</source>
-        <translation>%1 正被其他程序使用：%2。</translation>
+        <translation>%1 正被其他程序占用：%2。</translation>
     </message>
     <message>
         <source>%1 does not exist: the adapter is not plugged in, its driver is missing (CH340 and CP210x adapters need one), or Windows gave it another COM number.</source>
@@ -827,7 +840,7 @@
     </message>
     <message>
         <source>%1 is in use by another program (Windows says &quot;access denied&quot;): close the other program, such as a terminal or another configurator.</source>
-        <translation>%1 正被其他程序使用（Windows 提示“拒绝访问”）：请关闭该程序，例如终端或其他配置工具。</translation>
+        <translation>%1 正被其他程序占用（Windows 提示“拒绝访问”）：请关闭该程序，例如串口终端或其他调参软件。</translation>
     </message>
     <message>
         <source>%1 could not be opened: %2.</source>
@@ -841,12 +854,16 @@
         <source>%1 is locked by the file %2, left behind by %3 of the user %4, which no longer runs. Remove the file (as that user, or as root: sudo rm %2), then connect again.</source>
         <translation>%1 被文件 %2 锁定，该文件由用户 %4 的 %3 留下，而它已不再运行。请删除该文件（以该用户或 root 身份：sudo rm %2），然后重新连接。</translation>
     </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
 </context>
 <context>
     <name>Profile</name>
     <message>
         <source>not a parameter report</source>
-        <translation>不是参数报告</translation>
+        <translation>不是参数数据</translation>
     </message>
     <message>
         <source>not a JSON object (%1)</source>
@@ -882,7 +899,11 @@
     </message>
     <message>
         <source>parameter &apos;%1&apos; is out of range (%2 to %3)</source>
-        <translation>参数“%1”超出范围（%2 到 %3）</translation>
+        <translation>参数“%1”超出范围（%2 至 %3）</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
     </message>
 </context>
 <context>
@@ -893,11 +914,11 @@
     </message>
     <message>
         <source>no free name for %1%2.json</source>
-        <translation>%1%2.json 没有可用的名称</translation>
+        <translation>找不到可用的文件名：%1%2.json</translation>
     </message>
     <message>
         <source>%1 is larger than %2 bytes; not a profile</source>
-        <translation>%1 大于 %2 字节；不是配置文件</translation>
+        <translation>%1 超过 %2 字节，不是配置文件</translation>
     </message>
     <message>
         <source>a directory</source>
@@ -956,7 +977,7 @@
     <name>RuntimeFolder</name>
     <message>
         <source>no private runtime folder: %1; going on without the files kept there</source>
-        <translation>没有私有的运行时文件夹：%1；将不使用其中保存的文件继续运行</translation>
+        <translation>没有私有的运行时文件夹：%1；程序继续运行，但不使用其中的文件</translation>
     </message>
     <message>
         <source>%1 is a symbolic link</source>
@@ -983,7 +1004,7 @@
     <name>ValueText</name>
     <message>
         <source>from %1 to %2</source>
-        <translation>从 %1 到 %2</translation>
+        <translation>%1 至 %2</translation>
     </message>
     <message>
         <source>%1 %2 → %3</source>
@@ -991,14 +1012,14 @@
     </message>
     <message>
         <source>, </source>
-        <translation>，</translation>
+        <translation>、</translation>
     </message>
 </context>
 <context>
     <name>WindowActions</name>
     <message>
         <source>Save settings to a file…</source>
-        <translation>把设置保存到文件…</translation>
+        <translation>将设置保存到文件…</translation>
     </message>
     <message>
         <source>Load settings from a file…</source>
@@ -1014,7 +1035,7 @@
     </message>
     <message>
         <source>Every read-back that changed something, newest first</source>
-        <translation>每次有变化的读回，最新的在前</translation>
+        <translation>所有带来改动的读回记录，最新的在前</translation>
     </message>
     <message>
         <source>Not connected: connect to the controller to save its settings</source>
@@ -1026,15 +1047,15 @@
     </message>
     <message>
         <source>Ask the controller for its values and save them into a profile file</source>
-        <translation>向控制器请求它的数值并保存到配置文件</translation>
+        <translation>从控制器读取数值，并保存到配置文件</translation>
     </message>
     <message>
         <source>Compare a profile file with the controller and apply it</source>
-        <translation>把配置文件与控制器比较并应用</translation>
+        <translation>将配置文件与控制器比较，并应用其中的数值</translation>
     </message>
     <message>
         <source>Compare a profile file with the values in the window</source>
-        <translation>把配置文件与窗口中的数值比较</translation>
+        <translation>将配置文件与窗口中的数值比较</translation>
     </message>
     <message>
         <source>Not connected</source>
@@ -1050,7 +1071,7 @@
     </message>
     <message>
         <source>Send the values the flash holds back through the boxes</source>
-        <translation>通过输入框把闪存中的值发送回去</translation>
+        <translation>通过输入框把闪存中的数值重新发送给控制器</translation>
     </message>
 </context>
 <context>

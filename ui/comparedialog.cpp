@@ -58,6 +58,8 @@ CompareDialog::CompareDialog(const WireValues &controller, const WireValues &oth
     layout->addWidget(summaryLabel);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Qt's own button text is translated only where Qt's translations are at hand.
+    buttons->button(QDialogButtonBox::Close)->setText(tr("Close"));
     applyButton = buttons->addButton(tr("Apply"), QDialogButtonBox::ApplyRole);
     writeButton = buttons->addButton(tr("Write"), QDialogButtonBox::ActionRole);
     writeButton->setToolTip(tr("Write the values the controller holds into its flash"));
@@ -184,7 +186,7 @@ void CompareDialog::showDifferenceSummary()
             tr("Outside the window's ranges, not applied from here: %1.").arg(namesOf(outside)));
     if (readOnly)
         lines.append(tr("Not connected: compared with the values in the window."));
-    summaryLabel->setText(lines.join(u' '));
+    summaryLabel->setText(sentences(lines));
 }
 
 void CompareDialog::onApplyClicked()
@@ -213,11 +215,11 @@ void CompareDialog::showHeld(const WireValues &held)
             item->setText(tr("%1 (not taken)").arg(item->text()));
     }
     const QList<int> missed = notTaken();
-    QString text = missed.isEmpty()
-                       ? tr("The controller now holds every applied value.")
-                       : tr("The controller did not take: %1.").arg(missedText(missed));
-    text += u' ' + tr("They are not in its flash until you write them.");
-    summaryLabel->setText(text);
+    const QString taken = missed.isEmpty()
+                              ? tr("The controller now holds every applied value.")
+                              : tr("The controller did not take: %1.").arg(missedText(missed));
+    summaryLabel->setText(
+        sentences({taken, tr("They are not in its flash until you write them.")}));
     writeButton->show();
     writeButton->setDefault(true);
 }
@@ -260,6 +262,16 @@ QString CompareDialog::missedText(const QList<int> &positions) const
                               ValueText::boxText(parameter, (*heldValues)[position])));
     }
     return parts.join(tr(", "));
+}
+
+QString CompareDialog::sentences(const QStringList &sentences) const
+{
+    // Languages differ in what comes between two sentences: English a space, Chinese nothing.
+    QString text;
+    for (const QString &sentence : sentences)
+        text = text.isEmpty() ? sentence
+                              : tr("%1 %2", "one sentence after another").arg(text, sentence);
+    return text;
 }
 
 QString CompareDialog::namesOf(const QList<int> &positions) const

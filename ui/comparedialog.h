@@ -63,6 +63,7 @@ private:
     void updateApplyButton();
     void showDifferenceSummary();
     void onApplyClicked();
+    QString sentences(const QStringList &sentences) const;
     QString namesOf(const QList<int> &positions) const;
     QString missedText(const QList<int> &positions) const;
 

@@ -43,6 +43,8 @@ HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent
     connect(model, &QAbstractItemModel::rowsInserted, this, &HistoryDialog::showNotes);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Qt's own button text is translated only where Qt's translations are at hand.
+    buttons->button(QDialogButtonBox::Close)->setText(tr("Close"));
     compareButton = buttons->addButton(tr("Compare…"), QDialogButtonBox::ActionRole);
     compareButton->setToolTip(tr("Compare this entry with the controller, to restore it"));
     saveButton = buttons->addButton(tr("Save as profile…"), QDialogButtonBox::ActionRole);

@@ -7,6 +7,12 @@
 
 namespace {
 
+// Where the build puts the compiled translations.
+QString ourFolder()
+{
+    return QStringLiteral(":/i18n");
+}
+
 // Loads `translator` for `language` alone; deletes it and gives null when there is none.
 QTranslator *translatorFor(const QLocale &language, const QString &name, const QString &folder)
 {
@@ -15,6 +21,21 @@ QTranslator *translatorFor(const QLocale &language, const QString &name, const Q
         return translator;
     delete translator;
     return nullptr;
+}
+
+// Qt's own texts (standard buttons, the file dialog, a box's context menu, serial port errors):
+// the system's copy where Qt's translations are installed, as it matches the Qt in use;
+// otherwise the copy built into the program (Windows has no system copy at all).
+void installQtTranslations(const QLocale &language)
+{
+    const QString systemFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &module : {QStringLiteral("qtbase"), QStringLiteral("qtserialport")}) {
+        QTranslator *qt = translatorFor(language, module, systemFolder);
+        if (!qt)
+            qt = translatorFor(language, module, ourFolder());
+        if (qt)
+            QCoreApplication::installTranslator(qt);
+    }
 }
 
 } // namespace
@@ -31,17 +52,16 @@ bool install(const QLocale &locale)
         // Chinese as written in Singapore is the Simplified Chinese of zh_CN: the same
         // language and script in the territory where it is most used.
         const QLocale mostUsed(language.language(), language.script(), QLocale::AnyTerritory);
-        QTranslator *window =
-            translatorFor(language, QStringLiteral("gimbal-config"), QStringLiteral(":/i18n"));
-        if (!window)
-            window =
-                translatorFor(mostUsed, QStringLiteral("gimbal-config"), QStringLiteral(":/i18n"));
+        QLocale found = language;
+        QTranslator *window = translatorFor(language, QStringLiteral("gimbal-config"), ourFolder());
+        if (!window) {
+            found = mostUsed;
+            window = translatorFor(mostUsed, QStringLiteral("gimbal-config"), ourFolder());
+        }
         if (!window)
             continue;
         QCoreApplication::installTranslator(window);
-        if (QTranslator *qt = translatorFor(language, QStringLiteral("qtbase"),
-                                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(qt);
+        installQtTranslations(found);
         return true;
     }
     return false;

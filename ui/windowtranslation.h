@@ -9,7 +9,7 @@
 namespace WindowTranslation {
 
 // Installs the translation for the first of the locale's UI languages that is English or has
-// one (with Qt's own texts, where the system has them); returns whether one was installed.
+// one, with Qt's own texts in that language; returns whether one was installed.
 bool install(const QLocale &locale = QLocale::system());
 
 } // namespace WindowTranslation

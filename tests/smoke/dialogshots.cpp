@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the compare and history dialogs with example values and saves a picture of each into
-// the folder given, for the README. Times are fixed, so the pictures only change with the code.
+// the folder given, for the README; with a language, in that language, the pictures' names
+// ending in it. Times are fixed, so the pictures only change with the code.
 #include "comparedialog.h"
 #include "historydialog.h"
 #include "historystore.h"
+#include "windowtranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,11 +48,25 @@ bool shoot(QWidget &dialog, const QString &fileName)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: dialog-shots FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: dialog-shots FOLDER [LANGUAGE]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    QString suffix;
+    if (argc == 3) {
+        const QString language = QString::fromLocal8Bit(argv[2]);
+        // Times and numbers as that language writes them.
+        QLocale::setDefault(QLocale(language));
+        if (!WindowTranslation::install(QLocale(language))) {
+            std::fprintf(stderr, "dialog-shots: no translation for %s\n", argv[2]);
+            return 2;
+        }
+        suffix = u'-' + language;
+    }
+    const auto fileName = [&](const char *name) {
+        return QDir(out).filePath(QLatin1StringView(name) + suffix + QStringLiteral(".png"));
+    };
 
     CompareDialog compare(
         tuned(),
@@ -71,7 +87,7 @@ int main(int argc, char *argv[])
               HistoryEntry::Origin::BeforeApply);
     HistoryDialog history(store.entryFilesNewestFirst());
 
-    const bool saved = shoot(compare, QDir(out).filePath(QStringLiteral("compare-dialog.png"))) &&
-                       shoot(history, QDir(out).filePath(QStringLiteral("history-dialog.png")));
+    const bool saved =
+        shoot(compare, fileName("compare-dialog")) && shoot(history, fileName("history-dialog"));
     return saved ? 0 : 1;
 }
