@@ -47,15 +47,18 @@ QString rangeText(const Parameter &parameter)
              QLocale().toString(parameter.boxMaximum, 'f', decimals));
 }
 
+QString changeText(const Profiles::ValueChange &change)
+{
+    const Parameter &parameter = parameterTable()[change.position];
+    return QCoreApplication::translate("ValueText", "%1 %2 → %3")
+        .arg(name(parameter), boxText(parameter, change.from), boxText(parameter, change.to));
+}
+
 QString changeList(const QList<Profiles::ValueChange> &changes)
 {
     QStringList parts;
-    for (const Profiles::ValueChange &change : changes) {
-        const Parameter &parameter = parameterTable()[change.position];
-        parts.append(QCoreApplication::translate("ValueText", "%1 %2 → %3")
-                         .arg(name(parameter), boxText(parameter, change.from),
-                              boxText(parameter, change.to)));
-    }
+    for (const Profiles::ValueChange &change : changes)
+        parts.append(changeText(change));
     return parts.join(QCoreApplication::translate("ValueText", ", "));
 }
 
