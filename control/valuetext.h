@@ -22,5 +22,7 @@ QString rangeText(const Protocol::Parameter &parameter);
 QString changeText(const Profiles::ValueChange &change);
 // "Roll P 12 → 15, Pitch power 200 → 180"
 QString changeList(const QList<Profiles::ValueChange> &changes);
+// One change a line, each kept whole on its line where the text is wrapped.
+QString changeLines(const QList<Profiles::ValueChange> &changes);
 
 } // namespace ValueText

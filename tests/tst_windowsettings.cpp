@@ -4,6 +4,7 @@
 #include "historydialog.h"
 #include "historystore.h"
 #include "modaldialogs.h"
+#include "parameterhelp.h"
 #include "profile.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
@@ -56,6 +57,13 @@ WireValues valuesWith(std::initializer_list<std::pair<int, qint32>> changes)
     for (const auto &[position, value] : changes)
         values[position] = value;
     return values;
+}
+
+// The close question's note for these changes: one a line, none broken inside.
+QString closeQuestionChanges(const QStringList &changes)
+{
+    return QStringLiteral("Not written to flash:\n") +
+           QString(changes.join(u'\n')).replace(u' ', QChar::Nbsp);
 }
 
 // Asks for the parameters the way the timer does and answers with `values`.
@@ -330,7 +338,8 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
     QVERIFY(!FlashState::isMarked(h.spinBox("PitchPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
-             QStringLiteral("Not written to flash yet; flash holds 18"));
+             QStringLiteral("Not written to flash yet; flash holds 18\n") +
+                 parameterHelp(parameterTable()[RollP]));
     QVERIFY(h.window().settingsActions()->revertAction()->isEnabled());
     // The values before the apply are in the history.
     bool kept = false;
@@ -587,8 +596,8 @@ void WindowSettingsTest::closeQuestionListsUnwrittenValues()
                                       "flash, exit the program now?"));
     QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("Exit"), QStringLiteral("Cancel")}));
     QCOMPARE(box.defaultButtonText, QStringLiteral("Cancel"));
-    QCOMPARE(box.informativeText,
-             QStringLiteral("Not written to flash: Roll P 12 → 15, Pitch power 200 → 180"));
+    QCOMPARE(box.informativeText, closeQuestionChanges({QStringLiteral("Roll P 12 → 15"),
+                                                        QStringLiteral("Pitch power 200 → 180")}));
 }
 
 void WindowSettingsTest::revertSendsTheFlashValuesBack()
@@ -658,7 +667,8 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
         ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Cancel")));
         QVERIFY(!h.window().close());
         QCOMPARE(answerer.boxes().first().informativeText,
-                 QStringLiteral("Not written to flash: Roll P 18 → 15, Pitch power 120 → 180"));
+                 closeQuestionChanges(
+                     {QStringLiteral("Roll P 18 → 15"), QStringLiteral("Pitch power 120 → 180")}));
     }
     dialogButton(loaded, QStringLiteral("Write"))->click();
     QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
@@ -692,7 +702,8 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     // Flash still holds the loaded file's values until the next Write.
     QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
-             QStringLiteral("Not written to flash yet; flash holds 15"));
+             QStringLiteral("Not written to flash yet; flash holds 15\n") +
+                 parameterHelp(parameterTable()[RollP]));
 }
 
 QTEST_MAIN(WindowSettingsTest)

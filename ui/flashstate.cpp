@@ -14,6 +14,11 @@ namespace {
 constexpr char plainToolTip[] = "flashStatePlainToolTip";
 constexpr char plainDescription[] = "flashStatePlainDescription";
 
+QString withNote(const QString &note, const QString &plain)
+{
+    return plain.isEmpty() ? note : note + u'\n' + plain;
+}
+
 } // namespace
 
 void FlashState::startConnection()
@@ -46,7 +51,7 @@ QString FlashState::closeQuestionText(const WireValues &current) const
     const auto changes = notInFlash(current);
     if (changes.isEmpty())
         return {};
-    return tr("Not written to flash: %1").arg(ValueText::changeList(changes));
+    return tr("Not written to flash:\n%1").arg(ValueText::changeLines(changes));
 }
 
 void FlashState::markBoxes(const Boxes &boxes, const WireValues &current) const
@@ -77,9 +82,10 @@ void FlashState::markBox(QAbstractSpinBox *box, const Parameter &parameter, qint
     QFont bold;
     bold.setBold(true);
     box->setFont(bold);
-    const QString text = markText(parameter, flashValue);
-    box->setToolTip(text);
-    box->setAccessibleDescription(text);
+    // The note comes first; what the box is for stays below it.
+    const QString note = markText(parameter, flashValue);
+    box->setToolTip(withNote(note, box->property(plainToolTip).toString()));
+    box->setAccessibleDescription(withNote(note, box->property(plainDescription).toString()));
 }
 
 void FlashState::clearMark(QAbstractSpinBox *box)

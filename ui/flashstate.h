@@ -30,12 +30,14 @@ public:
     const std::optional<Protocol::WireValues> &flashValues() const { return flash; }
     // From the flash's value to the current one, in report order; none while unknown.
     QList<Profiles::ValueChange> notInFlash(const Protocol::WireValues &current) const;
-    // "Not written to flash: Roll P 12 → 15, …", or empty when everything is in flash.
+    // "Not written to flash:" and one change a line ("Roll P 12 → 15"), or empty when
+    // everything is in flash.
     QString closeQuestionText(const Protocol::WireValues &current) const;
 
     // Marks each box whose value is not in flash and clears the others.
     void markBoxes(const Boxes &boxes, const Protocol::WireValues &current) const;
-    // The value in bold, and a tooltip and accessible description naming the flash's value.
+    // The value in bold, and the flash's value named above the box's own tooltip and
+    // accessible description.
     static void markBox(QAbstractSpinBox *box, const Protocol::Parameter &parameter,
                         qint32 flashValue);
     // Puts back the box's own font, tooltip and description.
