@@ -239,8 +239,11 @@ void flashKnowledgeSurvivesReconnect()
     bench.controller.disconnectPort();
     QVERIFY(bench.connectBoard());
     bench.readBack(valuesWith({{RollP, 33000}}));
-    const QList<Profiles::ValueChange> expected{{RollP, 18000, 33000}};
-    QCOMPARE(bench.controller.notInFlash(), expected);
+    const QList<Profiles::ValueChange> notInFlash = bench.controller.notInFlash();
+    QCOMPARE(notInFlash.size(), 1);
+    QCOMPARE(notInFlash.first().position, RollP);
+    QCOMPARE(notInFlash.first().from, 18000);
+    QCOMPARE(notInFlash.first().to, 33000);
 }
 
 // --- Operations meeting ----------------------------------------------------------------------

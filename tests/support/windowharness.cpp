@@ -40,8 +40,10 @@ void WindowHarness::expireReadRetry()
         return;
     QSignalSpy askedAgain(session, &ControllerSession::readRequestSent);
     QSignalSpy ended(session, &ControllerSession::finished);
-    QTest::qWaitFor([&] { return !askedAgain.isEmpty() || !ended.isEmpty(); },
-                    MainWindow::ReadBackRetryMs + 2000);
+    const bool over = QTest::qWaitFor([&] { return !askedAgain.isEmpty() || !ended.isEmpty(); },
+                                      MainWindow::ReadBackRetryMs + 2000);
+    // Nothing follows once a report has ended the read meanwhile.
+    Q_UNUSED(over);
 }
 
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)
