@@ -154,8 +154,15 @@ void ControllerSession::handleReply(const Reply &reply)
         return;
     if (operation == Operation::Verify)
         handleVerifyReport(reply);
-    else if (operation != Operation::None && operation != Operation::Calibration)
-        draining ? handleDrainReport(reply) : handleReadReport(reply);
+    else if (isReading())
+        readPhase == ReadPhase::Draining ? handleDrainReport(reply) : handleReadReport(reply);
+}
+
+bool ControllerSession::isReading() const
+{
+    return operation == Operation::Read || operation == Operation::WriteToFlash ||
+           operation == Operation::WriteBeforeReopening ||
+           operation == Operation::ReadAfterReopening;
 }
 
 void ControllerSession::handleReadReport(const Reply &reply)
@@ -227,12 +234,12 @@ void ControllerSession::beginRead()
     requests = 0;
     garbledSeen = false;
     report.reset();
-    draining = answersOwedAtOpen;
+    readPhase = answersOwedAtOpen ? ReadPhase::Draining : ReadPhase::Asking;
     if (!link->isOpen()) {
         finish(Outcome::DeviceLost);
         return;
     }
-    if (draining) {
+    if (readPhase == ReadPhase::Draining) {
         // The controller or a bridge may still owe answers to requests that a stopped run
         // sent, with the values of then. So reports are taken until the line has stayed quiet
         // for twice the longest wait seen for one; then one more request is asked, and once its
@@ -252,7 +259,7 @@ void ControllerSession::askForParameters()
     send(readRequest());
     ++requests;
     emit readRequestSent();
-    if (draining) {
+    if (readPhase == ReadPhase::Draining) {
         answeredSinceAsking = false;
         sincePrevious.start();
         // Unanswered requests are asked again every retry time at most, not faster.
@@ -277,7 +284,7 @@ void ControllerSession::retryDue()
         finish(Outcome::NoAnswer);
         return;
     }
-    if (draining) {
+    if (readPhase == ReadPhase::Draining) {
         drainWaitOver();
         return;
     }
@@ -322,14 +329,14 @@ void ControllerSession::drainWaitOver()
 void ControllerSession::readSucceeded()
 {
     waitTimer.stop();
-    draining = false;
-    if (operation == Operation::WriteAndReopen && !reopened) {
-        reopened = true;
+    readPhase = ReadPhase::Asking;
+    if (operation == Operation::WriteBeforeReopening) {
+        operation = Operation::ReadAfterReopening;
         emit flashWriteConfirmed();
         reopenAndRead();
         return;
     }
-    if (operation == Operation::WriteAndReopen && beforeWrite &&
+    if (operation == Operation::ReadAfterReopening && beforeWrite &&
         report->wireValues() != *beforeWrite) {
         error = tr("after reopening the port the controller holds other values than were "
                    "written");
@@ -349,8 +356,23 @@ void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireVal
     // Only reports that answer requests sent after the lines count.
     discardReceived();
     requests = 0;
-    draining = false;
+    readPhase = ReadPhase::Asking;
     askForParameters();
+}
+
+bool ControllerSession::sendValue(const Parameter &parameter, qint32 wire)
+{
+    return send(setParameterLine(parameter, wire));
+}
+
+bool ControllerSession::sendWriteToFlash()
+{
+    return send(WriteToFlashLine);
+}
+
+bool ControllerSession::sendCalibrationStart()
+{
+    return send(CalibrationStartLine);
 }
 
 void ControllerSession::startWriteToFlash(QDeadlineTimer until)
@@ -365,9 +387,8 @@ void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
     // The values written are those the controller showed before.
     beforeWrite =
         report && report->isValidReport() ? std::optional(report->wireValues()) : std::nullopt;
-    begin(Operation::WriteAndReopen, until);
+    begin(Operation::WriteBeforeReopening, until);
     reopenAllowanceMs = remainingMs(until);
-    reopened = false;
     send(WriteToFlashLine);
     beginRead();
 }
@@ -405,7 +426,7 @@ void ControllerSession::cancel()
 void ControllerSession::finish(Outcome outcome)
 {
     waitTimer.stop();
-    draining = false;
+    readPhase = ReadPhase::Asking;
     operation = Operation::None;
     if (outcome == Outcome::DeviceLost && error.isEmpty())
         error = tr("the device went away");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "flashstate.h"
+#include "flashmarks.h"
 #include "formfit.h"
 #include "mainwindow.h"
 #include "windowtranslation.h"
@@ -173,8 +173,8 @@ void FlashStateTest::marksAndClearsBoxes()
     const QPalette palette = box->palette();
     const Parameter &rollP = parameterTable()[RollP];
 
-    FlashState::markBox(box, rollP, 12000);
-    QVERIFY(FlashState::isMarked(box));
+    FlashMarks::markBox(box, rollP, 12000);
+    QVERIFY(FlashMarks::isMarked(box));
     QVERIFY(box->font().bold());
     // The note goes above what the box says of itself.
     QCOMPARE(box->toolTip(), QStringLiteral("Not written to flash yet; flash holds 12\nown tip"));
@@ -184,11 +184,11 @@ void FlashStateTest::marksAndClearsBoxes()
     QCOMPARE(box->palette(), palette);
     QVERIFY(box->styleSheet().isEmpty());
     // Marked again with another value: what is put back stays the box's own.
-    FlashState::markBox(box, rollP, 13000);
+    FlashMarks::markBox(box, rollP, 13000);
     QCOMPARE(box->toolTip(), QStringLiteral("Not written to flash yet; flash holds 13\nown tip"));
 
-    FlashState::clearMark(box);
-    QVERIFY(!FlashState::isMarked(box));
+    FlashMarks::clearMark(box);
+    QVERIFY(!FlashMarks::isMarked(box));
     QVERIFY(!box->font().bold());
     QCOMPARE(box->toolTip(), QStringLiteral("own tip"));
     QCOMPARE(box->accessibleDescription(), QStringLiteral("From 0 to 99"));
@@ -197,14 +197,14 @@ void FlashStateTest::marksAndClearsBoxes()
     larger.setPointSize(larger.pointSize() + 5);
     window.setFont(larger);
     QCOMPARE(box->font().pointSize(), larger.pointSize());
-    FlashState::markBox(box, rollP, 12000);
+    FlashMarks::markBox(box, rollP, 12000);
     QCOMPARE(box->font().pointSize(), larger.pointSize());
 }
 
 void FlashStateTest::markingAllBoxesFollowsTheValues()
 {
     QWidget window;
-    FlashState::Boxes boxes{};
+    FlashMarks::Boxes boxes{};
     for (const Parameter &parameter : parameterTable()) {
         if (parameter.isDecimal())
             boxes[parameter.reportPosition] = new QDoubleSpinBox(&window);
@@ -213,21 +213,21 @@ void FlashStateTest::markingAllBoxesFollowsTheValues()
     }
     FlashState state;
     state.startConnection();
-    state.markBoxes(boxes, valuesWith({}));
+    FlashMarks::markBoxes(boxes, state, valuesWith({}));
     for (QAbstractSpinBox *box : boxes)
-        QVERIFY(!FlashState::isMarked(box));
+        QVERIFY(!FlashMarks::isMarked(box));
 
     state.readBack(valuesWith({}));
-    state.markBoxes(boxes, valuesWith({{RollP, 15000}, {PitchI, 350}}));
+    FlashMarks::markBoxes(boxes, state, valuesWith({{RollP, 15000}, {PitchI, 350}}));
     for (int position = 0; position < ParameterCount; ++position)
-        QCOMPARE(FlashState::isMarked(boxes[position]), position == RollP || position == PitchI);
+        QCOMPARE(FlashMarks::isMarked(boxes[position]), position == RollP || position == PitchI);
     QCOMPARE(boxes[PitchI]->toolTip(),
              QStringLiteral("Not written to flash yet; flash holds 0.29"));
 
     state.written(valuesWith({{RollP, 15000}, {PitchI, 350}}));
-    state.markBoxes(boxes, valuesWith({{RollP, 15000}, {PitchI, 350}}));
+    FlashMarks::markBoxes(boxes, state, valuesWith({{RollP, 15000}, {PitchI, 350}}));
     for (QAbstractSpinBox *box : boxes)
-        QVERIFY(!FlashState::isMarked(box));
+        QVERIFY(!FlashMarks::isMarked(box));
 }
 
 void FlashStateTest::markedValuesShowWholeInTheWindow_data()
@@ -255,7 +255,7 @@ void FlashStateTest::markedValuesShowWholeInTheWindow()
     for (const Parameter &parameter : parameterTable()) {
         auto *box = window.findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
         QVERIFY(box);
-        FlashState::markBox(box, parameter, 0);
+        FlashMarks::markBox(box, parameter, 0);
         for (double extreme : {parameter.boxMinimum, parameter.boxMaximum}) {
             if (auto *integer = qobject_cast<QSpinBox *>(box))
                 integer->setValue(int(extreme));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comparedialog.h"
-#include "flashstate.h"
+#include "flashmarks.h"
 #include "historydialog.h"
 #include "historystore.h"
 #include "modaldialogs.h"
@@ -69,7 +69,7 @@ QString closeQuestionChanges(const QStringList &changes)
 // Asks for the parameters the way the timer does and answers with `values`.
 void readBack(ConnectedWindow &h, const WireValues &values = standardValues())
 {
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.controller().write(reportOf(values));
     QTRY_VERIFY(!h.window().isReadPending());
@@ -80,7 +80,7 @@ void connectAndRead(WindowHarness &h)
 {
     h.clickConnect();
     QVERIFY(h.window().isConnected());
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QTRY_VERIFY(h.window().areParametersLoaded());
 }
 
@@ -172,7 +172,7 @@ void WindowSettingsTest::actionsSayWhyTheyAreDisabled()
     QVERIFY(!actions->saveAction()->isEnabled());
     QVERIFY(actions->saveAction()->toolTip().contains(QStringLiteral("Waiting")));
     QVERIFY(!actions->loadAction()->isEnabled());
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     h.controller().write(reportOf(standardValues()));
     QTRY_VERIFY(actions->saveAction()->isEnabled());
     QVERIFY(actions->loadAction()->isEnabled());
@@ -334,9 +334,9 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QVERIFY2(applyAndWaitUntilHeld(dialog), qPrintable(dialog->summary()));
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);
     QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 180);
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
-    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
              QStringLiteral("Not written to flash yet; flash holds 18\n") +
                  parameterHelp(parameterTable()[RollP]));
@@ -351,8 +351,8 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
     QVERIFY(write && write->isVisible());
     write->click();
-    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QVERIFY(!h.window().settingsActions()->revertAction()->isEnabled());
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
 }
@@ -606,13 +606,13 @@ void WindowSettingsTest::revertSendsTheFlashValuesBack()
     readBack(h);
     h.spinBox("RollPspinBox")->setValue(15);
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 15000 \n"));
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QAction *revert = h.window().settingsActions()->revertAction();
     QVERIFY(revert->isEnabled());
     revert->trigger();
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 18000 \n"));
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
-    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!revert->isEnabled());
 }
 
@@ -661,8 +661,8 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     QVERIFY(loaded);
     QCOMPARE(loaded->tickedChanges().size(), 2);
     QVERIFY2(applyAndWaitUntilHeld(loaded), qPrintable(loaded->summary()));
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     {
         ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Cancel")));
         QVERIFY(!h.window().close());
@@ -671,8 +671,8 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
                      {QStringLiteral("Roll P 18 → 15"), QStringLiteral("Pitch power 120 → 180")}));
     }
     dialogButton(loaded, QStringLiteral("Write"))->click();
-    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
     loaded->close();
 
@@ -700,7 +700,7 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
     QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 120);
     // Flash still holds the loaded file's values until the next Write.
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
              QStringLiteral("Not written to flash yet; flash holds 15\n") +
                  parameterHelp(parameterTable()[RollP]));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowharness.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 WindowHarness::WindowHarness(const QString &devicePath)
@@ -27,15 +28,22 @@ void WindowHarness::clickDisconnect()
     QTest::mouseClick(button("ClosepushButton"), Qt::LeftButton);
 }
 
-void WindowHarness::invoke(const char *slot)
+void WindowHarness::fireReadBack()
 {
-    QMetaObject::invokeMethod(mainWindow.get(), slot, Qt::DirectConnection);
+    emit mainWindow->controller().readBackDue();
 }
 
 void WindowHarness::expireReadRetry()
 {
-    if (auto *session = mainWindow->findChild<ControllerSession *>())
-        QMetaObject::invokeMethod(session, "retryDue", Qt::DirectConnection);
+    ControllerSession *session = mainWindow->controller().session();
+    if (!session || !session->isBusy())
+        return;
+    QSignalSpy askedAgain(session, &ControllerSession::readRequestSent);
+    QSignalSpy ended(session, &ControllerSession::finished);
+    const bool over = QTest::qWaitFor([&] { return !askedAgain.isEmpty() || !ended.isEmpty(); },
+                                      MainWindow::ReadBackRetryMs + 2000);
+    // Nothing follows once a report has ended the read meanwhile.
+    Q_UNUSED(over);
 }
 
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)

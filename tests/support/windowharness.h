@@ -26,9 +26,10 @@ public:
 
     void clickConnect();
     void clickDisconnect();
-    // Runs a slot the way its signal would.
-    void invoke(const char *slot);
-    // Ends the wait for an answer to the last read request now, as its timer would.
+    // Asks for the parameters as the read-back timer does when it fires.
+    void fireReadBack();
+    // Waits until the wait for an answer to the last read request is over, as its timer ends
+    // it: a request is asked again or the read ends (nothing happens when none is running).
     void expireReadRetry();
 
     // What the window has sent since the last call; waits for `expected` bytes at most. Only

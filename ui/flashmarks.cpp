@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "flashstate.h"
+#include "flashmarks.h"
 
 #include "valuetext.h"
 
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QVariant>
 
 using namespace Protocol;
+
+namespace FlashMarks {
 
 namespace {
 
@@ -21,57 +24,25 @@ QString withNote(const QString &note, const QString &plain)
 
 } // namespace
 
-void FlashState::startConnection()
+void markBoxes(const Boxes &boxes, const FlashState &flash, const WireValues &current)
 {
-    flash.reset();
-    writtenSinceConnect = false;
-}
-
-void FlashState::readBack(const WireValues &values)
-{
-    if (!flash && !writtenSinceConnect)
-        flash = values;
-}
-
-void FlashState::written(const WireValues &values)
-{
-    flash = values;
-    writtenSinceConnect = true;
-}
-
-QList<Profiles::ValueChange> FlashState::notInFlash(const WireValues &current) const
-{
-    if (!flash)
-        return {};
-    return Profiles::differences(*flash, current);
-}
-
-QString FlashState::closeQuestionText(const WireValues &current) const
-{
-    const auto changes = notInFlash(current);
-    if (changes.isEmpty())
-        return {};
-    return tr("Not written to flash:\n%1").arg(ValueText::changeLines(changes));
-}
-
-void FlashState::markBoxes(const Boxes &boxes, const WireValues &current) const
-{
+    const auto &flashValues = flash.flashValues();
     for (const Parameter &parameter : parameterTable()) {
         const int position = parameter.reportPosition;
-        if (flash && (*flash)[position] != current[position])
-            markBox(boxes[position], parameter, (*flash)[position]);
+        if (flashValues && (*flashValues)[position] != current[position])
+            markBox(boxes[position], parameter, (*flashValues)[position]);
         else
             clearMark(boxes[position]);
     }
 }
 
-QString FlashState::markText(const Parameter &parameter, qint32 flashValue)
+QString markText(const Parameter &parameter, qint32 flashValue)
 {
-    return tr("Not written to flash yet; flash holds %1")
+    return QCoreApplication::translate("FlashState", "Not written to flash yet; flash holds %1")
         .arg(ValueText::boxText(parameter, flashValue));
 }
 
-void FlashState::markBox(QAbstractSpinBox *box, const Parameter &parameter, qint32 flashValue)
+void markBox(QAbstractSpinBox *box, const Parameter &parameter, qint32 flashValue)
 {
     if (!isMarked(box)) {
         box->setProperty(plainToolTip, box->toolTip());
@@ -88,7 +59,7 @@ void FlashState::markBox(QAbstractSpinBox *box, const Parameter &parameter, qint
     box->setAccessibleDescription(withNote(note, box->property(plainDescription).toString()));
 }
 
-void FlashState::clearMark(QAbstractSpinBox *box)
+void clearMark(QAbstractSpinBox *box)
 {
     if (!isMarked(box))
         return;
@@ -99,7 +70,9 @@ void FlashState::clearMark(QAbstractSpinBox *box)
     box->setProperty(plainDescription, QVariant());
 }
 
-bool FlashState::isMarked(const QAbstractSpinBox *box)
+bool isMarked(const QAbstractSpinBox *box)
 {
     return box->property(plainDescription).isValid();
 }
+
+} // namespace FlashMarks
