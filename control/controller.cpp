@@ -13,7 +13,10 @@ using namespace Protocol;
 Controller::Controller(const SessionPolicy &sessionPolicy, QObject *parent)
     : QObject(parent)
     , policy(sessionPolicy)
-{}
+    , editHistory(new EditHistory(this))
+{
+    connect(editHistory, &EditHistory::changed, this, &Controller::editsChanged);
+}
 
 Controller::~Controller()
 {
@@ -115,6 +118,7 @@ bool Controller::connectPort(const QString &name)
     PortMemory &port = memory();
     earlier = port.flash.flashValues() && port.lastHeld ? std::optional(port) : std::nullopt;
     port.flash.startConnection();
+    editHistory->clear();
     setState(State::Connecting);
     emit flashChanged();
     return true;
@@ -140,6 +144,7 @@ void Controller::onDeviceLost()
 void Controller::endConnection()
 {
     // Requests still owed stay owed: only the next connection starts afresh.
+    editHistory->clear();
     setState(State::Disconnected);
     if (!pendingSave.isEmpty())
         refuseSave(QCoreApplication::translate(
@@ -167,7 +172,46 @@ void Controller::setValue(int position, qint32 wire)
 {
     if (!isConnected())
         return;
-    send(parameterTable()[position], wire);
+    const qint32 before = held[position];
+    // Before the first report, what the value replaced is not known.
+    if (send(parameterTable()[position], wire) && valuesKnown)
+        editHistory->recordEdit(position, before, wire);
+    emit flashChanged();
+}
+
+QList<int> Controller::sendChanges(const QList<Profiles::ValueChange> &changes)
+{
+    QList<int> sent;
+    for (const Profiles::ValueChange &change : changes) {
+        if (!send(parameterTable()[change.position], change.to))
+            break;
+        sent.append(change.position);
+    }
+    return sent;
+}
+
+void Controller::recordStep(EditHistory::Kind kind, const WireValues &before,
+                            const QList<int> &sent)
+{
+    QList<Profiles::ValueChange> changes;
+    for (const int position : sent)
+        changes.append({position, before[position], held[position]});
+    editHistory->recordStep(kind, changes);
+}
+
+void Controller::undo()
+{
+    if (!isConnected() || !valuesKnown)
+        return;
+    emit valuesSent(sendChanges(editHistory->undo()));
+    emit flashChanged();
+}
+
+void Controller::redo()
+{
+    if (!isConnected() || !valuesKnown)
+        return;
+    emit valuesSent(sendChanges(editHistory->redo()));
     emit flashChanged();
 }
 
@@ -177,15 +221,10 @@ void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
         return;
     // The counterpart of the backup a load keeps: what the controller held before.
     keepInHistory(held, HistoryEntry::Origin::BeforeApply);
-    appliedSent.clear();
-    bool refused = false;
-    for (const Profiles::ValueChange &change : changes) {
-        if (!send(parameterTable()[change.position], change.to)) {
-            refused = true;
-            break;
-        }
-        appliedSent.append(change.position);
-    }
+    const WireValues before = held;
+    appliedSent = sendChanges(changes);
+    const bool refused = appliedSent.size() < changes.size();
+    recordStep(EditHistory::Kind::Apply, before, appliedSent);
     emit valuesSent(appliedSent);
     emit flashChanged();
     if (refused) {
@@ -205,10 +244,12 @@ QList<int> Controller::revertToFlash()
     QList<int> unsent;
     if (!isConnected() || !valuesKnown)
         return unsent;
+    const WireValues before = held;
     // Flash's values go back as they are, also those no box can show.
     for (const Profiles::ValueChange &change : notInFlash())
         (send(parameterTable()[change.position], change.from) ? sent : unsent)
             .append(change.position);
+    recordStep(EditHistory::Kind::Revert, before, sent);
     emit valuesSent(sent);
     emit flashChanged();
     return unsent;
@@ -329,6 +370,9 @@ void Controller::takeReport(const Reply &report)
             port.flash.readBack(reported);
         earlier.reset();
     }
+    // Values the controller was not taken to hold: the steps recorded are not its.
+    if (valuesKnown)
+        editHistory->readBack(held, values);
     valuesKnown = true;
     held = values;
     port.lastHeld = held;

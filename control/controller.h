@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controllersession.h"
+#include "edithistory.h"
 #include "flashstate.h"
 #include "historyentry.h"
 #include "parametertable.h"
@@ -62,6 +63,10 @@ class TrafficLog;
 // - Flash knowledge is kept per port. Connecting to a port again, a first report equal to what
 //   the controller held there when last seen keeps that knowledge; another report starts it
 //   afresh.
+// - The edits of a connection can be undone and redone once its values are known: each value
+//   set, each apply and each revert to flash is recorded (EditHistory says what a step is),
+//   undo and redo send as setValue sends. A report that differs from what the controller was
+//   taken to hold (another board, a restart) and the end of the connection forget them.
 class Controller : public QObject
 {
     Q_OBJECT
@@ -144,11 +149,23 @@ public:
     // Sends flash's value of each parameter that differs; the positions it could not send.
     QList<int> revertToFlash();
 
+    // The live edits of this connection (setValue, apply, revertToFlash), to undo and redo.
+    // Write to flash leaves them; a report with other values than held, or the end of the
+    // connection, forgets them.
+    const EditHistory &edits() const { return *editHistory; }
+    // The user is done with a box: its next value is an edit of its own.
+    void finishEdit() { editHistory->finishEdit(); }
+    // Send the values the last step replaced, or the ones it sent, as setValue sends them.
+    void undo();
+    void redo();
+
 public slots:
     void handleReplies();
 
 signals:
     void stateChanged(Controller::State state);
+    // What undo and redo would do changed.
+    void editsChanged();
     // The session's time after opening has passed.
     void readBackDue();
     void repliesArrived();
@@ -174,6 +191,10 @@ private:
     void settle(State withoutValues = State::Connecting);
     void endConnection();
     bool send(const Protocol::Parameter &parameter, qint32 wire);
+    // Sends each change's new value; the positions sent.
+    QList<int> sendChanges(const QList<Profiles::ValueChange> &changes);
+    void recordStep(EditHistory::Kind kind, const Protocol::WireValues &before,
+                    const QList<int> &sent);
     void startRead();
     void onReadRequestSent();
     void onReadFinished(ControllerSession::Outcome outcome);
@@ -189,6 +210,7 @@ private:
     ControllerSession *link = nullptr;
     TrafficLog *trafficLog = nullptr;
     HistoryStore *historyStore = nullptr;
+    EditHistory *editHistory;
     State current = State::Disconnected;
     int connectionNumber = 0;
     QString openError;

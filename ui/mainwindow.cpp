@@ -73,9 +73,12 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
     form->setupUi(this);
     connectController();
     makeActions();
-    for (const Parameter &parameter : parameterTable())
-        parameterBoxes[parameter.reportPosition] =
-            findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
+    for (const Parameter &parameter : parameterTable()) {
+        QAbstractSpinBox *box = findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
+        parameterBoxes[parameter.reportPosition] = box;
+        // Return or leaving the box ends the edit: undo takes back the whole of it.
+        connect(box, &QAbstractSpinBox::editingFinished, model, &Controller::finishEdit);
+    }
     setWindowTitle(tr("GUI-1.4"));
     form->comboBox->setPortSource(describePorts);
     form->comboBox->setNewestReadBackPort([this] {
@@ -527,6 +530,11 @@ void MainWindow::makeActions()
     connect(windowActions->historyAction(), &QAction::triggered, this, &MainWindow::showHistory);
     connect(windowActions->revertAction(), &QAction::triggered, this, &MainWindow::revertToFlash);
     connect(windowActions, &WindowActions::fileDropped, this, &MainWindow::openProfile);
+    connect(windowActions->undoAction(), &QAction::triggered, model, &Controller::undo);
+    connect(windowActions->redoAction(), &QAction::triggered, model, &Controller::redo);
+    connect(model, &Controller::editsChanged, this,
+            [this] { windowActions->showEdits(model->edits()); });
+    windowActions->showEdits(model->edits());
 }
 
 bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)

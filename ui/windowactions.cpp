@@ -38,10 +38,13 @@ WindowActions::WindowActions(QMainWindow *window)
     revert = makeAction(tr("Revert to the values in flash"), QKeySequence());
     undo = makeAction(tr("Undo"), QKeySequence::Undo);
     redo = makeAction(tr("Redo"), QKeySequence::Redo);
-    // Ctrl+Y as well wherever the desktop's Redo is another key.
+    // Both usual keys, whichever the desktop's Redo is.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
-        redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    for (const QKeySequence &usual :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!redoKeys.contains(usual))
+            redoKeys.append(usual);
+    }
     redo->setShortcuts(redoKeys);
     undo->setEnabled(false);
     redo->setEnabled(false);
