@@ -349,8 +349,10 @@ void Controller::takeReport(const Reply &report)
 {
     if (owedRequests.isEmpty())
         return;
-    // A garbled report answers the request too; the session asks again.
-    const OwedRequest answered = owedRequests.takeFirst();
+    // A report answers the oldest request; the others were the same question asked again. A
+    // garbled report answers too: the session asks again.
+    const OwedRequest answered = owedRequests.first();
+    owedRequests.clear();
     if (!report.isValidReport())
         return;
     const WireValues reported = report.wireValues();
@@ -393,7 +395,7 @@ void Controller::takeReport(const Reply &report)
         finishSave(report, !kept.isEmpty());
         settle();
     }
-    // The report answered a request older than the apply or save: ask for a newer one.
+    // The report answered a request older than the apply or save: ask again.
     if ((applying || !pendingSave.isEmpty()) && !link->isBusy())
         startRead();
 }

@@ -54,10 +54,10 @@ class TrafficLog;
 // The rules it keeps:
 // - A connection ends in what a first connection shows: the first read's end decides between
 //   Ready, NoAnswer and Garbled, whatever earlier connections saw.
-// - A report answers the oldest request still owed. A value sent after that request was sent
-//   is newer than the report: the controller is taken to hold what was sent, and the report's
-//   value for it is passed over. An apply or a save ends only with a report that answers a
-//   request sent after it began.
+// - A report answers the oldest request still owed (and no other is owed after it). A value
+//   sent after that request was sent is newer than the report: the controller is taken to hold
+//   what was sent, and the report's value for it is passed over. An apply or a save ends only
+//   with a report that answers a request sent after it began; an older one asks again.
 // - Values go to the controller exactly as given in wire units, never rounded to a box's step.
 // - Whoever acts for one connection (a dialog) names it; acts for an ended one do nothing.
 // - Flash knowledge is kept per port. Connecting to a port again, a first report equal to what

@@ -35,10 +35,13 @@ ControllerSession::ControllerSession(const QString &portName, const SessionPolic
     , rules(policy)
     , link(new SerialLink(portName, this))
     , owedNote(portName)
+    , waitTimer(new QTimer(this))
 {
-    waitTimer.setSingleShot(true);
-    waitTimer.setTimerType(Qt::PreciseTimer);
-    connect(&waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
+    // A child with a name: a test ends the wait at once by starting it anew with no time left.
+    waitTimer->setObjectName(QStringLiteral("retryTimer"));
+    waitTimer->setSingleShot(true);
+    waitTimer->setTimerType(Qt::PreciseTimer);
+    connect(waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
     readBackTimer.setSingleShot(true);
     // A coarse timer may fire 5 % early: for a board still restarting, that is too soon.
     readBackTimer.setTimerType(Qt::PreciseTimer);
@@ -271,14 +274,14 @@ void ControllerSession::askForParameters()
 
 void ControllerSession::armWait(qint64 milliseconds)
 {
-    waitTimer.start(int(std::max<qint64>(0, capped(milliseconds, deadline))));
+    waitTimer->start(int(std::max<qint64>(0, capped(milliseconds, deadline))));
 }
 
 void ControllerSession::retryDue()
 {
     if (!isBusy())
         return;
-    waitTimer.stop();
+    waitTimer->stop();
     if (operation == Operation::Calibration) {
         error = tr("the controller did not finish the calibration");
         finish(Outcome::NoAnswer);
@@ -328,7 +331,7 @@ void ControllerSession::drainWaitOver()
 
 void ControllerSession::readSucceeded()
 {
-    waitTimer.stop();
+    waitTimer->stop();
     readPhase = ReadPhase::Asking;
     if (operation == Operation::WriteBeforeReopening) {
         operation = Operation::ReadAfterReopening;
@@ -425,7 +428,7 @@ void ControllerSession::cancel()
 
 void ControllerSession::finish(Outcome outcome)
 {
-    waitTimer.stop();
+    waitTimer->stop();
     readPhase = ReadPhase::Asking;
     operation = Operation::None;
     if (outcome == Outcome::DeviceLost && error.isEmpty())

@@ -183,7 +183,8 @@ private:
     OwedAnswersNote owedNote;
     Protocol::ReplyFramer framer;
     QElapsedTimer sinceBytes;
-    QTimer waitTimer;
+    // The wait for an answer to the last request ("retryTimer").
+    QTimer *waitTimer;
     QTimer readBackTimer;
     QList<Protocol::Reply> arrived;
     QString error;

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 WindowHarness::WindowHarness(const QString &devicePath)
     : pty(devicePath.isEmpty() ? std::make_unique<PseudoTerminalPair>() : nullptr)
@@ -36,14 +37,12 @@ void WindowHarness::fireReadBack()
 void WindowHarness::expireReadRetry()
 {
     ControllerSession *session = mainWindow->controller().session();
-    if (!session || !session->isBusy())
+    auto *wait = session ? session->findChild<QTimer *>(QStringLiteral("retryTimer")) : nullptr;
+    if (!wait || !wait->isActive())
         return;
-    QSignalSpy askedAgain(session, &ControllerSession::readRequestSent);
-    QSignalSpy ended(session, &ControllerSession::finished);
-    const bool over = QTest::qWaitFor([&] { return !askedAgain.isEmpty() || !ended.isEmpty(); },
-                                      MainWindow::ReadBackRetryMs + 2000);
-    // Nothing follows once a report has ended the read meanwhile.
-    Q_UNUSED(over);
+    QSignalSpy expired(wait, &QTimer::timeout);
+    wait->start(0);
+    QVERIFY(expired.wait(1000));
 }
 
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)

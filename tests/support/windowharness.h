@@ -28,8 +28,7 @@ public:
     void clickDisconnect();
     // Asks for the parameters as the read-back timer does when it fires.
     void fireReadBack();
-    // Waits until the wait for an answer to the last read request is over, as its timer ends
-    // it: a request is asked again or the read ends (nothing happens when none is running).
+    // Ends the wait for an answer to the last read request now, as its timer would.
     void expireReadRetry();
 
     // What the window has sent since the last call; waits for `expected` bytes at most. Only
