@@ -5,6 +5,7 @@
 #include "portlocksweeper.h"
 #include "portreleaseatexit.h"
 #include "processend.h"
+#include "readabletooltips.h"
 #include "singleapplication.h"
 #include "terminationwatch.h"
 #include "trafficlog.h"
@@ -154,6 +155,7 @@ int runWindow(int &argc, char *argv[])
     const Options options = parseOptions(app);
     const std::unique_ptr<TrafficLog> trafficLog = openTrafficLog(options.trafficLogFile);
     WindowTranslation::install();
+    ReadableToolTips::install();
 
     const QStringList givenPorts = options.portNames;
     MainWindow window([givenPorts] { return portChoices(givenPorts, describedPorts()); },

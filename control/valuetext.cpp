@@ -12,6 +12,25 @@ namespace ValueText {
 
 namespace {
 
+// Spaces that do not break, and a word joiner between characters that may break without a
+// space (as Chinese characters do), so that a narrow box wraps between changes only.
+QString unbroken(const QString &text)
+{
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u' ') {
+            kept.append(QChar::Nbsp);
+            continue;
+        }
+        if (!kept.isEmpty() && character.script() == QChar::Script_Han &&
+            kept.back().script() == QChar::Script_Han)
+            kept.append(QChar(0x2060));
+        kept.append(character);
+    }
+    return kept;
+}
+
 int digitsOf(qint32 scale)
 {
     return int(std::lround(std::log10(double(scale))));
@@ -47,16 +66,27 @@ QString rangeText(const Parameter &parameter)
              QLocale().toString(parameter.boxMaximum, 'f', decimals));
 }
 
+QString changeText(const Profiles::ValueChange &change)
+{
+    const Parameter &parameter = parameterTable()[change.position];
+    return QCoreApplication::translate("ValueText", "%1 %2 → %3")
+        .arg(name(parameter), boxText(parameter, change.from), boxText(parameter, change.to));
+}
+
 QString changeList(const QList<Profiles::ValueChange> &changes)
 {
     QStringList parts;
-    for (const Profiles::ValueChange &change : changes) {
-        const Parameter &parameter = parameterTable()[change.position];
-        parts.append(QCoreApplication::translate("ValueText", "%1 %2 → %3")
-                         .arg(name(parameter), boxText(parameter, change.from),
-                              boxText(parameter, change.to)));
-    }
+    for (const Profiles::ValueChange &change : changes)
+        parts.append(changeText(change));
     return parts.join(QCoreApplication::translate("ValueText", ", "));
+}
+
+QString changeLines(const QList<Profiles::ValueChange> &changes)
+{
+    QStringList lines;
+    for (const Profiles::ValueChange &change : changes)
+        lines.append(unbroken(changeText(change)));
+    return lines.join(u'\n');
 }
 
 } // namespace ValueText

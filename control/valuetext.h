@@ -18,7 +18,11 @@ QString boxText(const Protocol::Parameter &parameter, qint32 wire);
 bool inBoxRange(const Protocol::Parameter &parameter, qint32 wire);
 // "from 0 to 99"
 QString rangeText(const Protocol::Parameter &parameter);
+// "Roll P 12 → 15"
+QString changeText(const Profiles::ValueChange &change);
 // "Roll P 12 → 15, Pitch power 200 → 180"
 QString changeList(const QList<Profiles::ValueChange> &changes);
+// One change a line, each kept whole on its line where the text is wrapped.
+QString changeLines(const QList<Profiles::ValueChange> &changes);
 
 } // namespace ValueText

@@ -35,10 +35,13 @@ ControllerSession::ControllerSession(const QString &portName, const SessionPolic
     , rules(policy)
     , link(new SerialLink(portName, this))
     , owedNote(portName)
+    , waitTimer(new QTimer(this))
 {
-    waitTimer.setSingleShot(true);
-    waitTimer.setTimerType(Qt::PreciseTimer);
-    connect(&waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
+    // A child with a name: a test ends the wait at once by starting it anew with no time left.
+    waitTimer->setObjectName(QStringLiteral("retryTimer"));
+    waitTimer->setSingleShot(true);
+    waitTimer->setTimerType(Qt::PreciseTimer);
+    connect(waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
     readBackTimer.setSingleShot(true);
     // A coarse timer may fire 5 % early: for a board still restarting, that is too soon.
     readBackTimer.setTimerType(Qt::PreciseTimer);
@@ -154,8 +157,15 @@ void ControllerSession::handleReply(const Reply &reply)
         return;
     if (operation == Operation::Verify)
         handleVerifyReport(reply);
-    else if (operation != Operation::None && operation != Operation::Calibration)
-        draining ? handleDrainReport(reply) : handleReadReport(reply);
+    else if (isReading())
+        readPhase == ReadPhase::Draining ? handleDrainReport(reply) : handleReadReport(reply);
+}
+
+bool ControllerSession::isReading() const
+{
+    return operation == Operation::Read || operation == Operation::WriteToFlash ||
+           operation == Operation::WriteBeforeReopening ||
+           operation == Operation::ReadAfterReopening;
 }
 
 void ControllerSession::handleReadReport(const Reply &reply)
@@ -227,12 +237,12 @@ void ControllerSession::beginRead()
     requests = 0;
     garbledSeen = false;
     report.reset();
-    draining = answersOwedAtOpen;
+    readPhase = answersOwedAtOpen ? ReadPhase::Draining : ReadPhase::Asking;
     if (!link->isOpen()) {
         finish(Outcome::DeviceLost);
         return;
     }
-    if (draining) {
+    if (readPhase == ReadPhase::Draining) {
         // The controller or a bridge may still owe answers to requests that a stopped run
         // sent, with the values of then. So reports are taken until the line has stayed quiet
         // for twice the longest wait seen for one; then one more request is asked, and once its
@@ -252,7 +262,7 @@ void ControllerSession::askForParameters()
     send(readRequest());
     ++requests;
     emit readRequestSent();
-    if (draining) {
+    if (readPhase == ReadPhase::Draining) {
         answeredSinceAsking = false;
         sincePrevious.start();
         // Unanswered requests are asked again every retry time at most, not faster.
@@ -264,20 +274,20 @@ void ControllerSession::askForParameters()
 
 void ControllerSession::armWait(qint64 milliseconds)
 {
-    waitTimer.start(int(std::max<qint64>(0, capped(milliseconds, deadline))));
+    waitTimer->start(int(std::max<qint64>(0, capped(milliseconds, deadline))));
 }
 
 void ControllerSession::retryDue()
 {
     if (!isBusy())
         return;
-    waitTimer.stop();
+    waitTimer->stop();
     if (operation == Operation::Calibration) {
         error = tr("the controller did not finish the calibration");
         finish(Outcome::NoAnswer);
         return;
     }
-    if (draining) {
+    if (readPhase == ReadPhase::Draining) {
         drainWaitOver();
         return;
     }
@@ -321,15 +331,15 @@ void ControllerSession::drainWaitOver()
 
 void ControllerSession::readSucceeded()
 {
-    waitTimer.stop();
-    draining = false;
-    if (operation == Operation::WriteAndReopen && !reopened) {
-        reopened = true;
+    waitTimer->stop();
+    readPhase = ReadPhase::Asking;
+    if (operation == Operation::WriteBeforeReopening) {
+        operation = Operation::ReadAfterReopening;
         emit flashWriteConfirmed();
         reopenAndRead();
         return;
     }
-    if (operation == Operation::WriteAndReopen && beforeWrite &&
+    if (operation == Operation::ReadAfterReopening && beforeWrite &&
         report->wireValues() != *beforeWrite) {
         error = tr("after reopening the port the controller holds other values than were "
                    "written");
@@ -349,8 +359,23 @@ void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireVal
     // Only reports that answer requests sent after the lines count.
     discardReceived();
     requests = 0;
-    draining = false;
+    readPhase = ReadPhase::Asking;
     askForParameters();
+}
+
+bool ControllerSession::sendValue(const Parameter &parameter, qint32 wire)
+{
+    return send(setParameterLine(parameter, wire));
+}
+
+bool ControllerSession::sendWriteToFlash()
+{
+    return send(WriteToFlashLine);
+}
+
+bool ControllerSession::sendCalibrationStart()
+{
+    return send(CalibrationStartLine);
 }
 
 void ControllerSession::startWriteToFlash(QDeadlineTimer until)
@@ -365,9 +390,8 @@ void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
     // The values written are those the controller showed before.
     beforeWrite =
         report && report->isValidReport() ? std::optional(report->wireValues()) : std::nullopt;
-    begin(Operation::WriteAndReopen, until);
+    begin(Operation::WriteBeforeReopening, until);
     reopenAllowanceMs = remainingMs(until);
-    reopened = false;
     send(WriteToFlashLine);
     beginRead();
 }
@@ -404,8 +428,8 @@ void ControllerSession::cancel()
 
 void ControllerSession::finish(Outcome outcome)
 {
-    waitTimer.stop();
-    draining = false;
+    waitTimer->stop();
+    readPhase = ReadPhase::Asking;
     operation = Operation::None;
     if (outcome == Outcome::DeviceLost && error.isEmpty())
         error = tr("the device went away");

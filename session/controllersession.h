@@ -13,6 +13,10 @@
 
 #include <optional>
 
+namespace Protocol {
+struct Parameter;
+}
+
 class SerialLink;
 class TrafficLog;
 
@@ -70,6 +74,13 @@ public:
     // the lines were sent count.
     void startSetAndVerify(const QByteArray &lines, const Protocol::WireValues &expected,
                            QDeadlineTimer deadline);
+    // Single lines, sent at once and leaving the operation that runs running; false when the
+    // system refused the bytes. The controller acknowledges neither a value nor a write, and
+    // the calibration's acknowledgements are answered as they come (answerEveryAcknowledgement).
+    bool sendValue(const Protocol::Parameter &parameter, qint32 wire);
+    bool sendWriteToFlash();
+    bool sendCalibrationStart();
+
     // Writes to flash and waits until the controller answers a later request: it handles lines
     // in order, so the write has been done.
     void startWriteToFlash(QDeadlineTimer deadline);
@@ -106,20 +117,50 @@ signals:
     // The device went away while open (adapter pulled out); the port has been released.
     void deviceLost();
 
-private slots:
-    // The wait for an answer is over: ask again, or end the operation.
-    void retryDue();
-
 private:
+    // What runs, and how one step leads to the next:
+    //
+    //   from                  event                               to
+    //   None                  startRead                           Read
+    //   None                  startSetAndVerify                   Verify
+    //   None                  startWriteToFlash                   WriteToFlash
+    //   None                  startWriteVerifiedByReopening       WriteBeforeReopening
+    //   None                  startCalibration                    Calibration
+    //   WriteBeforeReopening  a report answers after the write    ReadAfterReopening (reopened)
+    //   ReadAfterReopening    a report answers                    None (Done or Mismatch)
+    //   Read, WriteToFlash    a report answers                    None (Done)
+    //   Verify                a report shows the values           None (Done)
+    //   Calibration           the final acknowledgement           None (Done)
+    //   any but None          requests or deadline run out        None (NoAnswer, Garbled, ...)
+    //   any but None          another start, cancel(), close()    None (Cancelled)
+    //   any but None          the device goes away                None (DeviceLost)
     enum class Operation
     {
         None,
         Read,
         Verify,
         WriteToFlash,
-        WriteAndReopen,
+        WriteBeforeReopening,
+        ReadAfterReopening,
         Calibration
     };
+    // How the reading operations (Read, WriteToFlash and both halves of the reopening write)
+    // take their report:
+    //
+    //   from      event                                            to
+    //   Asking    (start; no answers owed at open)                 Asking
+    //   Draining  (start; an earlier run left answers owed)        Draining
+    //   Draining  quiet after answers, one more request answered   Asking → report taken
+    //   Asking    a report answers                                 report taken
+    enum class ReadPhase
+    {
+        Asking,
+        Draining
+    };
+
+    // The wait for an answer is over: ask again, or end the operation.
+    void retryDue();
+    bool isReading() const;
 
     void onBytesArrived();
     void onDeviceLost();
@@ -142,7 +183,8 @@ private:
     OwedAnswersNote owedNote;
     Protocol::ReplyFramer framer;
     QElapsedTimer sinceBytes;
-    QTimer waitTimer;
+    // The wait for an answer to the last request ("retryTimer").
+    QTimer *waitTimer;
     QTimer readBackTimer;
     QList<Protocol::Reply> arrived;
     QString error;
@@ -158,8 +200,7 @@ private:
     bool garbledSeen = false;
     std::optional<Protocol::Reply> report;
     int lastReadRequests = 0;
-    // Draining answers an earlier run left owed.
-    bool draining = false;
+    ReadPhase readPhase = ReadPhase::Asking;
     int drainReports = 0;
     int requestsForFirstReport = 0;
     bool answeredSinceAsking = false;
@@ -172,6 +213,5 @@ private:
     Protocol::WireValues expected{};
     std::optional<Protocol::WireValues> seen;
     std::optional<Protocol::WireValues> beforeWrite;
-    bool reopened = false;
     qint64 reopenAllowanceMs = -1;
 };

@@ -128,7 +128,7 @@ void ConnectionTest::connectFailure()
     for (QWidget *widget : window.findChildren<QWidget *>())
         QVERIFY(widget->isEnabled());
     // The read-back slot finds no port and sends nothing, without crashing.
-    QMetaObject::invokeMethod(&window, "aniateTimeout");
+    emit window.controller().readBackDue();
     QVERIFY(window.isReadPending());
 }
 
@@ -207,7 +207,7 @@ void ConnectionTest::reconnectAfterDisconnect()
     h.clickConnect();
     QVERIFY(h.window().isConnected());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(10), QByteArray("VMR \nTSM \n"));
 }
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "flashstate.h"
+#include "flashmarks.h"
 #include "formfit.h"
 #include "mainwindow.h"
+#include "windowtranslation.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
+#include <QTranslator>
 #include <QWidget>
 
 using namespace Protocol;
@@ -26,6 +30,12 @@ WireValues valuesWith(std::initializer_list<std::pair<int, qint32>> changes)
     return values;
 }
 
+// What the close question shows for these lines: no line breaks inside one of them.
+QString unbroken(QString lines)
+{
+    return lines.replace(u' ', QChar::Nbsp);
+}
+
 } // namespace
 
 class FlashStateTest : public QObject
@@ -36,6 +46,8 @@ private slots:
     void remembersWhatFlashHolds_data();
     void remembersWhatFlashHolds();
     void closeQuestionListsUnwrittenValues();
+    void closeQuestionKeepsEachChangeOnItsLine_data();
+    void closeQuestionKeepsEachChangeOnItsLine();
     void marksAndClearsBoxes();
     void markingAllBoxesFollowsTheValues();
     void markedValuesShowWholeInTheWindow_data();
@@ -97,10 +109,59 @@ void FlashStateTest::closeQuestionListsUnwrittenValues()
     QCOMPARE(state.closeQuestionText(valuesWith({{RollP, 12000}})), QString());
     const WireValues tuned = valuesWith({{RollP, 15000}, {PitchPower, 180}, {PitchI, 350}});
     QCOMPARE(state.closeQuestionText(tuned),
-             QStringLiteral("Not written to flash: Pitch I 0.29 → 0.35, Roll P 12 → 15, "
-                            "Pitch power 200 → 180"));
+             QStringLiteral("Not written to flash:\n") +
+                 unbroken(QStringLiteral("Pitch I 0.29 → 0.35\nRoll P 12 → 15\n"
+                                         "Pitch power 200 → 180")));
     state.written(tuned);
     QCOMPARE(state.closeQuestionText(tuned), QString());
+}
+
+void FlashStateTest::closeQuestionKeepsEachChangeOnItsLine_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QStringLiteral("en_GB");
+    QTest::newRow("Chinese") << QStringLiteral("zh_CN");
+}
+
+void FlashStateTest::closeQuestionKeepsEachChangeOnItsLine()
+{
+    QFETCH(QString, language);
+    QCOMPARE(WindowTranslation::install(QLocale(language)), language == u"zh_CN");
+    const auto uninstall = qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    // Every value changed, to the widest ones.
+    FlashState state;
+    state.startConnection();
+    state.readBack(valuesWith({}));
+    WireValues changed{};
+    for (const Parameter &parameter : parameterTable())
+        changed[parameter.reportPosition] =
+            toWireValue(parameter, parameter.isDecimal() ? 88.88 : parameter.boxMinimum);
+    const QString text = state.closeQuestionText(changed);
+    QCOMPARE(text.count(u'\n'), ParameterCount);
+
+    // Built as the window builds it.
+    QMessageBox question(QMessageBox::Information,
+                         QCoreApplication::translate("MainWindow", "GUI Closed"),
+                         QCoreApplication::translate(
+                             "MainWindow", "Please make sure the parameter has been written into "
+                                           "the flash, exit the program now?"),
+                         QMessageBox::NoButton);
+    question.addButton(QCoreApplication::translate("MainWindow", "Exit"), QMessageBox::ActionRole);
+    question.setInformativeText(text);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+    const auto *label = question.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(label);
+    const QFontMetrics metrics(label->font());
+    const int unwrappedHeight = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text).height();
+    const int shownHeight =
+        metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap, text).height();
+    QCOMPARE(shownHeight, unwrappedHeight);
 }
 
 void FlashStateTest::marksAndClearsBoxes()
@@ -112,20 +173,22 @@ void FlashStateTest::marksAndClearsBoxes()
     const QPalette palette = box->palette();
     const Parameter &rollP = parameterTable()[RollP];
 
-    FlashState::markBox(box, rollP, 12000);
-    QVERIFY(FlashState::isMarked(box));
+    FlashMarks::markBox(box, rollP, 12000);
+    QVERIFY(FlashMarks::isMarked(box));
     QVERIFY(box->font().bold());
-    QCOMPARE(box->toolTip(), QStringLiteral("Not written to flash yet; flash holds 12"));
-    QCOMPARE(box->accessibleDescription(), box->toolTip());
+    // The note goes above what the box says of itself.
+    QCOMPARE(box->toolTip(), QStringLiteral("Not written to flash yet; flash holds 12\nown tip"));
+    QCOMPARE(box->accessibleDescription(),
+             QStringLiteral("Not written to flash yet; flash holds 12\nFrom 0 to 99"));
     // No colour of its own: it reads as well on a dark theme as the other boxes.
     QCOMPARE(box->palette(), palette);
     QVERIFY(box->styleSheet().isEmpty());
     // Marked again with another value: what is put back stays the box's own.
-    FlashState::markBox(box, rollP, 13000);
-    QCOMPARE(box->toolTip(), QStringLiteral("Not written to flash yet; flash holds 13"));
+    FlashMarks::markBox(box, rollP, 13000);
+    QCOMPARE(box->toolTip(), QStringLiteral("Not written to flash yet; flash holds 13\nown tip"));
 
-    FlashState::clearMark(box);
-    QVERIFY(!FlashState::isMarked(box));
+    FlashMarks::clearMark(box);
+    QVERIFY(!FlashMarks::isMarked(box));
     QVERIFY(!box->font().bold());
     QCOMPARE(box->toolTip(), QStringLiteral("own tip"));
     QCOMPARE(box->accessibleDescription(), QStringLiteral("From 0 to 99"));
@@ -134,14 +197,14 @@ void FlashStateTest::marksAndClearsBoxes()
     larger.setPointSize(larger.pointSize() + 5);
     window.setFont(larger);
     QCOMPARE(box->font().pointSize(), larger.pointSize());
-    FlashState::markBox(box, rollP, 12000);
+    FlashMarks::markBox(box, rollP, 12000);
     QCOMPARE(box->font().pointSize(), larger.pointSize());
 }
 
 void FlashStateTest::markingAllBoxesFollowsTheValues()
 {
     QWidget window;
-    FlashState::Boxes boxes{};
+    FlashMarks::Boxes boxes{};
     for (const Parameter &parameter : parameterTable()) {
         if (parameter.isDecimal())
             boxes[parameter.reportPosition] = new QDoubleSpinBox(&window);
@@ -150,21 +213,21 @@ void FlashStateTest::markingAllBoxesFollowsTheValues()
     }
     FlashState state;
     state.startConnection();
-    state.markBoxes(boxes, valuesWith({}));
+    FlashMarks::markBoxes(boxes, state, valuesWith({}));
     for (QAbstractSpinBox *box : boxes)
-        QVERIFY(!FlashState::isMarked(box));
+        QVERIFY(!FlashMarks::isMarked(box));
 
     state.readBack(valuesWith({}));
-    state.markBoxes(boxes, valuesWith({{RollP, 15000}, {PitchI, 350}}));
+    FlashMarks::markBoxes(boxes, state, valuesWith({{RollP, 15000}, {PitchI, 350}}));
     for (int position = 0; position < ParameterCount; ++position)
-        QCOMPARE(FlashState::isMarked(boxes[position]), position == RollP || position == PitchI);
+        QCOMPARE(FlashMarks::isMarked(boxes[position]), position == RollP || position == PitchI);
     QCOMPARE(boxes[PitchI]->toolTip(),
              QStringLiteral("Not written to flash yet; flash holds 0.29"));
 
     state.written(valuesWith({{RollP, 15000}, {PitchI, 350}}));
-    state.markBoxes(boxes, valuesWith({{RollP, 15000}, {PitchI, 350}}));
+    FlashMarks::markBoxes(boxes, state, valuesWith({{RollP, 15000}, {PitchI, 350}}));
     for (QAbstractSpinBox *box : boxes)
-        QVERIFY(!FlashState::isMarked(box));
+        QVERIFY(!FlashMarks::isMarked(box));
 }
 
 void FlashStateTest::markedValuesShowWholeInTheWindow_data()
@@ -192,7 +255,7 @@ void FlashStateTest::markedValuesShowWholeInTheWindow()
     for (const Parameter &parameter : parameterTable()) {
         auto *box = window.findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
         QVERIFY(box);
-        FlashState::markBox(box, parameter, 0);
+        FlashMarks::markBox(box, parameter, 0);
         for (double extreme : {parameter.boxMinimum, parameter.boxMaximum}) {
             if (auto *integer = qobject_cast<QSpinBox *>(box))
                 integer->setValue(int(extreme));

@@ -142,7 +142,7 @@ void FormTest::widgetTree_data()
     for (const char *name :
          {"RollrcminspinBox", "PitchrcminspinBox", "RollrcmaxspinBox", "PitchrcmaxspinBox"})
         row(name, "QSpinBox", "layoutWidget5");
-    row("comboBox", "QComboBox", "layoutWidget6");
+    row("comboBox", "PortComboBox", "layoutWidget6");
     for (const char *name : {"OpenpushButton", "ClosepushButton", "CompensatepushButton",
                              "ReadpushButton", "WritepushButton"})
         row(name, "QPushButton", "layoutWidget6");

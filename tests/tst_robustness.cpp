@@ -163,8 +163,8 @@ void RobustnessTest::floodKeepsWindowResponsive()
 
     // Once the far end behaves again, the next proper report is applied.
     QTest::qWait(2 * SerialLink::BurstLimitMs);
-    h.invoke("readMyCom");
-    h.invoke("aniateTimeout");
+    h.window().controller().handleReplies();
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()).right(readRequestBytes.size()), readRequestBytes);
     h.controller().write(goodReport);
     QTRY_VERIFY(h.window().areParametersLoaded());
@@ -212,7 +212,7 @@ void RobustnessTest::badRepliesWriteNothing()
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, shown);
     ConnectedWindow h;
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     // Start from other values so that every change is visible.
     for (QSpinBox *box : h.window().findChildren<QSpinBox *>()) {
@@ -236,19 +236,19 @@ void RobustnessTest::badRepliesWriteNothing()
 
 void RobustnessTest::deviceVanishes_data()
 {
-    // The slot that starts what the pulled device interrupts; typing alone needs none.
-    QTest::addColumn<QByteArray>("startingSlot");
+    // What starts what the pulled device interrupts; typing alone needs nothing.
+    QTest::addColumn<QByteArray>("starting");
     // Whether the report arrives first: then Read, Write and Calibrate stay enabled throughout.
     QTest::addColumn<bool>("parametersLoaded");
-    QTest::newRow("read-back") << QByteArray("aniateTimeout") << false;
-    QTest::newRow("after the read-back") << QByteArray("aniateTimeout") << true;
-    QTest::newRow("calibration") << QByteArray("on_CompensatepushButton_clicked") << false;
+    QTest::newRow("read-back") << QByteArray("read-back") << false;
+    QTest::newRow("after the read-back") << QByteArray("read-back") << true;
+    QTest::newRow("calibration") << QByteArray("calibration") << false;
     QTest::newRow("typing") << QByteArray() << false;
 }
 
 void RobustnessTest::deviceVanishes()
 {
-    QFETCH(QByteArray, startingSlot);
+    QFETCH(QByteArray, starting);
     QFETCH(bool, parametersLoaded);
     // The window knows the adapter by a stable name, as udev gives one; the device behind it
     // goes away and comes back as a new pseudo-terminal.
@@ -260,8 +260,10 @@ void RobustnessTest::deviceVanishes()
     h.clickConnect();
     QVERIFY(h.window().isConnected());
 
-    if (!startingSlot.isEmpty())
-        h.invoke(startingSlot.constData());
+    if (starting == "read-back")
+        h.fireReadBack();
+    else if (starting == "calibration")
+        h.window().controller().calibrate();
     if (parametersLoaded) {
         QCOMPARE(device->readAtLeast(readRequestBytes.size()), readRequestBytes);
         device->write(goodReport);
@@ -287,7 +289,7 @@ void RobustnessTest::deviceVanishes()
     QVERIFY(QFile::link(device->devicePath(), stableName));
     h.clickConnect();
     QVERIFY(h.window().isConnected());
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(device->readAtLeast(readRequestBytes.size()), readRequestBytes);
     device->write(goodReport);
     QTRY_VERIFY(h.window().areParametersLoaded());

@@ -158,7 +158,7 @@ void WindowLogicTest::readButtonRequestsParameters()
 void WindowLogicTest::writeNeedsParametersFirst()
 {
     ConnectedWindow h;
-    h.invoke("on_WritepushButton_clicked");
+    h.window().controller().writeToFlash();
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusBar()->currentMessage(), QString());
 }
@@ -248,7 +248,7 @@ void WindowLogicTest::shownValuesAreRoundedAndClamped()
 void WindowLogicTest::reportInPiecesIsApplied()
 {
     ConnectedWindow h;
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     const QByteArray report = reportWith({});
     h.controller().write(report.left(25));
     QTest::qWait(5);
@@ -300,7 +300,7 @@ void WindowLogicTest::untrustworthyReportIsAskedAgain()
     QFETCH(QByteArray, report);
     ConnectedWindow h;
     const QStringList before = boxTexts(h.window());
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.controller().write(report);
     QTRY_VERIFY(!h.window().isReadPending());
@@ -323,7 +323,7 @@ void WindowLogicTest::untrustworthyReportIsAskedAgain()
 void WindowLogicTest::garbledAnswersAreNamed()
 {
     ConnectedWindow h;
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     for (int attempt = 1; attempt <= MainWindow::ReadBackAttempts; ++attempt) {
         QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
         h.controller().write(reportWith({}, "101"));
@@ -400,7 +400,7 @@ void WindowLogicTest::calibrationHandshakeWithSimulator()
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
-    h.invoke("on_CompensatepushButton_clicked");
+    h.window().controller().calibrate();
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Calibrating……Please keep still！"));
     QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
     QTRY_COMPARE_WITH_TIMEOUT(h.statusBar()->currentMessage(),
@@ -424,7 +424,7 @@ void WindowLogicTest::reportFromAdapterInPiecesWithSimulator()
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
-    h.invoke("on_ReadpushButton_clicked");
+    h.window().controller().read();
     QTRY_VERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
 }
@@ -440,7 +440,7 @@ void WindowLogicTest::reportFromSlowBridgeWithSimulator()
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QTRY_VERIFY_WITH_TIMEOUT(h.window().areParametersLoaded(), 8000);
     QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
     QCOMPARE(h.decimalBox("RollIdoubleSpinBox")->text(), QStringLiteral("0.31"));
@@ -518,11 +518,11 @@ void WindowLogicTest::readButtonAsksAgainWhenUnanswered()
 void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
 {
     ConnectedWindow h;
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.controller().write(reportWith({}));
     h.clickDisconnect();
-    h.invoke("readMyCom");
+    h.window().controller().handleReplies();
     QTest::qWait(2 * SerialLink::BurstLimitMs);
     QVERIFY(!h.window().areParametersLoaded());
     QVERIFY(h.window().isReadPending());
@@ -558,7 +558,7 @@ void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
 void WindowLogicTest::silentControllerIsAskedAgainThenNamed()
 {
     ConnectedWindow h;
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
         h.expireReadRetry();
@@ -581,7 +581,7 @@ void WindowLogicTest::silentControllerIsAskedAgainThenNamed()
 void WindowLogicTest::answerToARetryEndsTheRetries()
 {
     ConnectedWindow h;
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     h.expireReadRetry();
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);

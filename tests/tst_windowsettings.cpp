@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comparedialog.h"
-#include "flashstate.h"
+#include "flashmarks.h"
 #include "historydialog.h"
 #include "historystore.h"
 #include "modaldialogs.h"
+#include "parameterhelp.h"
 #include "profile.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
@@ -40,12 +41,19 @@ namespace {
 
 constexpr int PitchP = 0, RollP = 3, PitchPower = 6;
 
+// The close question's note for these changes: one a line, none broken inside.
+QString closeQuestionChanges(const QStringList &changes)
+{
+    return QStringLiteral("Not written to flash:\n") +
+           QString(changes.join(u'\n')).replace(u' ', QChar::Nbsp);
+}
+
 // A window connected to a simulator, its parameters read back.
 void connectAndRead(WindowHarness &h)
 {
     h.clickConnect();
     QVERIFY(h.window().isConnected());
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     QTRY_VERIFY(h.window().areParametersLoaded());
 }
 
@@ -137,7 +145,7 @@ void WindowSettingsTest::actionsSayWhyTheyAreDisabled()
     QVERIFY(!actions->saveAction()->isEnabled());
     QVERIFY(actions->saveAction()->toolTip().contains(QStringLiteral("Waiting")));
     QVERIFY(!actions->loadAction()->isEnabled());
-    h.invoke("aniateTimeout");
+    h.fireReadBack();
     h.controller().write(reportOf(standardValues()));
     QTRY_VERIFY(actions->saveAction()->isEnabled());
     QVERIFY(actions->loadAction()->isEnabled());
@@ -299,11 +307,12 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QVERIFY2(applyAndWaitUntilHeld(dialog), qPrintable(dialog->summary()));
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);
     QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 180);
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
-    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
-             QStringLiteral("Not written to flash yet; flash holds 18"));
+             QStringLiteral("Not written to flash yet; flash holds 18\n") +
+                 parameterHelp(parameterTable()[RollP]));
     QVERIFY(h.window().settingsActions()->revertAction()->isEnabled());
     // The values before the apply are in the history.
     bool kept = false;
@@ -315,8 +324,8 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
     QVERIFY(write && write->isVisible());
     write->click();
-    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QVERIFY(!h.window().settingsActions()->revertAction()->isEnabled());
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
 }
@@ -560,8 +569,8 @@ void WindowSettingsTest::closeQuestionListsUnwrittenValues()
                                       "flash, exit the program now?"));
     QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("Exit"), QStringLiteral("Cancel")}));
     QCOMPARE(box.defaultButtonText, QStringLiteral("Cancel"));
-    QCOMPARE(box.informativeText,
-             QStringLiteral("Not written to flash: Roll P 12 → 15, Pitch power 200 → 180"));
+    QCOMPARE(box.informativeText, closeQuestionChanges({QStringLiteral("Roll P 12 → 15"),
+                                                        QStringLiteral("Pitch power 200 → 180")}));
 }
 
 void WindowSettingsTest::revertSendsTheFlashValuesBack()
@@ -570,13 +579,13 @@ void WindowSettingsTest::revertSendsTheFlashValuesBack()
     h.readBack();
     h.spinBox("RollPspinBox")->setValue(15);
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 15000 \n"));
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QAction *revert = h.window().settingsActions()->revertAction();
     QVERIFY(revert->isEnabled());
     revert->trigger();
     QCOMPARE(h.sentBytes(22), QByteArray("vmp gyroRollKp 18000 \n"));
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
-    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!revert->isEnabled());
 }
 
@@ -625,17 +634,18 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     QVERIFY(loaded);
     QCOMPARE(loaded->tickedChanges().size(), 2);
     QVERIFY2(applyAndWaitUntilHeld(loaded), qPrintable(loaded->summary()));
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     {
         ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Cancel")));
         QVERIFY(!h.window().close());
         QCOMPARE(answerer.boxes().first().informativeText,
-                 QStringLiteral("Not written to flash: Roll P 18 → 15, Pitch power 120 → 180"));
+                 closeQuestionChanges(
+                     {QStringLiteral("Roll P 18 → 15"), QStringLiteral("Pitch power 120 → 180")}));
     }
     dialogButton(loaded, QStringLiteral("Write"))->click();
-    QVERIFY(!FlashState::isMarked(h.spinBox("RollPspinBox")));
-    QVERIFY(!FlashState::isMarked(h.spinBox("PitchPOWERspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
     loaded->close();
 
@@ -663,9 +673,10 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
     QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 120);
     // Flash still holds the loaded file's values until the next Write.
-    QVERIFY(FlashState::isMarked(h.spinBox("RollPspinBox")));
+    QVERIFY(FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QCOMPARE(h.spinBox("RollPspinBox")->toolTip(),
-             QStringLiteral("Not written to flash yet; flash holds 15"));
+             QStringLiteral("Not written to flash yet; flash holds 15\n") +
+                 parameterHelp(parameterTable()[RollP]));
 }
 
 QTEST_MAIN(WindowSettingsTest)

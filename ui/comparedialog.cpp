@@ -123,6 +123,9 @@ void CompareDialog::setReadOnly(bool readOnlyMode)
             name->setFlags(readOnly ? name->flags() & ~Qt::ItemIsUserCheckable
                                     : name->flags() | Qt::ItemIsUserCheckable);
     }
+    // Write acts on the connection the dialog was opened for, which ended.
+    if (readOnly)
+        writeButton->setEnabled(false);
     showDifferenceSummary();
     updateApplyButton();
 }

@@ -1,27 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 
-#include "commandlines.h"
 #include "comparedialog.h"
 #include "findcontrollerdialog.h"
 #include "formfit.h"
 #include "historydialog.h"
 #include "historystore.h"
-#include "parameterhelp.h"
-#include "portitemdelegate.h"
 #include "portlist.h"
-#include "profile.h"
-#include "profilefile.h"
+#include "profileuse.h"
 #include "ui_mainwindow.h"
+#include "valuetext.h"
 #include "windowactions.h"
+#include "windowlook.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -30,7 +26,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <utility>
 
 using namespace Protocol;
 
@@ -41,6 +36,13 @@ QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString suggestedProfileName(const QDateTime &time)
+{
+    return documentsFolder() +
+           QStringLiteral("/gimbal-settings-%1.json")
+               .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
 }
 
 } // namespace
@@ -66,27 +68,31 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
                        const QList<PortDescription> &firstPorts, QWidget *parent)
     : QMainWindow(parent)
     , form(std::make_unique<MainWindowForm>())
-    , listPorts(describePorts)
+    , model(new Controller(SessionPolicy::window(), this))
 {
     form->setupUi(this);
+    connectController();
     makeActions();
-    for (const Parameter &parameter : parameterTable())
-        parameterBoxes[parameter.reportPosition] =
-            findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
+    for (const Parameter &parameter : parameterTable()) {
+        QAbstractSpinBox *box = findChild<QAbstractSpinBox *>(QLatin1StringView(parameter.boxName));
+        parameterBoxes[parameter.reportPosition] = box;
+        // Return or leaving the box ends the edit: undo takes back the whole of it.
+        connect(box, &QAbstractSpinBox::editingFinished, model, &Controller::finishEdit);
+    }
     setWindowTitle(tr("GUI-1.4"));
-    form->comboBox->setItemDelegate(new PortItemDelegate(form->comboBox));
-    connect(form->comboBox, &QComboBox::currentIndexChanged, this,
-            &MainWindow::showChosenPortDetails);
+    form->comboBox->setPortSource(describePorts);
+    form->comboBox->setNewestReadBackPort([this] {
+        const auto newest = history().newest();
+        return newest ? newest->port : QString();
+    });
     offerPorts(firstPorts);
     findControllerAction = new QAction(tr("Find the controller…"), this);
     findControllerAction->setObjectName(QStringLiteral("findControllerAction"));
     connect(findControllerAction, &QAction::triggered, this, &MainWindow::findController);
     windowActions->addExtraAction(findControllerAction);
     enableFindController(true);
-    form->comboBox->installEventFilter(this);
-    paintBackground();
-    nameBoxesForAssistiveTechnology();
-    explainBoxes();
+    WindowLook::paintBackground(this);
+    WindowLook::describeBoxes(parameterBoxes);
     makeStatusLabel();
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item{border: 0px}"));
     formFit = std::make_unique<FormFit>(*form, this);
@@ -96,30 +102,33 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
 
 MainWindow::~MainWindow()
 {
-    // Closing hands the controller the bytes already written, such as a last edit.
-    delete session;
+    // The controller goes first, while the window it tells is still whole; closing hands the
+    // controller the bytes already written, such as a last edit.
+    disconnect(model, nullptr, this, nullptr);
+    delete model;
 }
 
-void MainWindow::fillPortList(const QList<PortDescription> &ports)
+void MainWindow::connectController()
 {
-    QComboBox *list = form->comboBox;
-    list->clear();
-    for (PortDescription port : ports) {
-        const qsizetype nul = port.name.indexOf(QChar(u'\0'));
-        if (nul >= 0)
-            port.name.truncate(nul);
-        list->addItem(port.name);
-        const int item = list->count() - 1;
-        list->setItemData(item, port.summary(), PortItemDelegate::SummaryRole);
-        list->setItemData(item, port.details(), Qt::ToolTipRole);
-        list->setItemData(item, port.summary(), Qt::AccessibleTextRole);
-    }
-    fitPortListToNames();
-}
-
-void MainWindow::refreshPortList()
-{
-    offerPorts(listPorts());
+    // The session's read-back timer and its replies reach the window's own entry points.
+    connect(model, &Controller::readBackDue, this, &MainWindow::aniateTimeout);
+    connect(model, &Controller::repliesArrived, this, &MainWindow::readMyCom);
+    connect(model, &Controller::stateChanged, this, &MainWindow::render);
+    connect(model, &Controller::notice, this, &MainWindow::onNotice);
+    connect(model, &Controller::valuesRead, this,
+            [this](const WireValues &values, const QList<int> &kept) { showValues(values, kept); });
+    connect(model, &Controller::valuesSent, this, [this](const QList<int> &positions) {
+        showValues(model->heldValues(), {}, positions);
+    });
+    connect(model, &Controller::flashChanged, this, &MainWindow::refreshFlashMarks);
+    connect(model, &Controller::applyFinished, this, [this](const WireValues &held) {
+        if (comparing)
+            comparing->showHeld(held);
+    });
+    connect(model, &Controller::applyInterrupted, this, [this](const QList<int> &sent) {
+        if (comparing)
+            comparing->showApplyInterrupted(sent);
+    });
 }
 
 void MainWindow::offerPorts(const QStringList &portNames)
@@ -129,21 +138,8 @@ void MainWindow::offerPorts(const QStringList &portNames)
 
 void MainWindow::offerPorts(const QList<PortDescription> &ports)
 {
-    if (connected)
-        return;
-    const QString chosen = form->comboBox->currentText();
-    const bool userChose = !chosen.isEmpty() && chosen != automaticChoice;
-    {
-        const QSignalBlocker blocker(form->comboBox);
-        fillPortList(ports);
-        const int kept = userChose ? form->comboBox->findText(chosen) : -1;
-        const int index =
-            kept >= 0 ? kept : likelyPortIndex(ports, [this] { return newestReadBackPort(); });
-        form->comboBox->setCurrentIndex(index);
-        if (kept < 0)
-            automaticChoice = form->comboBox->currentText();
-    }
-    showChosenPortDetails();
+    if (!isConnected())
+        form->comboBox->offerPorts(ports);
 }
 
 void MainWindow::enableFindController(bool enabled)
@@ -157,9 +153,9 @@ void MainWindow::enableFindController(bool enabled)
 
 void MainWindow::findController()
 {
-    if (connected || findChild<FindControllerDialog *>())
+    if (isConnected() || findChild<FindControllerDialog *>())
         return;
-    const QList<PortDescription> ports = listPorts();
+    const QList<PortDescription> ports = form->comboBox->listedPorts();
     auto *dialog = new FindControllerDialog(ports, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FindControllerDialog::searchEnded, this,
@@ -175,7 +171,7 @@ void MainWindow::onFindEnded(const QList<PortDescription> &ports, const QStringL
 {
     offerPorts(ports);
     if (const int index = found.isEmpty() ? -1 : form->comboBox->findText(found.first());
-        index >= 0 && !connected)
+        index >= 0 && !isConnected())
         form->comboBox->setCurrentIndex(index);
     if (!found.isEmpty())
         showTemporaryMessage(
@@ -185,106 +181,6 @@ void MainWindow::onFindEnded(const QList<PortDescription> &ports, const QStringL
         showTemporaryMessage(tr("Finding the controller was cancelled."), FindMessageMs);
     else
         showTemporaryMessage(tr("No controller answered on the ports tried."), FindMessageMs);
-}
-
-void MainWindow::showChosenPortDetails()
-{
-    const QVariant details = form->comboBox->currentData(Qt::ToolTipRole);
-    form->comboBox->setToolTip(details.isValid() ? details.toString()
-                                                 : form->comboBox->currentText());
-}
-
-void MainWindow::fitPortListToNames()
-{
-    // The box is 80 px wide; its drop-down shows every name whole, and what is known about each
-    // port up to a bound (the delegate cuts longer lines), so a driver's long text cannot make
-    // the list run off the screen.
-    constexpr int WidestList = 560;
-    const QFontMetrics metrics(form->comboBox->view()->font());
-    int widestName = 0;
-    int widestSummary = 0;
-    for (int i = 0; i < form->comboBox->count(); ++i) {
-        widestName = std::max(widestName, metrics.horizontalAdvance(form->comboBox->itemText(i)));
-        widestSummary =
-            std::max(widestSummary,
-                     metrics.horizontalAdvance(
-                         form->comboBox->itemData(i, PortItemDelegate::SummaryRole).toString()));
-    }
-    const int margins = 2 * form->comboBox->view()->frameWidth() +
-                        form->comboBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
-    form->comboBox->view()->setMinimumWidth(
-        std::max(widestName, std::min(widestSummary, WidestList)) + margins);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // Adapters come and go while the tool runs: list what is there each time the list opens.
-    if (watched == form->comboBox && form->comboBox->isEnabled() && !connected) {
-        const bool opensByMouse = event->type() == QEvent::MouseButtonPress;
-        const bool opensByKey = event->type() == QEvent::KeyPress && [&] {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            return key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
-                   ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
-                    key->modifiers() & Qt::AltModifier);
-        }();
-        if (opensByMouse || opensByKey)
-            refreshPortList();
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::paintBackground()
-{
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setBrush(QPalette::Window, QColor(Qt::lightGray));
-    // The grey is fixed, so the texts on it must be too: a dark desktop theme would otherwise
-    // put light text on it. Boxes and buttons get light faces for their dark text.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        background.setColor(group, QPalette::WindowText, Qt::black);
-        background.setColor(group, QPalette::ButtonText, Qt::black);
-        background.setColor(group, QPalette::Text, Qt::black);
-        background.setColor(group, QPalette::Base, Qt::white);
-        background.setColor(group, QPalette::Button, QColor(0xE0, 0xE0, 0xE0));
-    }
-    background.setColor(QPalette::Disabled, QPalette::Window, QColor(Qt::lightGray));
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        background.setColor(QPalette::Disabled, role, QColor(0x40, 0x40, 0x40));
-    background.setColor(QPalette::Disabled, QPalette::Base, QColor(0xE8, 0xE8, 0xE8));
-    background.setColor(QPalette::Disabled, QPalette::Button, QColor(0xD8, 0xD8, 0xD8));
-    setPalette(background);
-}
-
-void MainWindow::nameBoxesForAssistiveTechnology()
-{
-    // The labels sit in other layouts than their boxes, so a screen reader cannot pair them.
-    for (const Parameter &parameter : parameterTable()) {
-        QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
-        box->setAccessibleName(tr(parameter.spokenName));
-        const int decimals = parameter.boxDecimals();
-        box->setAccessibleDescription(tr("From %1 to %2. %3")
-                                          .arg(QString::number(parameter.boxMinimum, 'f', decimals),
-                                               QString::number(parameter.boxMaximum, 'f', decimals),
-                                               parameterPurpose(parameter)));
-    }
-}
-
-void MainWindow::explainBoxes()
-{
-    for (const Parameter &parameter : parameterTable()) {
-        QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
-        const QString help = parameterHelp(parameter);
-        box->setToolTip(help);
-        box->setWhatsThis(help);
-    }
-}
-
-const Parameter *MainWindow::parameterForBox(const QAbstractSpinBox *box) const
-{
-    const auto found = std::find(parameterBoxes.begin(), parameterBoxes.end(), box);
-    return found == parameterBoxes.end() ? nullptr
-                                         : &parameterTable()[found - parameterBoxes.begin()];
 }
 
 void MainWindow::makeStatusLabel()
@@ -323,7 +219,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     question.setDefaultButton(cancelButton);
     question.setWindowFlag(Qt::WindowCloseButtonHint, false);
     // The question stays as it is; what would be lost at the next restart comes below it.
-    question.setInformativeText(flashState.closeQuestionText(heldValues));
+    question.setInformativeText(model->flash().closeQuestionText(model->heldValues()));
     question.exec();
     if (question.clickedButton() == exitButton)
         event->accept();
@@ -339,85 +235,105 @@ void MainWindow::changeEvent(QEvent *event)
         formFit->fit();
 }
 
-// --- Connect and Disconnect -------------------------------------------------------------------
+// --- The controller's state and notices --------------------------------------------------------
 
-void MainWindow::on_OpenpushButton_clicked()
+void MainWindow::render(Controller::State state)
 {
-    delete session;
-    // Bytes from before this connection (a board's boot messages, answers meant for another
-    // program) are no answer to this window's requests: opening drops them.
-    session = new ControllerSession(form->comboBox->currentText(), SessionPolicy::window(), this);
-    if (!session->open()) {
-        QMessageBox box(
-            QMessageBox::Critical, tr("ERROR"),
-            tr("Can't open the specified serial port, please check whether it is occupied!"),
-            QMessageBox::Ok, this);
-        // Qt's own button text is translated only where the system has Qt's translations.
-        box.button(QMessageBox::Ok)->setText(tr("OK"));
-        box.setInformativeText(session->errorString());
-        delete session;
-        session = nullptr;
-        box.exec();
-        return;
-    }
-    session->setTrafficLog(trafficLog);
-    // The read-back timer is the session's: Disconnect ends it with the connection.
-    connect(session, &ControllerSession::readBackDue, this, &MainWindow::aniateTimeout);
-    connect(session, &ControllerSession::repliesArrived, this, &MainWindow::readMyCom);
-    connect(session, &ControllerSession::readRequestSent, this, [this] { readPending = true; });
-    connect(session, &ControllerSession::finished, this, &MainWindow::onReadFinished);
-    connect(session, &ControllerSession::deviceLost, this, &MainWindow::onDeviceLost);
-    setConnectionWidgetsEnabled(false);
-    setCommandButtonsEnabled(false);
-    showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
-    connected = true;
-    readSinceConnect = false;
-    flashState.startConnection();
-    refreshFlashMarks();
-    enableFindController(false);
-}
-
-void MainWindow::on_ClosepushButton_clicked()
-{
-    if (!connected)
-        return;
-    session->close();
-    showDisconnected();
-}
-
-void MainWindow::showDisconnected()
-{
-    form->comboBox->setEnabled(true);
-    connected = false;
-    enableFindController(true);
-    showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
-    form->OpenpushButton->setEnabled(true);
-    if (!pendingSaveFile.isEmpty())
-        refuseSave(std::exchange(pendingSaveFile, QString()),
-                   tr("the connection ended before the controller answered"));
-    if (comparing)
-        comparing->setReadOnly(true);
-    if (applying) {
-        applying = false;
+    using State = Controller::State;
+    const bool connected = state != State::Disconnected;
+    form->comboBox->setEnabled(!connected);
+    form->OpenpushButton->setEnabled(!connected);
+    enableFindController(!connected);
+    switch (state) {
+    case State::Disconnected:
+        showStatus(tr("Connected was closed!"), QStringLiteral("color:red"));
+        // A dialog acts for the connection it was opened on only.
         if (comparing)
-            comparing->showApplyInterrupted(appliedSent);
+            comparing->setReadOnly(true);
+        break;
+    case State::Connecting:
+        setCommandButtonsEnabled(false);
+        showStatus(tr("Connecting……"), QStringLiteral("color:blue"));
+        break;
+    case State::NoAnswer:
+        // A controller that never answers (wrong port, no power, another program on the line)
+        // would otherwise leave "Connecting……" up for ever with every command disabled.
+        showStatus(tr("No answer: wrong port, board off, or port in use?"),
+                   QStringLiteral("color:red"));
+        statusLabel->setToolTip(tr("The controller did not answer %1 requests for its "
+                                   "parameters. Check that this is the controller's port, that "
+                                   "the board is powered, and that no other program is talking "
+                                   "to it; then Disconnect and Connect again.")
+                                    .arg(ReadBackAttempts));
+        break;
+    case State::Garbled:
+        showStatus(tr("Garbled answers: baud rate, cable, or another device on the port?"),
+                   QStringLiteral("color:red"));
+        statusLabel->setToolTip(tr("Something answered %1 requests for the parameters, but never "
+                                   "with a whole, readable report. Check that the controller "
+                                   "talks at 115200 baud, that the cable is sound, and that no "
+                                   "other device is on this port; then Disconnect and Connect "
+                                   "again.")
+                                    .arg(ReadBackAttempts));
+        break;
+    case State::Calibrating:
+        showStatus(tr("Calibrating……Please keep still！"), QStringLiteral("color:blue"));
+        break;
+    case State::Ready:
+        setCommandButtonsEnabled(true);
+        break;
+    case State::Reading:
+    case State::Applying:
+    case State::Saving:
+        // The label says what happened last: a report, a Write, a Read asked.
+        break;
     }
     updateActions();
 }
 
-void MainWindow::onDeviceLost()
+void MainWindow::onNotice(Controller::Notice kind, const QString &detail)
 {
-    if (!connected)
-        return;
-    // The link has already let go of the device; the window says so as after Disconnect.
-    showDisconnected();
-    statusBar()->showMessage(tr("The serial device went away (unplugged?)."), DeviceLostMessageMs);
-}
-
-void MainWindow::setConnectionWidgetsEnabled(bool enabled)
-{
-    form->comboBox->setEnabled(enabled);
-    form->OpenpushButton->setEnabled(enabled);
+    using Notice = Controller::Notice;
+    switch (kind) {
+    case Notice::ValuesRead:
+        showTemporaryMessage(tr("Read the data successfully!"), ReadMessageMs);
+        showStatus(tr("Connected successful!"), QStringLiteral("border-width:0px"));
+        setCommandButtonsEnabled(true);
+        break;
+    case Notice::CalibrationStep:
+        statusLabel->setStyleSheet(QStringLiteral("color:blue"));
+        break;
+    case Notice::Calibrated:
+        statusBar()->showMessage(tr("Calibrated successful!"), CalibratedMessageMs);
+        showStatus(tr("Connected successful!"), QStringLiteral("color:blue"));
+        break;
+    case Notice::Written:
+        showTemporaryMessage(tr("Write the data successfully!"), WriteMessageMs);
+        statusLabel->setStyleSheet(QStringLiteral("border-width:0px"));
+        break;
+    case Notice::WriteRefused:
+        showStatus(tr("Write failed: the port refused the data!"), QStringLiteral("color:red"));
+        statusLabel->setToolTip(tr("The system did not take the bytes for the controller, so "
+                                   "nothing was written to flash. Disconnect, check the cable "
+                                   "and Connect again."));
+        break;
+    case Notice::DeviceLost:
+        statusBar()->showMessage(tr("The serial device went away (unplugged?)."),
+                                 DeviceLostMessageMs);
+        break;
+    case Notice::Saved:
+        statusBar()->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(detail)),
+                                 FileMessageMs);
+        break;
+    case Notice::SaveRefused:
+        statusBar()->showMessage(detail, FileMessageMs);
+        showFileProblem(tr("Not saved"), detail);
+        break;
+    case Notice::HistoryUnavailable:
+        // Said once; the window goes on without the history.
+        statusBar()->showMessage(tr("The history is not kept: %1").arg(detail), FileMessageMs);
+        break;
+    }
 }
 
 void MainWindow::setCommandButtonsEnabled(bool enabled)
@@ -427,30 +343,104 @@ void MainWindow::setCommandButtonsEnabled(bool enabled)
     form->CompensatepushButton->setEnabled(enabled);
 }
 
-bool MainWindow::send(const QByteArray &bytes)
+// --- Boxes and wire values --------------------------------------------------------------------
+
+void MainWindow::showValues(const WireValues &values, const QList<int> &kept,
+                            const QList<int> &only)
 {
-    return session && session->send(bytes);
+    for (const Parameter &parameter : parameterTable()) {
+        const int position = parameter.reportPosition;
+        if (kept.contains(position) || (!only.isEmpty() && !only.contains(position)))
+            continue;
+        QAbstractSpinBox *box = parameterBoxes[position];
+        const double boxValue = toBoxValue(parameter, values[position]);
+        // Showing must not change the controller: without the blocker every changed box would
+        // echo its rounded or clamped value straight back.
+        const QSignalBlocker blocker(box);
+        if (auto *decimalBox = qobject_cast<QDoubleSpinBox *>(box))
+            decimalBox->setValue(boxValue);
+        else
+            static_cast<QSpinBox *>(box)->setValue(int(boxValue));
+    }
 }
 
-// --- Parameter edits --------------------------------------------------------------------------
+WireValues MainWindow::boxValues() const
+{
+    WireValues values{};
+    for (const Parameter &parameter : parameterTable()) {
+        const QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
+        const double shown = qobject_cast<const QDoubleSpinBox *>(box)
+                                 ? static_cast<const QDoubleSpinBox *>(box)->value()
+                                 : static_cast<const QSpinBox *>(box)->value();
+        values[parameter.reportPosition] = toWireValue(parameter, shown);
+    }
+    return values;
+}
 
 void MainWindow::sendBoxValue(const QAbstractSpinBox *box, double value)
 {
-    if (!connected)
+    const int position =
+        int(std::find(parameterBoxes.begin(), parameterBoxes.end(), box) - parameterBoxes.begin());
+    model->setValue(position, toWireValue(parameterTable()[position], value));
+}
+
+void MainWindow::refreshFlashMarks()
+{
+    if (model->isConnected() && model->hasValues())
+        FlashMarks::markBoxes(parameterBoxes, model->flash(), model->heldValues());
+    else if (!model->flash().flashValues())
+        for (QAbstractSpinBox *box : parameterBoxes)
+            FlashMarks::clearMark(box);
+    updateActions();
+}
+
+// --- The window's entry points ----------------------------------------------------------------
+
+void MainWindow::aniateTimeout()
+{
+    model->read();
+}
+
+void MainWindow::readMyCom()
+{
+    model->handleReplies();
+}
+
+void MainWindow::on_OpenpushButton_clicked()
+{
+    if (model->connectPort(form->comboBox->currentText()))
         return;
-    const Parameter &parameter = *parameterForBox(box);
-    const qint32 wire = toWireValue(parameter, value);
-    const bool sent = send(setParameterLine(parameter, wire));
-    ++boxValuesSent;
-    if (sent)
-        heldValues[parameter.reportPosition] = wire;
-    if (applying) {
-        if (sent)
-            appliedSent.append(parameter.reportPosition);
-        else
-            applyFailed = true;
-    }
-    refreshFlashMarks();
+    QMessageBox box(
+        QMessageBox::Critical, tr("ERROR"),
+        tr("Can't open the specified serial port, please check whether it is occupied!"),
+        QMessageBox::Ok, this);
+    // Qt's own button text is translated only where the system has Qt's translations.
+    box.button(QMessageBox::Ok)->setText(tr("OK"));
+    box.setInformativeText(model->errorString());
+    box.exec();
+}
+
+void MainWindow::on_ClosepushButton_clicked()
+{
+    model->disconnectPort();
+}
+
+void MainWindow::on_ReadpushButton_clicked()
+{
+    if (!model->isConnected())
+        return;
+    model->read();
+    statusLabel->setStyleSheet(QStringLiteral("color:blue"));
+}
+
+void MainWindow::on_WritepushButton_clicked()
+{
+    model->writeToFlash();
+}
+
+void MainWindow::on_CompensatepushButton_clicked()
+{
+    model->calibrate();
 }
 
 void MainWindow::on_RollPspinBox_valueChanged(int value)
@@ -528,149 +518,6 @@ void MainWindow::on_accspinBox_valueChanged(int value)
     sendBoxValue(form->accspinBox, value);
 }
 
-// --- Read, Write, Calibrate -------------------------------------------------------------------
-
-void MainWindow::requestParameters()
-{
-    readPending = true;
-    if (connected)
-        session->startRead();
-}
-
-void MainWindow::on_ReadpushButton_clicked()
-{
-    if (!connected)
-        return;
-    requestParameters();
-    statusLabel->setStyleSheet(QStringLiteral("color:blue"));
-}
-
-void MainWindow::on_WritepushButton_clicked()
-{
-    if (!connected || !parametersLoaded)
-        return;
-    // The controller acknowledges no write: bytes that reached the port are all it can say.
-    if (!send(WriteToFlashLine)) {
-        showStatus(tr("Write failed: the port refused the data!"), QStringLiteral("color:red"));
-        statusLabel->setToolTip(tr("The system did not take the bytes for the controller, so "
-                                   "nothing was written to flash. Disconnect, check the cable "
-                                   "and Connect again."));
-        return;
-    }
-    showTemporaryMessage(tr("Write the data successfully!"), WriteMessageMs);
-    statusLabel->setStyleSheet(QStringLiteral("border-width:0px"));
-    flashState.written(heldValues);
-    refreshFlashMarks();
-}
-
-void MainWindow::on_CompensatepushButton_clicked()
-{
-    if (!connected)
-        return;
-    send(CalibrationStartLine);
-    showStatus(tr("Calibrating……Please keep still！"), QStringLiteral("color:blue"));
-}
-
-void MainWindow::aniateTimeout()
-{
-    requestParameters();
-}
-
-void MainWindow::onReadFinished(ControllerSession::Outcome outcome)
-{
-    if (!pendingSaveFile.isEmpty() && (outcome == ControllerSession::Outcome::NoAnswer ||
-                                       outcome == ControllerSession::Outcome::Garbled))
-        refuseSave(std::exchange(pendingSaveFile, QString()),
-                   tr("the controller did not answer with its values"));
-    // A controller that never answers (wrong port, no power, another program on the line) would
-    // otherwise leave "Connecting……" up for ever with every command disabled.
-    if (!connected || parametersLoaded)
-        return;
-    if (outcome == ControllerSession::Outcome::NoAnswer) {
-        showStatus(tr("No answer: wrong port, board off, or port in use?"),
-                   QStringLiteral("color:red"));
-        statusLabel->setToolTip(tr("The controller did not answer %1 requests for its "
-                                   "parameters. Check that this is the controller's port, that "
-                                   "the board is powered, and that no other program is talking "
-                                   "to it; then Disconnect and Connect again.")
-                                    .arg(ReadBackAttempts));
-    } else if (outcome == ControllerSession::Outcome::Garbled) {
-        showStatus(tr("Garbled answers: baud rate, cable, or another device on the port?"),
-                   QStringLiteral("color:red"));
-        statusLabel->setToolTip(tr("Something answered %1 requests for the parameters, but never "
-                                   "with a whole, readable report. Check that the controller "
-                                   "talks at 115200 baud, that the cable is sound, and that no "
-                                   "other device is on this port; then Disconnect and Connect "
-                                   "again.")
-                                    .arg(ReadBackAttempts));
-    }
-}
-
-// --- Replies ----------------------------------------------------------------------------------
-
-void MainWindow::readMyCom()
-{
-    if (!session)
-        return;
-    for (const Reply &reply : session->takeReplies()) {
-        switch (reply.kind) {
-        case ReplyKind::VmcAck:
-            statusBar()->showMessage(tr("Calibrated successful!"), CalibratedMessageMs);
-            showStatus(tr("Connected successful!"), QStringLiteral("color:blue"));
-            break;
-        case ReplyKind::VmgcAck:
-        case ReplyKind::VmacAck:
-            // The session has sent the next step of the calibration.
-            statusLabel->setStyleSheet(QStringLiteral("color:blue"));
-            break;
-        case ReplyKind::ParameterReport:
-            applyReport(reply);
-            break;
-        case ReplyKind::Unrecognised:
-            break;
-        }
-    }
-}
-
-void MainWindow::applyReport(const Reply &reply)
-{
-    if (!readPending)
-        return;
-    // A garbled report answers the request too; the session asks again.
-    readPending = false;
-    if (!reply.isValidReport())
-        return;
-    showParameters(reply.wireValues());
-    if (!pendingSaveFile.isEmpty())
-        finishSave(reply);
-}
-
-void MainWindow::showParameters(const WireValues &values)
-{
-    for (const Parameter &parameter : parameterTable()) {
-        QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
-        const double boxValue = toBoxValue(parameter, values[parameter.reportPosition]);
-        // A read must not change the controller: without the blocker every changed box would
-        // echo its rounded or clamped value straight back.
-        const QSignalBlocker blocker(box);
-        if (auto *decimalBox = qobject_cast<QDoubleSpinBox *>(box))
-            decimalBox->setValue(boxValue);
-        else
-            static_cast<QSpinBox *>(box)->setValue(int(boxValue));
-    }
-    showTemporaryMessage(tr("Read the data successfully!"), ReadMessageMs);
-    showStatus(tr("Connected successful!"), QStringLiteral("border-width:0px"));
-    setCommandButtonsEnabled(true);
-    parametersLoaded = true;
-    readSinceConnect = true;
-    heldValues = values;
-    flashState.readBack(values);
-    refreshFlashMarks();
-    keepInHistory(values, HistoryEntry::Origin::ReadBack);
-    if (applying)
-        finishApply(values);
-}
-
 // --- Settings files, history and flash --------------------------------------------------------
 
 void MainWindow::makeActions()
@@ -683,6 +530,11 @@ void MainWindow::makeActions()
     connect(windowActions->historyAction(), &QAction::triggered, this, &MainWindow::showHistory);
     connect(windowActions->revertAction(), &QAction::triggered, this, &MainWindow::revertToFlash);
     connect(windowActions, &WindowActions::fileDropped, this, &MainWindow::openProfile);
+    connect(windowActions->undoAction(), &QAction::triggered, model, &Controller::undo);
+    connect(windowActions->redoAction(), &QAction::triggered, model, &Controller::redo);
+    connect(model, &Controller::editsChanged, this,
+            [this] { windowActions->showEdits(model->edits()); });
+    windowActions->showEdits(model->edits());
 }
 
 bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
@@ -694,63 +546,16 @@ bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr
 void MainWindow::updateActions()
 {
     WindowActions::State state;
-    state.connected = connected;
-    state.parametersLoaded = readSinceConnect;
-    state.flashKnown = flashState.flashValues().has_value();
-    state.notInFlash = !flashState.notInFlash(heldValues).isEmpty();
+    state.connected = model->isConnected();
+    state.parametersLoaded = model->hasValues();
+    state.flashKnown = model->flash().flashValues().has_value();
+    state.notInFlash = !model->notInFlash().isEmpty();
     windowActions->update(state);
-}
-
-void MainWindow::refreshFlashMarks()
-{
-    if (connected && readSinceConnect)
-        flashState.markBoxes(parameterBoxes, heldValues);
-    else if (!flashState.flashValues())
-        for (QAbstractSpinBox *box : parameterBoxes)
-            FlashState::clearMark(box);
-    updateActions();
-}
-
-WireValues MainWindow::boxValues() const
-{
-    WireValues values{};
-    for (const Parameter &parameter : parameterTable()) {
-        const QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
-        const double shown = qobject_cast<const QDoubleSpinBox *>(box)
-                                 ? static_cast<const QDoubleSpinBox *>(box)->value()
-                                 : static_cast<const QSpinBox *>(box)->value();
-        values[parameter.reportPosition] = toWireValue(parameter, shown);
-    }
-    return values;
 }
 
 HistoryStore &MainWindow::history()
 {
-    // Made on first use: reading or writing the history costs start-up nothing.
-    if (!historyStore) {
-        historyStore = new HistoryStore(HistoryStore::defaultFolder(), this);
-        connect(historyStore, &HistoryStore::unavailable, this,
-                &MainWindow::showHistoryUnavailable);
-    }
-    return *historyStore;
-}
-
-QString MainWindow::newestReadBackPort()
-{
-    const auto newest = history().newest();
-    return newest ? newest->port : QString();
-}
-
-void MainWindow::keepInHistory(const WireValues &values, HistoryEntry::Origin origin)
-{
-    const QString port = session ? session->portName() : form->comboBox->currentText();
-    history().addInBackground(port, values, origin);
-}
-
-void MainWindow::showHistoryUnavailable(const QString &reason)
-{
-    // Said once; the window goes on without the history.
-    statusBar()->showMessage(tr("The history is not kept: %1").arg(reason), FileMessageMs);
+    return model->history();
 }
 
 void MainWindow::showFileProblem(const QString &title, const QString &text)
@@ -768,54 +573,18 @@ void MainWindow::showFileProblem(const QString &title, const QString &text)
 
 void MainWindow::saveSettingsToFile()
 {
-    if (!connected || !readSinceConnect)
+    if (!model->isConnected() || !model->hasValues())
         return;
-    const QString suggested =
-        documentsFolder() +
-        QStringLiteral("/gimbal-settings-%1.json")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
     const QString fileName = QFileDialog::getSaveFileName(
-        this, tr("Save settings to a file"), suggested, tr("Profiles (*.json);;All files (*)"));
+        this, tr("Save settings to a file"), suggestedProfileName(QDateTime::currentDateTime()),
+        tr("Profiles (*.json);;All files (*)"));
     if (!fileName.isEmpty())
         saveFreshReportTo(fileName);
 }
 
 void MainWindow::saveFreshReportTo(const QString &fileName)
 {
-    if (!connected) {
-        refuseSave(fileName, tr("not connected"));
-        return;
-    }
-    // The boxes may hold a value the controller never took: the file gets what it reports.
-    pendingSaveFile = fileName;
-    requestParameters();
-}
-
-void MainWindow::finishSave(const Reply &report)
-{
-    const QString fileName = std::exchange(pendingSaveFile, QString());
-    QString error;
-    const auto profile = Profile::fromReport(report, &error);
-    if (!profile) {
-        refuseSave(fileName, error);
-        return;
-    }
-    const ProfileFile::Result written = ProfileFile::writeReplacing(fileName, profile->toJson());
-    if (!written) {
-        refuseSave(fileName, written.error);
-        return;
-    }
-    statusBar()->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(fileName)),
-                             FileMessageMs);
-}
-
-void MainWindow::refuseSave(const QString &fileName, const QString &reason)
-{
-    const QString text = tr("The settings were not saved to %1: %2. A file already there is "
-                            "unchanged.")
-                             .arg(QDir::toNativeSeparators(fileName), reason);
-    statusBar()->showMessage(text, FileMessageMs);
-    showFileProblem(tr("Not saved"), text);
+    model->saveFreshReport(fileName);
 }
 
 void MainWindow::loadSettingsFromFile()
@@ -830,19 +599,15 @@ void MainWindow::loadSettingsFromFile()
 void MainWindow::openProfile(const QString &fileName)
 {
     const QString shownName = QDir::toNativeSeparators(fileName);
-    if (connected && !readSinceConnect) {
+    if (model->isConnected() && !model->hasValues()) {
         showFileProblem(tr("Not opened"),
                         tr("%1 was not opened: the controller's values are still being read. "
                            "Open it again once the window shows them; nothing was sent.")
                             .arg(shownName));
         return;
     }
-    QByteArray contents;
-    const ProfileFile::Result read = ProfileFile::readBounded(fileName, &contents);
-    QString error = read.error;
-    std::optional<Profile> profile;
-    if (read)
-        profile = Profile::fromJson(contents, &error);
+    QString error;
+    const std::optional<Profile> profile = ProfileUse::read(fileName, &error);
     if (!profile) {
         showFileProblem(tr("Not a profile"),
                         tr("%1 is not a settings file of this program: %2. Nothing was sent.")
@@ -861,74 +626,36 @@ void MainWindow::openCompare(const WireValues &other, const QString &otherName)
 {
     if (comparing)
         comparing->close();
+    const bool connected = model->isConnected();
     // Not connected, the file is compared with the boxes, and nothing can be applied.
-    auto *dialog = new CompareDialog(connected ? heldValues : boxValues(), other, otherName, this);
+    auto *dialog =
+        new CompareDialog(connected ? model->heldValues() : boxValues(), other, otherName, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setReadOnly(!connected);
     // Room for every row without scrolling, where the screen has it.
     dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 590)));
-    connect(dialog, &CompareDialog::applyRequested, this, &MainWindow::applyChanges);
-    connect(dialog, &CompareDialog::writeRequested, this, &MainWindow::on_WritepushButton_clicked);
+    // What the dialog asks is for the connection it was opened on, and for no later one.
+    const int connection = connected ? model->connection() : -2;
+    connect(dialog, &CompareDialog::applyRequested, this,
+            [this, connection](const QList<Profiles::ValueChange> &changes) {
+                model->apply(changes, connection);
+            });
+    connect(dialog, &CompareDialog::writeRequested, this,
+            [this, connection] { model->writeToFlash(connection); });
     comparing = dialog;
     dialog->show();
 }
 
-void MainWindow::setBoxValue(QAbstractSpinBox *box, double value)
-{
-    if (auto *decimalBox = qobject_cast<QDoubleSpinBox *>(box))
-        decimalBox->setValue(value);
-    else
-        static_cast<QSpinBox *>(box)->setValue(int(value));
-}
-
-void MainWindow::setAndSendBox(const Parameter &parameter, qint32 wire)
-{
-    QAbstractSpinBox *box = parameterBoxes[parameter.reportPosition];
-    const int sentBefore = boxValuesSent;
-    // Through the box, so that the value goes the way an edit goes.
-    setBoxValue(box, toBoxValue(parameter, wire));
-    // A box that already showed the value emitted nothing.
-    if (boxValuesSent == sentBefore)
-        sendBoxValue(box, toBoxValue(parameter, boxValues()[parameter.reportPosition]));
-}
-
-void MainWindow::applyChanges(const QList<Profiles::ValueChange> &changes)
-{
-    if (!connected || !readSinceConnect || !comparing)
-        return;
-    // The window's counterpart of the backup a load keeps: what the controller held before.
-    keepInHistory(heldValues, HistoryEntry::Origin::BeforeApply);
-    applying = true;
-    applyFailed = false;
-    appliedSent.clear();
-    for (const Profiles::ValueChange &change : changes) {
-        if (!connected || applyFailed)
-            break;
-        setAndSendBox(parameterTable()[change.position], change.to);
-    }
-    if (!connected || applyFailed) {
-        applying = false;
-        if (comparing)
-            comparing->showApplyInterrupted(appliedSent);
-        return;
-    }
-    // What the controller took shows in the next report; finishApply follows it.
-    requestParameters();
-}
-
-void MainWindow::finishApply(const WireValues &held)
-{
-    applying = false;
-    if (comparing)
-        comparing->showHeld(held);
-}
-
 void MainWindow::revertToFlash()
 {
-    if (!connected || !readSinceConnect)
+    const QList<int> unsent = model->revertToFlash();
+    if (unsent.isEmpty())
         return;
-    for (const Profiles::ValueChange &change : flashState.notInFlash(heldValues))
-        setAndSendBox(parameterTable()[change.position], change.from);
+    QStringList names;
+    for (int position : unsent)
+        names.append(ValueText::name(parameterTable()[position]));
+    statusBar()->showMessage(
+        tr("Not restored, the port refused the data: %1").arg(names.join(tr(", "))), FileMessageMs);
 }
 
 void MainWindow::showHistory()
@@ -946,20 +673,14 @@ void MainWindow::showHistory()
 
 void MainWindow::saveEntryAsProfile(const WireValues &values, const QDateTime &time)
 {
-    const QString suggested =
-        documentsFolder() +
-        QStringLiteral("/gimbal-settings-%1.json")
-            .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, tr("Save the entry as a profile"), suggested, tr("Profiles (*.json);;All files (*)"));
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save the entry as a profile"),
+                                                          suggestedProfileName(time),
+                                                          tr("Profiles (*.json);;All files (*)"));
     if (fileName.isEmpty())
         return;
-    Profile profile = Profile::fromController(values);
-    profile.saved = time;
-    const ProfileFile::Result written = ProfileFile::writeReplacing(fileName, profile.toJson());
-    if (!written)
-        refuseSave(fileName, written.error);
+    const QString error = ProfileUse::saveValues(fileName, values, time);
+    if (error.isEmpty())
+        onNotice(Controller::Notice::Saved, fileName);
     else
-        statusBar()->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(fileName)),
-                                 FileMessageMs);
+        onNotice(Controller::Notice::SaveRefused, ProfileUse::notSavedText(fileName, error));
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "controllersession.h"
+#include "controller.h"
 #include "conversation.h"
-#include "flashstate.h"
+#include "flashmarks.h"
 #include "historyentry.h"
 #include "parametertable.h"
 #include "portdescription.h"
@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -30,6 +29,9 @@ class WindowActions;
 class Ui_MainWindow;
 using MainWindowForm = Ui_MainWindow;
 
+// A view of one Controller: the boxes show and send its values, the status bar and buttons its
+// state, the dialogs its files and history. What the controller holds, and whether a read,
+// save or apply is waiting, is the controller's alone.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -63,16 +65,18 @@ public:
     ~MainWindow() override;
 
     // Every byte of later connections is recorded here; the log must outlive the window.
-    void setTrafficLog(TrafficLog *log) { trafficLog = log; }
+    void setTrafficLog(TrafficLog *log) { model->setTrafficLog(log); }
 
     // Lists these ports, keeping a port the user chose chosen (else choosing the likely one);
     // ignored while connected.
     void offerPorts(const QStringList &portNames);
     void offerPorts(const QList<PortDescription> &ports);
 
-    bool isConnected() const { return connected; }
-    bool isReadPending() const { return readPending; }
-    bool areParametersLoaded() const { return parametersLoaded; }
+    bool isConnected() const { return model->isConnected(); }
+    bool isReadPending() const { return model->isReadPending(); }
+    bool areParametersLoaded() const { return model->hasValues(); }
+    // What the window shows.
+    Controller &controller() const { return *model; }
 
     // The context menu's actions, their shortcuts and the dropped files.
     WindowActions *settingsActions() const { return windowActions; }
@@ -84,7 +88,7 @@ public:
     CompareDialog *compareDialog() const;
     // The values of the boxes, in wire units.
     Protocol::WireValues boxValues() const;
-    const FlashState &flash() const { return flashState; }
+    const FlashState &flash() const { return model->flash(); }
     // Where the history is kept; made on first use.
     HistoryStore &history();
 public slots:
@@ -95,7 +99,6 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private slots:
@@ -126,28 +129,17 @@ private slots:
 private:
     void onFindEnded(const QList<PortDescription> &ports, const QStringList &found, bool cancelled);
     void enableFindController(bool enabled);
-    void fillPortList(const QList<PortDescription> &ports);
-    void refreshPortList();
-    void fitPortListToNames();
-    void showChosenPortDetails();
-    void onDeviceLost();
-    void onReadFinished(ControllerSession::Outcome outcome);
-    void showDisconnected();
-    void paintBackground();
-    void nameBoxesForAssistiveTechnology();
-    void explainBoxes();
-    const Protocol::Parameter *parameterForBox(const QAbstractSpinBox *box) const;
+    void connectController();
+    void render(Controller::State state);
+    void onNotice(Controller::Notice kind, const QString &detail);
+    // Sets the boxes from wire values, passing over `kept`; only those in `only` if any.
+    void showValues(const Protocol::WireValues &values, const QList<int> &kept,
+                    const QList<int> &only = {});
     void makeStatusLabel();
     void showStatus(const QString &text, const QString &styleSheet);
     void showTemporaryMessage(const QString &text, int milliseconds);
-    void setConnectionWidgetsEnabled(bool enabled);
     void setCommandButtonsEnabled(bool enabled);
-    // False when the system refused the bytes.
-    bool send(const QByteArray &bytes);
     void sendBoxValue(const QAbstractSpinBox *box, double value);
-    void requestParameters();
-    void applyReport(const Protocol::Reply &reply);
-    void showParameters(const Protocol::WireValues &values);
 
     // The actions of the context menu and what they do.
     void makeActions();
@@ -156,51 +148,20 @@ private:
     void loadSettingsFromFile();
     void showHistory();
     void revertToFlash();
-    void finishSave(const Protocol::Reply &report);
-    void refuseSave(const QString &fileName, const QString &reason);
     void showFileProblem(const QString &title, const QString &text);
     void openCompare(const Protocol::WireValues &other, const QString &otherName);
-    void applyChanges(const QList<Profiles::ValueChange> &changes);
-    void finishApply(const Protocol::WireValues &held);
     void saveEntryAsProfile(const Protocol::WireValues &values, const QDateTime &time);
-    void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
-    void showHistoryUnavailable(const QString &reason);
-    void setBoxValue(QAbstractSpinBox *box, double value);
-    // Sets the box, and sends its value also when the box showed it already.
-    void setAndSendBox(const Protocol::Parameter &parameter, qint32 wire);
     void refreshFlashMarks();
-    QString newestReadBackPort();
 
     std::unique_ptr<MainWindowForm> form;
     std::unique_ptr<FormFit> formFit;
-    ControllerSession *session = nullptr;
+    // What the window is a view of.
+    Controller *model = nullptr;
     QLabel *statusLabel = nullptr;
-    bool readPending = false;
-    bool connected = false;
-    bool parametersLoaded = false;
-
     // Spin box of each parameter, indexed by report position.
-    std::array<QAbstractSpinBox *, Protocol::ParameterCount> parameterBoxes{};
-    TrafficLog *trafficLog = nullptr;
-    std::function<QList<PortDescription>()> listPorts;
-    // The port the window chose by itself, until the user chooses another.
-    QString automaticChoice;
-
+    FlashMarks::Boxes parameterBoxes{};
     WindowActions *windowActions = nullptr;
-    FlashState flashState;
-    HistoryStore *historyStore = nullptr;
     QPointer<CompareDialog> comparing;
-    // A save waiting for the report it asked for.
-    QString pendingSaveFile;
-    // An apply waiting for its read-back; the positions sent so far.
-    bool applying = false;
-    QList<int> appliedSent;
-    bool applyFailed = false;
-    // What the controller holds as far as the window knows: its last report and what was sent
-    // since.
-    Protocol::WireValues heldValues{};
-    bool readSinceConnect = false;
-    int boxValuesSent = 0;
     // "Find the controller…", enabled only while not connected.
     QAction *findControllerAction = nullptr;
 };

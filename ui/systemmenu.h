@@ -16,7 +16,8 @@ public:
 
     // Adds the entries once the window has its native handle; later calls do nothing.
     void install();
-    // Runs the action of a chosen entry and greys out the disabled ones when the menu opens.
+    // Runs the action of a chosen entry; when the menu opens, gives each entry its action's
+    // text and greys out the disabled ones.
     bool handleNativeEvent(const QByteArray &eventType, void *message, qintptr *result);
 
 private:

@@ -56,10 +56,12 @@ bool SystemMenu::handleNativeEvent(const QByteArray &eventType, void *message, q
     if (msg->message == WM_INITMENU) {
         const HMENU menu = GetSystemMenu(msg->hwnd, FALSE);
         if (reinterpret_cast<HMENU>(msg->wParam) == menu) {
+            // Texts change too ("Undo Roll P 30 → 20").
             for (qsizetype i = 0; i < entries.size(); ++i)
-                EnableMenuItem(menu, commandOf(i),
-                               MF_BYCOMMAND |
-                                   (entries.at(i)->isEnabled() ? MF_ENABLED : MF_GRAYED));
+                ModifyMenuW(menu, commandOf(i),
+                            MF_BYCOMMAND | MF_STRING |
+                                (entries.at(i)->isEnabled() ? MF_ENABLED : MF_GRAYED),
+                            commandOf(i), entryText(entries.at(i)).c_str());
         }
         return false;
     }

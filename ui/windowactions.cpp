@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowactions.h"
 
+#include "edithistory.h"
 #include "systemmenu.h"
 
 #include <QAbstractSpinBox>
@@ -8,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -34,9 +36,22 @@ WindowActions::WindowActions(QMainWindow *window)
     load = makeAction(tr("Load settings from a file…"), QKeySequence::Open);
     history = makeAction(tr("History…"), QKeySequence(Qt::CTRL | Qt::Key_H));
     revert = makeAction(tr("Revert to the values in flash"), QKeySequence());
+    undo = makeAction(tr("Undo"), QKeySequence::Undo);
+    redo = makeAction(tr("Redo"), QKeySequence::Redo);
+    // Both usual keys, whichever the desktop's Redo is.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &usual :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!redoKeys.contains(usual))
+            redoKeys.append(usual);
+    }
+    redo->setShortcuts(redoKeys);
+    undo->setEnabled(false);
+    redo->setEnabled(false);
     enable(history, tr("Every read-back that changed something, newest first"), {});
     window->setAcceptDrops(true);
     window->installEventFilter(this);
+    watchBoxes();
     update(State());
 }
 
@@ -60,7 +75,7 @@ void WindowActions::addExtraAction(QAction *action)
 
 QList<QAction *> WindowActions::actions() const
 {
-    return QList<QAction *>{save, load, history, revert} + extras;
+    return QList<QAction *>{undo, redo, save, load, history, revert} + extras;
 }
 
 void WindowActions::enable(QAction *action, const QString &whatItDoes, const QString &whyNot)
@@ -98,11 +113,24 @@ void WindowActions::update(const State &state)
     enable(revert, tr("Send the values the flash holds back through the boxes"), revertWhyNot);
 }
 
+void WindowActions::showEdits(const EditHistory &edits)
+{
+    undo->setText(edits.undoText());
+    redo->setText(edits.redoText());
+    enable(undo, tr("Send the value this edit replaced"),
+           edits.canUndo() ? QString() : tr("No live edit to undo on this connection"));
+    enable(redo, tr("Send the undone value again"),
+           edits.canRedo() ? QString() : tr("Nothing undone to redo"));
+}
+
 QMenu *WindowActions::makeContextMenu(QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
     // Disabled entries say why in their tooltips.
     menu->setToolTipsVisible(true);
+    menu->addAction(undo);
+    menu->addAction(redo);
+    menu->addSeparator();
     menu->addAction(save);
     menu->addAction(load);
     menu->addAction(history);
@@ -128,16 +156,42 @@ bool WindowActions::handleNativeEvent(const QByteArray &eventType, void *message
     return systemMenu && systemMenu->handleNativeEvent(eventType, message, result);
 }
 
+void WindowActions::watchBoxes()
+{
+    for (QAbstractSpinBox *box : window->findChildren<QAbstractSpinBox *>())
+        box->installEventFilter(this);
+}
+
+bool WindowActions::isUndoOrRedo(const QKeyEvent &key) const
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (const QAction *action : {undo, redo}) {
+        for (const QKeySequence &shortcut : action->shortcuts()) {
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool WindowActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != window)
+    if (watched != window) {
+        // Not taken by the box: the shortcut goes to the window's action, which undoes what
+        // was sent, not only the box's text.
+        if (event->type() == QEvent::ShortcutOverride &&
+            isUndoOrRedo(*static_cast<QKeyEvent *>(event)))
+            return true;
         return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Show:
         // By now every action, those added by others too, is known.
         if (!systemMenu) {
             systemMenu = std::make_unique<SystemMenu>(window, actions());
             systemMenu->install();
+            // Boxes made after this object too.
+            watchBoxes();
         }
         break;
     case QEvent::ContextMenu:

@@ -7,9 +7,11 @@
 
 #include <memory>
 
+class EditHistory;
 class QAction;
 class QMenu;
 class QMainWindow;
+class QKeyEvent;
 class QPoint;
 class SystemMenu;
 
@@ -37,6 +39,10 @@ public:
     QAction *loadAction() const { return load; }
     QAction *historyAction() const { return history; }
     QAction *revertAction() const { return revert; }
+    // Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y. They reach the window from inside a box too, where the
+    // box's own text undo would otherwise take them.
+    QAction *undoAction() const { return undo; }
+    QAction *redoAction() const { return redo; }
 
     // Actions that other parts of the window add (such as finding the controller) go at the
     // end of the context menu and the system menu.
@@ -44,6 +50,8 @@ public:
     QList<QAction *> actions() const;
 
     void update(const State &state);
+    // Undo and redo say what they would send, and are enabled only when there is something.
+    void showEdits(const EditHistory &edits);
     // The context menu as it would show now; the caller owns it.
     QMenu *makeContextMenu(QWidget *parent) const;
 
@@ -61,12 +69,16 @@ private:
     QAction *makeAction(const QString &text, const QKeySequence &shortcut);
     static void enable(QAction *action, const QString &whatItDoes, const QString &whyNot);
     void showContextMenu(const QPoint &globalPosition);
+    void watchBoxes();
+    bool isUndoOrRedo(const QKeyEvent &key) const;
 
     QMainWindow *window;
     QAction *save;
     QAction *load;
     QAction *history;
     QAction *revert;
+    QAction *undo;
+    QAction *redo;
     QList<QAction *> extras;
     std::unique_ptr<SystemMenu> systemMenu;
 };

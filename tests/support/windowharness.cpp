@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowharness.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 WindowHarness::WindowHarness(const QString &devicePath)
     : pty(devicePath.isEmpty() ? std::make_unique<PseudoTerminalPair>() : nullptr)
@@ -27,14 +29,14 @@ void WindowHarness::clickDisconnect()
     QTest::mouseClick(button("ClosepushButton"), Qt::LeftButton);
 }
 
-void WindowHarness::invoke(const char *slot)
+void WindowHarness::fireReadBack()
 {
-    QMetaObject::invokeMethod(mainWindow.get(), slot, Qt::DirectConnection);
+    emit mainWindow->controller().readBackDue();
 }
 
 void WindowHarness::readBack(const QByteArray &report)
 {
-    invoke("aniateTimeout");
+    fireReadBack();
     QCOMPARE(sentBytes(TestData::readRequestBytes.size()), TestData::readRequestBytes);
     controller().write(report);
     QTRY_VERIFY(!window().isReadPending());
@@ -42,8 +44,13 @@ void WindowHarness::readBack(const QByteArray &report)
 
 void WindowHarness::expireReadRetry()
 {
-    if (auto *session = mainWindow->findChild<ControllerSession *>())
-        QMetaObject::invokeMethod(session, "retryDue", Qt::DirectConnection);
+    ControllerSession *session = mainWindow->controller().session();
+    auto *wait = session ? session->findChild<QTimer *>(QStringLiteral("retryTimer")) : nullptr;
+    if (!wait || !wait->isActive())
+        return;
+    QSignalSpy expired(wait, &QTimer::timeout);
+    wait->start(0);
+    QVERIFY(expired.wait(1000));
 }
 
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)

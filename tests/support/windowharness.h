@@ -27,8 +27,8 @@ public:
 
     void clickConnect();
     void clickDisconnect();
-    // Runs a slot the way its signal would.
-    void invoke(const char *slot);
+    // Asks for the parameters as the read-back timer does when it fires.
+    void fireReadBack();
     // Asks for the parameters the way the timer does and answers with `report`; returns once
     // the window has taken it. Only for a harness made without a device path.
     void readBack(const QByteArray &report = TestData::reportOf());

@@ -7,10 +7,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <array>
 #include <optional>
-
-class QAbstractSpinBox;
 
 // What the controller's flash holds, as far as the window knows: the values of its last Write,
 // or, before any Write since Connect, those of the first read-back. A value that differs is one
@@ -20,8 +17,6 @@ class FlashState
     Q_DECLARE_TR_FUNCTIONS(FlashState)
 
 public:
-    using Boxes = std::array<QAbstractSpinBox *, Protocol::ParameterCount>;
-
     // A new connection: the flash is unknown until its first read-back.
     void startConnection();
     void readBack(const Protocol::WireValues &values);
@@ -30,18 +25,9 @@ public:
     const std::optional<Protocol::WireValues> &flashValues() const { return flash; }
     // From the flash's value to the current one, in report order; none while unknown.
     QList<Profiles::ValueChange> notInFlash(const Protocol::WireValues &current) const;
-    // "Not written to flash: Roll P 12 → 15, …", or empty when everything is in flash.
+    // "Not written to flash:" and one change a line ("Roll P 12 → 15"), or empty when
+    // everything is in flash.
     QString closeQuestionText(const Protocol::WireValues &current) const;
-
-    // Marks each box whose value is not in flash and clears the others.
-    void markBoxes(const Boxes &boxes, const Protocol::WireValues &current) const;
-    // The value in bold, and a tooltip and accessible description naming the flash's value.
-    static void markBox(QAbstractSpinBox *box, const Protocol::Parameter &parameter,
-                        qint32 flashValue);
-    // Puts back the box's own font, tooltip and description.
-    static void clearMark(QAbstractSpinBox *box);
-    static bool isMarked(const QAbstractSpinBox *box);
-    static QString markText(const Protocol::Parameter &parameter, qint32 flashValue);
 
 private:
     std::optional<Protocol::WireValues> flash;

@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandlines.h"
+#include "controller.h"
+#include "conversation.h"
+#include "historystore.h"
+#include "pseudoterminalpair.h"
+#include "testdata.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Protocol;
+using TestData::readRequestBytes;
+using State = Controller::State;
+using Notice = Controller::Notice;
+
+namespace {
+
+constexpr int PitchP = 0;
+constexpr int RollP = 3;
+constexpr int RollPower = 7;
+
+// The window's conversation, without its 8 s wait after opening and with short retries.
+SessionPolicy quickWindowPolicy()
+{
+    SessionPolicy policy = SessionPolicy::window();
+    policy.readBackDelayMs = -1;
+    policy.retryMs = 300;
+    return policy;
+}
+
+WireValues standardValues()
+{
+    return interpretReply(TestData::standardReport).wireValues();
+}
+
+WireValues valuesWith(const QList<QPair<int, qint32>> &changes)
+{
+    WireValues values = standardValues();
+    for (const auto &[position, value] : changes)
+        values[position] = value;
+    return values;
+}
+
+QByteArray report(const WireValues &values)
+{
+    return reportLine(values, "\r\n");
+}
+
+QByteArray valueLine(int position, qint32 wire)
+{
+    return setParameterLine(parameterTable()[position], wire);
+}
+
+// A controller object driven as a front end drives it, with a pseudo-terminal as the board.
+struct Bench
+{
+    Bench()
+        : board(std::make_unique<PseudoTerminalPair>())
+        , controller(quickWindowPolicy())
+    {
+        controller.setHistory(new HistoryStore(historyFolder.path(), &controller));
+        QObject::connect(&controller, &Controller::repliesArrived, &controller,
+                         &Controller::handleReplies);
+    }
+
+    bool connectBoard() { return controller.connectPort(board->devicePath()); }
+
+    // Reads and answers with `values`; the controller then holds them.
+    void readBack(const WireValues &values)
+    {
+        controller.read();
+        QCOMPARE(board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+        board->write(report(values));
+        QTRY_VERIFY(!controller.isReadPending());
+    }
+
+    QTemporaryDir historyFolder;
+    std::unique_ptr<PseudoTerminalPair> board;
+    Controller controller;
+};
+
+void expectSent(Bench &bench, const QByteArray &expected)
+{
+    QCOMPARE(bench.board->readAtLeast(expected.size()), expected);
+}
+
+// --- The faults of the window that kept its state in loose flags ------------------------------
+
+// Connect again to a board that now stays silent or answers garbage: the end is what a first
+// connection shows.
+void reconnectEndsAsAFirstConnection(const QByteArray &answer, State expected)
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QCOMPARE(bench.controller.state(), State::Ready);
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    QCOMPARE(bench.controller.state(), State::Connecting);
+    bench.controller.read();
+    for (int request = 0; request < SessionPolicy::window().requestsPerRead; ++request) {
+        QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+        bench.board->write(answer);
+        if (expected == State::Ready)
+            break;
+    }
+    QTRY_COMPARE(bench.controller.state(), expected);
+    QCOMPARE(bench.controller.hasValues(), expected == State::Ready);
+}
+
+void reconnectToSilentBoard()
+{
+    reconnectEndsAsAFirstConnection(QByteArray(), State::NoAnswer);
+}
+
+void reconnectToGarbledBoard()
+{
+    // Whole reports, but with a marker no controller sends.
+    QByteArray garbled = report(standardValues());
+    garbled.replace(" 100\r\n", " 101\r\n");
+    reconnectEndsAsAFirstConnection(garbled, State::Garbled);
+}
+
+void reconnectToAnsweringBoard()
+{
+    reconnectEndsAsAFirstConnection(report(standardValues()), State::Ready);
+}
+
+// Read, then an edit before the report comes: the report does not undo the edit, and Write
+// records the edited value as flash's.
+void reportOlderThanAnEditKeepsTheEdit()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy shown(&bench.controller, &Controller::valuesRead);
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.controller.setValue(RollP, 25000);
+    expectSent(bench, valueLine(RollP, 25000));
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().at(0).value<WireValues>()[RollP], 25000);
+    QCOMPARE(shown.first().at(1).value<QList<int>>(), QList<int>{RollP});
+    QCOMPARE(bench.controller.heldValues()[RollP], 25000);
+    bench.controller.writeToFlash();
+    expectSent(bench, QByteArray(WriteToFlashLine));
+    QCOMPARE((*bench.controller.flash().flashValues())[RollP], 25000);
+    QVERIFY(bench.controller.notInFlash().isEmpty());
+}
+
+// An Apply while an older request is owed: the report to that request ends nothing, and the
+// apply ends with the report to its own request.
+void reportOlderThanAnApplyDoesNotEndIt()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy finished(&bench.controller, &Controller::applyFinished);
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.controller.apply({{RollP, 18000, 40000}});
+    expectSent(bench, valueLine(RollP, 40000) + readRequestBytes);
+    QSignalSpy shown(&bench.controller, &Controller::valuesRead);
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(bench.controller.heldValues()[RollP], 40000);
+    QCOMPARE(bench.controller.state(), State::Applying);
+    bench.board->write(report(valuesWith({{RollP, 40000}})));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).value<WireValues>()[RollP], 40000);
+    QCOMPARE(bench.controller.state(), State::Ready);
+}
+
+// A dialog opened on board A acts on no later connection.
+void actsForAnEndedConnectionDoNothing()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    const int boardA = bench.controller.connection();
+    bench.controller.disconnectPort();
+    QVERIFY(!bench.controller.isCurrent(boardA));
+    bench.board = std::make_unique<PseudoTerminalPair>();
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.writeToFlash(boardA);
+    bench.controller.apply({{RollP, 18000, 40000}}, boardA);
+    QCOMPARE(bench.board->readAtLeast(1, 200), QByteArray());
+    bench.controller.writeToFlash(bench.controller.connection());
+    expectSent(bench, QByteArray(WriteToFlashLine));
+}
+
+// A value off a box's step goes exactly, and is not taken for one the controller refused.
+void offStepValueIsSentExactly()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy finished(&bench.controller, &Controller::applyFinished);
+    bench.controller.apply({{PitchP, 20000, 12345}});
+    expectSent(bench, valueLine(PitchP, 12345) + readRequestBytes);
+    bench.board->write(report(valuesWith({{PitchP, 12345}})));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).value<WireValues>()[PitchP], 12345);
+}
+
+// Revert puts back flash's values exactly, also those off the boxes' steps and ranges.
+void revertRestoresFlashExactly()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(valuesWith({{RollP, 18500}, {RollPower, 300}}));
+    bench.controller.setValue(RollP, 20000);
+    bench.controller.setValue(RollPower, 200);
+    expectSent(bench, valueLine(RollP, 20000) + valueLine(RollPower, 200));
+    QCOMPARE(bench.controller.notInFlash().size(), 2);
+    QCOMPARE(bench.controller.revertToFlash(), QList<int>());
+    expectSent(bench, valueLine(RollP, 18500) + valueLine(RollPower, 300));
+    QVERIFY(bench.controller.notInFlash().isEmpty());
+    QCOMPARE(bench.controller.heldValues(), valuesWith({{RollP, 18500}, {RollPower, 300}}));
+}
+
+// Disconnect and Connect to the same board that did not restart: what was never written is
+// still known as such.
+void flashKnowledgeSurvivesReconnect()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setValue(RollP, 33000);
+    expectSent(bench, valueLine(RollP, 33000));
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    bench.readBack(valuesWith({{RollP, 33000}}));
+    const QList<Profiles::ValueChange> notInFlash = bench.controller.notInFlash();
+    QCOMPARE(notInFlash.size(), 1);
+    QCOMPARE(notInFlash.first().position, RollP);
+    QCOMPARE(notInFlash.first().from, 18000);
+    QCOMPARE(notInFlash.first().to, 33000);
+}
+
+// --- Operations meeting ----------------------------------------------------------------------
+
+void writeWhileReadIsPending()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.controller.writeToFlash();
+    expectSent(bench, QByteArray(WriteToFlashLine));
+    QVERIFY(bench.controller.isReadPending());
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(bench.controller.state(), State::Ready);
+    QVERIFY(!bench.controller.isReadPending());
+}
+
+void disconnectDuringApply()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy interrupted(&bench.controller, &Controller::applyInterrupted);
+    bench.controller.apply({{RollP, 18000, 40000}, {RollPower, 110, 120}});
+    expectSent(bench, valueLine(RollP, 40000) + valueLine(RollPower, 120) + readRequestBytes);
+    bench.controller.disconnectPort();
+    QCOMPARE(bench.controller.state(), State::Disconnected);
+    QCOMPARE(interrupted.size(), 1);
+    QCOMPARE(interrupted.first().at(0).value<QList<int>>(), (QList<int>{RollP, RollPower}));
+}
+
+void deviceLostDuringSave()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy notices(&bench.controller, &Controller::notice);
+    const QString fileName = bench.historyFolder.filePath(QStringLiteral("saved.json"));
+    bench.controller.saveFreshReport(fileName);
+    QCOMPARE(bench.controller.state(), State::Saving);
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->closeControllerEnd();
+    QTRY_COMPARE(bench.controller.state(), State::Disconnected);
+    QList<Notice> kinds;
+    for (const QList<QVariant> &arguments : notices)
+        kinds.append(arguments.at(0).value<Notice>());
+    QCOMPARE(kinds, (QList<Notice>{Notice::SaveRefused, Notice::DeviceLost}));
+    QVERIFY(notices.first().at(1).toString().contains(
+        QStringLiteral("the connection ended before the controller answered")));
+    QVERIFY(!QFile::exists(fileName));
+}
+
+using Scenario = void (*)();
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class ControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultIsMended_data();
+    void faultIsMended();
+    void operationsMeet_data();
+    void operationsMeet();
+};
+
+void ControllerTest::faultIsMended_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::newRow("reconnect to a silent board ends in no answer") << &reconnectToSilentBoard;
+    QTest::newRow("reconnect to a garbling board ends in garbled") << &reconnectToGarbledBoard;
+    QTest::newRow("a report asked for before an edit keeps the edit")
+        << &reportOlderThanAnEditKeepsTheEdit;
+    QTest::newRow("a report asked for before an apply does not end it")
+        << &reportOlderThanAnApplyDoesNotEndIt;
+    QTest::newRow("a dialog's connection ended") << &actsForAnEndedConnectionDoNothing;
+    QTest::newRow("a value off the box's step") << &offStepValueIsSentExactly;
+    QTest::newRow("revert off the boxes' steps and ranges") << &revertRestoresFlashExactly;
+    QTest::newRow("flash known across a reconnect") << &flashKnowledgeSurvivesReconnect;
+}
+
+void ControllerTest::faultIsMended()
+{
+    QFETCH(Scenario, scenario);
+    scenario();
+}
+
+void ControllerTest::operationsMeet_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::newRow("reconnect to an answering board") << &reconnectToAnsweringBoard;
+    QTest::newRow("write while a read is pending") << &writeWhileReadIsPending;
+    QTest::newRow("disconnect during an apply") << &disconnectDuringApply;
+    QTest::newRow("device lost during a save") << &deviceLostDuringSave;
+}
+
+void ControllerTest::operationsMeet()
+{
+    QFETCH(Scenario, scenario);
+    scenario();
+}
+
+QTEST_GUILESS_MAIN(ControllerTest)
+#include "tst_controller.moc"
