@@ -32,7 +32,9 @@ in_chroot() {
         LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"
 }
 
-if [ ! -x "$chroot_dir/usr/bin/cmake" ] || [ ! -e "$chroot_dir/.gimbal-ready" ]; then
+# A chroot made with another package list is made afresh.
+if [ ! -x "$chroot_dir/usr/bin/cmake" ] ||
+    [ "$(cat "$chroot_dir/.gimbal-ready" 2>/dev/null)" != "$packages" ]; then
     step "create the $suite chroot in $chroot_dir"
     install_missing debootstrap
     rm -rf "$chroot_dir"
