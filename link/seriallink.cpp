@@ -90,7 +90,6 @@ void SerialLink::applyControllerLineSettings()
     setParity(QSerialPort::NoParity);
     setStopBits(QSerialPort::OneStop);
     setFlowControl(QSerialPort::NoFlowControl);
-    setTimeout(500);
     // Without flow control RTS is no handshake; some boards wire it to reset. A pseudo-terminal
     // has no modem lines, which is no fault.
     if (port.isOpen() && !port.setRequestToSend(false))

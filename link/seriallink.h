@@ -45,13 +45,10 @@ public:
     void setParity(QSerialPort::Parity parity);
     void setStopBits(QSerialPort::StopBits stopBits);
     void setFlowControl(QSerialPort::FlowControl flowControl);
-    // Kept for completeness; reads and writes never wait, so it changes nothing.
-    void setTimeout(int milliseconds) { timeoutMs = milliseconds; }
-    int timeout() const { return timeoutMs; }
 
-    // 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, 500 ms time-out: what
-    // the controller speaks, applied in that order. RTS is then held inactive; DTR stays as the
-    // system set it.
+    // 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control: what the controller
+    // speaks, applied in that order (reads and writes never wait, so no time-out). RTS is then held
+    // inactive; DTR stays as the system set it.
     void applyControllerLineSettings();
 
     // How long close() waits at most for this many queued bytes to leave.
@@ -90,7 +87,6 @@ private:
     QTimer hangUpTimer;
     QMetaObject::Connection wakeUpCheck;
     TrafficLog *trafficLog = nullptr;
-    int timeoutMs = 0;
     bool releasingLostDevice = false;
     bool closing = false;
 };

@@ -12,7 +12,7 @@ source "$source_dir/scripts/lib/poll.sh"
 
 rm -rf "$scratch"
 mkdir -p "$scratch/src" "$scratch/run"
-for part in CMakeLists.txt LICENSE cmake protocol link session profiles tools ui app docs packaging translations scripts; do
+for part in CMakeLists.txt LICENSE cmake protocol link session profiles control tools ui app docs packaging translations scripts; do
     cp -r "$source_dir/$part" "$scratch/src/"
 done
 

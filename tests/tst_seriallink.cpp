@@ -63,7 +63,6 @@ void SerialLinkTest::lineSettingsApplied()
     QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
     QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
     QCOMPARE(settings.c_iflag & (IXON | IXOFF), tcflag_t(0));
-    QCOMPARE(link.timeout(), 500);
 }
 
 void SerialLinkTest::opensByNameWithoutDirectory()

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "modaldialogs.h"
 #include "parameterhelp.h"
+#include "portcombobox.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -49,6 +50,7 @@ private slots:
     void portsFoundLaterJoinTheList();
     void portListSaysWhatEachPortIs();
     void oddPortDescriptionsStayInTheirPlace();
+    void closedListKeepsLongNamesApart();
     void closeQuestion_data();
     void closeQuestion();
     void escapeDoesNothing();
@@ -201,6 +203,28 @@ void ShellTest::oddPortDescriptionsStayInTheirPlace()
     // The opened list is bounded too: a longer text is cut, not drawn off the screen.
     QVERIFY2(combo->view()->minimumWidth() < 700,
              qPrintable(QString::number(combo->view()->minimumWidth())));
+}
+
+void ShellTest::closedListKeepsLongNamesApart()
+{
+    const QStringList names{
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART-if00-port0"),
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART-if00-port1")};
+    MainWindow window(names);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combo = window.findChild<PortComboBox *>(QStringLiteral("comboBox"));
+    QVERIFY(combo);
+    QStringList shown;
+    for (int index = 0; index < names.size(); ++index) {
+        combo->setCurrentIndex(index);
+        // The box stays narrow; the name is cut where the two differ least.
+        shown.append(combo->shownText(combo->width()));
+        QVERIFY2(shown.last().size() < names[index].size(), qPrintable(shown.last()));
+        QVERIFY(shown.last().endsWith(names[index].right(1)));
+        QVERIFY(combo->toolTip().contains(names[index]));
+    }
+    QVERIFY(shown.first() != shown.last());
 }
 
 void ShellTest::closeQuestion_data()

@@ -116,6 +116,7 @@ private slots:
     void closeQuestionListsUnwrittenValues();
     void revertSendsTheFlashValuesBack();
     void windowClosedWhileComparing();
+    void dialogOfAnEndedConnectionWritesNothing();
     void afterAFirmwareUpdateInTheWindowOnly();
 
 private:
@@ -603,6 +604,32 @@ void WindowSettingsTest::windowClosedWhileComparing()
     h.reset();
     QVERIFY(!dialog);
     QCoreApplication::processEvents();
+}
+
+void WindowSettingsTest::dialogOfAnEndedConnectionWritesNothing()
+{
+    ConnectedWindow h;
+    readBack(h);
+    const QString fileName = scratch.filePath(QStringLiteral("board-a.json"));
+    const WireValues applied = valuesWith({{RollP, 15000}});
+    QVERIFY(TestData::writeFile(fileName, Profile::fromController(applied).toJson()));
+    h.window().openProfile(fileName);
+    QPointer<CompareDialog> dialog = h.window().compareDialog();
+    QVERIFY(dialog);
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    const QByteArray line = "vmp gyroRollKp 15000 \n";
+    QCOMPARE(h.sentBytes(line.size() + readRequestBytes.size()), line + readRequestBytes);
+    h.controller().write(reportOf(applied));
+    QTRY_VERIFY(dialog->summary().contains(QStringLiteral("now holds every applied value")));
+    QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
+    QVERIFY(write->isVisible() && write->isEnabled());
+
+    h.clickDisconnect();
+    h.clickConnect();
+    readBack(h);
+    QVERIFY(!write->isEnabled());
+    emit dialog->writeRequested();
+    QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
 }
 
 // A user's whole round, in the window only: tune and save; a firmware update resets the flash;

@@ -654,8 +654,9 @@ void MainWindow::revertToFlash()
     QStringList names;
     for (int position : unsent)
         names.append(ValueText::name(parameterTable()[position]));
-    statusBar()->showMessage(
-        tr("Not restored, the port refused the data: %1").arg(names.join(tr(", "))), FileMessageMs);
+    statusBar()->showMessage(tr("Not restored, the port refused the data: %1")
+                                 .arg(names.join(QCoreApplication::translate("ValueText", ", "))),
+                             FileMessageMs);
 }
 
 void MainWindow::showHistory()

@@ -98,6 +98,12 @@ void PortComboBox::showChosenPortDetails()
     setToolTip(details.isValid() ? details.toString() : currentText());
 }
 
+QString PortComboBox::shownText(int width) const
+{
+    // "/dev/pts/0" and "/dev/pts/1" must not both end in "…".
+    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, width);
+}
+
 void PortComboBox::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);

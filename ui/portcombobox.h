@@ -29,6 +29,9 @@ public:
     // What the source lists now.
     QList<PortDescription> listedPorts() const;
 
+    // The chosen name as the closed box shows it in `width` pixels.
+    QString shownText(int width) const;
+
     void showPopup() override;
 
 protected:
