@@ -186,6 +186,65 @@
     </message>
 </context>
 <context>
+    <name>EditHistory</name>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>撤销 %1</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>重做 %1</translation>
+    </message>
+    <message>
+        <source>Undo apply: %1</source>
+        <translation>撤销应用：%1</translation>
+    </message>
+    <message>
+        <source>Redo apply: %1</source>
+        <translation>重做应用：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo apply (%n values)</source>
+        <translation>
+            <numerusform>撤销应用（%n 个数值）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Redo apply (%n values)</source>
+        <translation>
+            <numerusform>重做应用（%n 个数值）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Undo revert to flash: %1</source>
+        <translation>撤销恢复为闪存中的值：%1</translation>
+    </message>
+    <message>
+        <source>Redo revert to flash: %1</source>
+        <translation>重做恢复为闪存中的值：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo revert to flash (%n values)</source>
+        <translation>
+            <numerusform>撤销恢复为闪存中的值（%n 个数值）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Redo revert to flash (%n values)</source>
+        <translation>
+            <numerusform>重做恢复为闪存中的值（%n 个数值）</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FindControllerDialog</name>
     <message>
         <source>Find the controller</source>
@@ -207,12 +266,14 @@
 <context>
     <name>FlashState</name>
     <message>
-        <source>Not written to flash: %1</source>
-        <translation>未写入闪存：%1</translation>
-    </message>
-    <message>
         <source>Not written to flash yet; flash holds %1</source>
         <translation>尚未写入闪存，闪存中的值为 %1</translation>
+    </message>
+    <message>
+        <source>Not written to flash:
+%1</source>
+        <translation>未写入闪存：
+%1</translation>
     </message>
 </context>
 <context>
@@ -238,12 +299,14 @@
         <translation>另存为配置文件…</translation>
     </message>
     <message>
-        <source>Entry files that could not be read and are not shown: %1.</source>
-        <translation>有 %1 个记录文件无法读取，未显示。</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+    <message numerus="yes">
+        <source>Entry files that could not be read and are not shown: %n.</source>
+        <translation>
+            <numerusform>有 %n 个记录文件无法读取，未显示。</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -284,6 +347,14 @@
         <source>%1 is missing or not a whole number</source>
         <translation>%1 缺失或不是整数</translation>
     </message>
+    <message>
+        <source>%1 %2 is out of range (%3 to %4)</source>
+        <translation>%1 %2 超出范围（%3 至 %4）</translation>
+    </message>
+    <message>
+        <source>its port %1 is no serial port</source>
+        <translation>其中的 %1 不是串口</translation>
+    </message>
 </context>
 <context>
     <name>HistoryStore</name>
@@ -311,6 +382,18 @@
         <source>cannot write to the history: %1</source>
         <translation>无法写入历史记录：%1</translation>
     </message>
+    <message>
+        <source>cannot write to the history: no free name for an entry made at %1</source>
+        <translation>无法写入历史记录：%1 的记录找不到可用的文件名</translation>
+    </message>
+    <message>
+        <source>%1 is no entry&apos;s name</source>
+        <translation>%1 不是记录的名称</translation>
+    </message>
+    <message>
+        <source>the history has no entry %1</source>
+        <translation>历史记录中没有记录 %1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryTableModel</name>
@@ -337,6 +420,14 @@
     <message>
         <source>no change</source>
         <translation>无改动</translation>
+    </message>
+    <message>
+        <source>%1 (dated in the future)</source>
+        <translation>%1（日期在将来）</translation>
+    </message>
+    <message>
+        <source>unusable, nothing of it is sent: %1</source>
+        <translation>不可用，其中的数值都不会发送：%1</translation>
     </message>
 </context>
 <context>
@@ -680,6 +771,10 @@
     <message>
         <source>No controller answered on the ports tried.</source>
         <translation>尝试过的串口上都没有控制器应答。</translation>
+    </message>
+    <message>
+        <source>Not restored, the port refused the data: %1</source>
+        <translation>未恢复，串口拒绝了数据：%1</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1167,30 @@
     <message>
         <source>Send the values the flash holds back through the boxes</source>
         <translation>通过输入框把闪存中的数值重新发送给控制器</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Send the value this edit replaced</source>
+        <translation>发送这次修改之前的数值</translation>
+    </message>
+    <message>
+        <source>No live edit to undo on this connection</source>
+        <translation>本次连接没有可撤销的实时修改</translation>
+    </message>
+    <message>
+        <source>Send the undone value again</source>
+        <translation>再次发送已撤销的数值</translation>
+    </message>
+    <message>
+        <source>Nothing undone to redo</source>
+        <translation>没有可重做的操作</translation>
     </message>
 </context>
 <context>
