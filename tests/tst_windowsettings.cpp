@@ -609,7 +609,7 @@ void WindowSettingsTest::windowClosedWhileComparing()
 void WindowSettingsTest::dialogOfAnEndedConnectionWritesNothing()
 {
     ConnectedWindow h;
-    readBack(h);
+    h.readBack();
     const QString fileName = scratch.filePath(QStringLiteral("board-a.json"));
     const WireValues applied = valuesWith({{RollP, 15000}});
     QVERIFY(TestData::writeFile(fileName, Profile::fromController(applied).toJson()));
@@ -626,7 +626,7 @@ void WindowSettingsTest::dialogOfAnEndedConnectionWritesNothing()
 
     h.clickDisconnect();
     h.clickConnect();
-    readBack(h);
+    h.readBack();
     QVERIFY(!write->isEnabled());
     emit dialog->writeRequested();
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
