@@ -74,22 +74,27 @@ std::optional<Result> createExclusive(const QString &fileName, const QByteArray 
 
 std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
 {
-    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
     const auto failed = [&fileName](const QString &error) {
         return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
     };
-    if (!file.open())
-        return failed(file.errorString());
-    const QString temporary = file.fileName();
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        const QString error = file.errorString();
+    QString temporary;
+    {
+        // The temporary file object must be gone before the move: until then it may keep a
+        // handle that makes the move a sharing violation.
+        QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return failed(file.errorString());
+        temporary = file.fileName();
+        if (file.write(contents) != contents.size() || !file.flush()) {
+            const QString error = file.errorString();
+            file.close();
+            QFile::remove(temporary);
+            return failed(error);
+        }
+        ::FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
         file.close();
-        QFile::remove(temporary);
-        return failed(error);
     }
-    ::FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
-    file.close();
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name, in one step.
     if (::MoveFileExW(
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporary).utf16()),
