@@ -207,10 +207,13 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
     // a taken name just the same.
     int moved = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
                             RENAME_NOREPLACE);
-    if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
+    const bool linking = moved != 0 && (errno == EINVAL || errno == ENOSYS);
+    if (linking)
         moved = ::link(temporary.constData(), target.constData());
     const int error = errno;
-    ::unlink(temporary.constData());
+    // After a rename the temporary name is no longer ours to remove.
+    if (moved != 0 || linking)
+        ::unlink(temporary.constData());
     if (moved != 0 && error == EEXIST)
         return std::nullopt;
     if (moved != 0)
