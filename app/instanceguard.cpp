@@ -4,15 +4,25 @@
 #include "runtimefolder.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 namespace {
 
 // Environment text ends up in a file name: keep it to a harmless alphabet.
-QString fileNameSafe(QString text)
+QString fileNameSafe(const QString &text)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
-    return text.replace(unsafe, QStringLiteral("_"));
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        const bool kept = (code >= u'A' && code <= u'Z') || (code >= u'a' && code <= u'z') ||
+                          (code >= u'0' && code <= u'9') || code == u'_' || code == u'.' ||
+                          code == u'-';
+        safe += kept ? QChar(code) : QChar(u'_');
+        // A character beyond the basic plane is one character, as it was always counted.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return safe;
 }
 
 } // namespace

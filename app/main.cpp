@@ -2,7 +2,6 @@
 #include "mainwindow.h"
 #include "pluginfolder.h"
 #include "portlist.h"
-#include "portlocksweeper.h"
 #include "portreleaseatexit.h"
 #include "processend.h"
 #include "readabletooltips.h"
@@ -182,6 +181,5 @@ int main(int argc, char *argv[])
 {
     if (asksForHelpOrVersion(argc, argv))
         showHelpOrVersion(argc, argv);
-    PortLockSweeper::start();
     return ProcessEnd::afterCleanUp(runWindow(argc, argv));
 }

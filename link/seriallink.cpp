@@ -2,6 +2,7 @@
 #include "seriallink.h"
 
 #include "portdiagnosis.h"
+#include "portlocksweeper.h"
 #include "trafficlog.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ SerialLink::~SerialLink()
 
 bool SerialLink::open()
 {
+    PortLockSweeper::start();
     if (!port.open(QIODevice::ReadWrite))
         return false;
     watchForHangUp(true);

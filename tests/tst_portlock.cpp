@@ -66,6 +66,26 @@ done
 rm -f "$lock"
 )sh";
 
+// gimbal-cli holds the port; prints what its lock companion keeps open, one "fd target" a line.
+const char *const companionDescriptorsScenario = R"sh(
+set -u
+cli=$1 device=$2
+"$cli" --port "$device" --timeout 60 read >/dev/null 2>&1 &
+program=$!
+companion=
+for attempt in $(seq 400); do
+    companion=$(pgrep -P "$program")
+    [ -n "$companion" ] && [ -e "/proc/$companion/fd/3" ] && break
+    sleep 0.05
+done
+[ -n "$companion" ] || { echo "no companion"; kill "$program"; exit 1; }
+for fd in /proc/"$companion"/fd/*; do
+    echo "${fd##*/} $(readlink "$fd")"
+done
+kill "$program"
+wait "$program" 2>/dev/null
+)sh";
+
 qint64 pidOfEndedProcess()
 {
     QProcess ended;
@@ -86,6 +106,7 @@ private slots:
     void lockOfAnotherUserIsNamed();
     void companionLeavesTheLockOfAProgramThatGotThePid_data();
     void companionLeavesTheLockOfAProgramThatGotThePid();
+    void companionKeepsNothingOfTheProgramOpen();
 };
 
 void PortLockTest::lockOfAnotherUserIsNamed_data()
@@ -182,6 +203,28 @@ void PortLockTest::companionLeavesTheLockOfAProgramThatGotThePid()
                        PortDiagnosis::lockFolders());
     QVERIFY(scenario.waitForFinished(120000));
     QCOMPARE(scenario.readAllStandardOutput().trimmed(), lock);
+}
+
+// The companion is forked when the first port opens, from a process that has its event loop,
+// perhaps a display connection and other ports open by then: holding any of them would keep a
+// port open after the program closed it. It keeps the standard streams (on /dev/null) and its
+// end of the pipe.
+void PortLockTest::companionKeepsNothingOfTheProgramOpen()
+{
+    SimulatorProcess simulator({QStringLiteral("--silent")});
+    QVERIFY(simulator.isRunning());
+    QProcess scenario;
+    scenario.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"), QString::fromLatin1(companionDescriptorsScenario),
+                    QStringLiteral("scenario"), QStringLiteral(GIMBAL_CLI_PATH),
+                    simulator.devicePath()});
+    QVERIFY(scenario.waitForFinished(60000));
+    const QStringList kept =
+        QString::fromLocal8Bit(scenario.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(kept.size(), 4);
+    for (int standard = 0; standard < 3; ++standard)
+        QCOMPARE(kept.at(standard), QStringLiteral("%1 /dev/null").arg(standard));
+    QVERIFY2(kept.at(3).startsWith(QStringLiteral("3 pipe:")), qPrintable(kept.at(3)));
 }
 
 QTEST_GUILESS_MAIN(PortLockTest)

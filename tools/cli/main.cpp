@@ -3,7 +3,6 @@
 // parameters from the command line, with the same codec and serial link as the window. This
 // file parses the command line; the commands are rows of commandtable.cpp.
 #include "commandtable.h"
-#include "portlocksweeper.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +17,6 @@ constexpr int MaxTimeoutSeconds = 3600;
 
 int main(int argc, char *argv[])
 {
-    PortLockSweeper::start();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gimbal-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GIMBAL_VERSION));
