@@ -2,13 +2,63 @@
 #include "portidentity.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
 const QString deviceFolder = QStringLiteral("/dev/");
+
+bool isDigit(QChar character)
+{
+    return character >= u'0' && character <= u'9';
+}
+
+// `prefix` followed by at least one digit and nothing else.
+bool isNumbered(QStringView name, QStringView prefix)
+{
+    return name.startsWith(prefix) && name.size() > prefix.size() &&
+           std::all_of(name.begin() + prefix.size(), name.end(), isDigit);
+}
+
+// ttyS0, ttyUSB0, ttyACM0, ttyAMA0...; the virtual consoles (tty, tty0...) are terminals but no
+// serial lines.
+bool isSerialTerminalName(QStringView name)
+{
+    const QStringView rest = name.mid(3);
+    const auto allowed = [](QChar character) {
+        return (character >= u'A' && character <= u'Z') ||
+               (character >= u'a' && character <= u'z') || isDigit(character) ||
+               character == u'_' || character == u'.' || character == u'-';
+    };
+    return name.startsWith(u"tty") && !rest.isEmpty() &&
+           std::all_of(rest.begin(), rest.end(), allowed) &&
+           !std::all_of(rest.begin(), rest.end(), isDigit);
+}
+
+bool isStableLinkName(QStringView name)
+{
+    for (const QStringView folder : {u"serial/by-id/", u"serial/by-path/"}) {
+        if (name.startsWith(folder) && name.size() > folder.size() && !name.contains(u'\n'))
+            return true;
+    }
+    return false;
+}
+
+// A history copied from Windows names its ports COM3.
+bool isWindowsPortName(QStringView name)
+{
+    return isNumbered(name, u"COM") && name.at(3) != u'0';
+}
+
+// The names under /dev/ that serial lines have.
+bool isSerialName(QStringView name)
+{
+    return isSerialTerminalName(name) || isNumbered(name, u"pts/") || isNumbered(name, u"rfcomm") ||
+           isStableLinkName(name) || isWindowsPortName(name);
+}
 
 } // namespace
 
@@ -27,14 +77,9 @@ QString portShortIdentity(const QString &portName)
 
 bool isSerialPortName(const QString &portName)
 {
-    // The virtual consoles (tty, tty0...) are terminals but no serial lines. A history copied
-    // from Windows names its ports COM3.
-    static const QRegularExpression serialName(
-        QStringLiteral("^(tty(?![0-9]*$)[A-Za-z0-9_.-]+|pts/[0-9]+|rfcomm[0-9]+|"
-                       "serial/by-(id|path)/.+|COM[1-9][0-9]*)$"));
     const QString identity = portIdentity(portName);
     if (!identity.startsWith(deviceFolder) ||
-        !serialName.match(identity.mid(deviceFolder.size())).hasMatch())
+        !isSerialName(QStringView(identity).mid(deviceFolder.size())))
         return false;
     // A device that is present must be a character device; an absent one (an adapter that is
     // not plugged in) is judged by its name alone.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "portidentity.h"
 #include "portlist.h"
 
 #include <QFile>
@@ -21,6 +22,8 @@ private slots:
     void summary();
     void oddTextIsShownSafely_data();
     void oddTextIsShownSafely();
+    void serialPortNames_data();
+    void serialPortNames();
 };
 
 namespace {
@@ -237,4 +240,51 @@ void PortListTest::oddTextIsShownSafely()
 }
 
 QTEST_APPLESS_MAIN(PortListTest)
+// Names as a history or a profile may carry them; most are absent here and judged by name.
+void PortListTest::serialPortNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("serial");
+    const QList<QPair<const char *, bool>> names = {
+        {"ttyUSB0", true},
+        {"/dev/ttyUSB7", true},
+        {"ttyS0", true},
+        {"ttyACM12", true},
+        {"ttyAMA0", true},
+        {"tty.usbserial-A50285BI", true},
+        {"tty", false},
+        {"tty0", false},
+        {"tty63", false},
+        {"ttyUSB0\n", false},
+        {"ttyUSB0/..", false},
+        {"pts/3", true},
+        {"pts/", false},
+        {"pts/x", false},
+        {"rfcomm0", true},
+        {"rfcomm", false},
+        {"serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", true},
+        {"serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", true},
+        {"serial/by-id/", false},
+        {"serial/other/x", false},
+        {"COM3", true},
+        {"COM12", true},
+        {"COM0", false},
+        {"COM03", false},
+        {"com3", false},
+        {"null", false},
+        {"sda", false},
+        {"/tmp/ttyUSB0", false},
+        {"", false},
+    };
+    for (const auto &[name, serial] : names)
+        QTest::newRow(name) << QString::fromUtf8(name) << serial;
+}
+
+void PortListTest::serialPortNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, serial);
+    QCOMPARE(isSerialPortName(name), serial);
+}
+
 #include "tst_portlist.moc"
