@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Shows the compare and history dialogs with example values and saves a picture of each into
-// the folder given, for the README; with a language, in that language, the pictures' names
-// ending in it. Times are fixed, so the pictures only change with the code.
+// Shows the compare and history dialogs with example values, and the window's close question
+// after two live edits, and saves a picture of each into the folder given, for the README; with a
+// language, in that language, the pictures' names ending in it. Times are fixed, so the pictures
+// only change with the code.
 #include "comparedialog.h"
 #include "historydialog.h"
 #include "historystore.h"
+#include "modaldialogs.h"
+#include "testdata.h"
+#include "windowharness.h"
 #include "windowtranslation.h"
 
 #include <QApplication>
@@ -41,6 +45,29 @@ bool shoot(QWidget &dialog, const QString &fileName)
     const bool saved = dialog.grab().save(fileName);
     std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
     return saved;
+}
+
+// The question the window asks when it closes with values the controller holds but flash does
+// not: connected to a pseudo-terminal that answers the read-back, Roll P and Pitch power edited.
+bool shootCloseQuestion(const QString &fileName)
+{
+    ConnectedWindow window;
+    window.readBack(TestData::reportOf(tuned()));
+    window.spinBox("RollPspinBox")->setValue(15);
+    window.spinBox("PitchPOWERspinBox")->setValue(180);
+    window.window().show();
+    if (!QTest::qWaitForWindowExposed(&window.window()))
+        return false;
+    bool saved = false;
+    ModalDialogAnswerer answerer([&](QMessageBox *question) {
+        QTest::qWait(200);
+        saved = question->grab().save(fileName);
+        std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
+        // Cancel keeps the window; it then closes without asking as the harness goes.
+        question->buttons().constLast()->click();
+    });
+    window.window().close();
+    return saved && answerer.boxesSeen() == 1;
 }
 
 } // namespace
@@ -87,7 +114,8 @@ int main(int argc, char *argv[])
               HistoryEntry::Origin::BeforeApply);
     HistoryDialog history(store.entryFilesNewestFirst());
 
-    const bool saved =
-        shoot(compare, fileName("compare-dialog")) && shoot(history, fileName("history-dialog"));
+    const bool saved = shoot(compare, fileName("compare-dialog")) &&
+                       shoot(history, fileName("history-dialog")) &&
+                       shootCloseQuestion(fileName("close-question"));
     return saved ? 0 : 1;
 }
