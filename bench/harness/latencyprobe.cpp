@@ -2,7 +2,7 @@
 // latency-probe [RUNS]: the real MainWindow on the X server in $DISPLAY, its port a
 // pseudo-terminal that this program plays. Measures
 //  - reply latency: last byte of a parameter report written -> Write button enabled, split into
-//    the bytes reaching the port, the burst's quiet time and the window's own work;
+//    the bytes reaching the port and the window's own work;
 //  - edit latency: an Up key sent through the X server -> the set-parameter line arriving.
 #include "mainwindow.h"
 #include "pseudoterminalpair.h"
@@ -146,12 +146,11 @@ int main(int argc, char *argv[])
         QObject::disconnect(connection);
         total.push_back(msBetween(written, enabled));
         arrival.push_back(msBetween(written, lastByteArrived));
-        afterArrival.push_back(msBetween(lastByteArrived, enabled) - SerialLink::BurstQuietMs);
+        afterArrival.push_back(msBetween(lastByteArrived, enabled));
     }
-    std::printf("reply latency, median of %d: %.2f ms = bytes reach the port %.2f ms + quiet "
-                "time %d ms + timer slack and the window's work %.2f ms\n",
-                runs, median(total), median(arrival), SerialLink::BurstQuietMs,
-                median(afterArrival));
+    std::printf("reply latency, median of %d: %.2f ms = bytes reach the port %.2f ms + the "
+                "window's work %.2f ms\n",
+                runs, median(total), median(arrival), median(afterArrival));
 
     Display *display = XOpenDisplay(nullptr);
     auto *box = window.findChild<QSpinBox *>(QStringLiteral("accspinBox"));
