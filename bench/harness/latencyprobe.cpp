@@ -11,8 +11,10 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -113,6 +115,9 @@ void sendKey(Display *display, Window window, KeySym key)
 
 int main(int argc, char *argv[])
 {
+    // The read-backs' history goes into a scratch folder, not the user's.
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 50;
 
@@ -125,7 +130,8 @@ int main(int argc, char *argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    QMetaObject::invokeMethod(&window, "on_OpenpushButton_clicked");
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("OpenpushButton")),
+                      Qt::LeftButton);
     auto *link = window.findChild<SerialLink *>();
     auto *writeButton = window.findChild<QPushButton *>(QStringLiteral("WritepushButton"));
 
@@ -133,7 +139,8 @@ int main(int argc, char *argv[])
     std::vector<double> total, arrival, afterArrival;
     for (int run = 0; run < runs; ++run) {
         writeButton->setEnabled(false);
-        QMetaObject::invokeMethod(&window, "aniateTimeout");
+        // Asks for the parameters as the read-back timer does when it fires.
+        emit window.controller().readBackDue();
         drain(controller, 10);
         Clock::time_point lastByteArrived{};
         const auto connection = QObject::connect(link, &SerialLink::bytesArrived,
