@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,8 +53,9 @@ int main(int argc, char **argv)
     }
     MainWindow window(QStringList{simulator.devicePath()});
     window.show();
-    QMetaObject::invokeMethod(&window, "on_OpenpushButton_clicked", Qt::DirectConnection);
-    QMetaObject::invokeMethod(&window, "aniateTimeout", Qt::DirectConnection);
+    window.findChild<QPushButton *>(QStringLiteral("OpenpushButton"))->click();
+    // Asks for the parameters as the read-back timer does when it fires.
+    emit window.controller().readBackDue();
     if (!waitUntil([&] { return window.areParametersLoaded(); })) {
         std::fprintf(stderr, "no read-back\n");
         return 1;

@@ -18,16 +18,9 @@ SerialLink::SerialLink(const QString &portName, QObject *parent)
     , port(portName)
 {
     port.setReadBufferSize(ReadBufferBytes);
-    for (QTimer *timer : {&quietTimer, &burstLimitTimer}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        connect(timer, &QTimer::timeout, this, &SerialLink::endBurst);
-    }
-    quietTimer.setInterval(BurstQuietMs);
-    burstLimitTimer.setInterval(BurstLimitMs);
     hangUpTimer.setInterval(HangUpCheckMs);
     connect(&hangUpTimer, &QTimer::timeout, this, &SerialLink::checkForHangUp);
-    connect(&port, &QSerialPort::readyRead, this, &SerialLink::onPortReadyRead);
+    connect(&port, &QSerialPort::readyRead, this, &SerialLink::bytesArrived);
     connect(&port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
 }
 
@@ -136,8 +129,6 @@ int SerialLink::drainBoundMs(qint64 queuedBytes)
 
 void SerialLink::close()
 {
-    quietTimer.stop();
-    burstLimitTimer.stop();
     watchForHangUp(false);
     if (!port.isOpen() || closing)
         return;
@@ -155,22 +146,6 @@ void SerialLink::close()
     port.close();
 }
 
-void SerialLink::onPortReadyRead()
-{
-    emit bytesArrived();
-    quietTimer.start();
-    if (!burstLimitTimer.isActive())
-        burstLimitTimer.start();
-}
-
-void SerialLink::endBurst()
-{
-    quietTimer.stop();
-    burstLimitTimer.stop();
-    if (port.isOpen() && port.bytesAvailable() > 0)
-        emit readyRead();
-}
-
 void SerialLink::onPortError(QSerialPort::SerialPortError error)
 {
     // A vanished device makes QSerialPort report a read error on every event-loop pass; let go of
@@ -185,8 +160,6 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
 void SerialLink::releaseLostDevice()
 {
     releasingLostDevice = true;
-    quietTimer.stop();
-    burstLimitTimer.stop();
     watchForHangUp(false);
     port.close();
     releasingLostDevice = false;

@@ -9,17 +9,13 @@
 class TrafficLog;
 
 // One serial line to the controller. Wraps QSerialPort so that writes never block, close hands
-// over what was written, a vanished device is released quietly, and arriving data is announced
-// once per burst rather than once per driver packet.
+// over what was written and a vanished device is released quietly. Arriving data is announced
+// as the driver hands it over; replies are framed by their content above the link.
 class SerialLink : public QObject
 {
     Q_OBJECT
 
 public:
-    // A burst ends when the line has been quiet this long...
-    static constexpr int BurstQuietMs = 30;
-    // ...or this long after its first unread byte, whichever comes first.
-    static constexpr int BurstLimitMs = 200;
     // Close waits for written bytes to leave at least this long, and longer when more is
     // queued: twice the time the queue takes on the wire. A line that takes nothing for this
     // long is given up on sooner.
@@ -63,17 +59,13 @@ public:
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
 
 signals:
-    // Once per burst of arriving bytes, on the thread that owns the link.
-    void readyRead();
-    // Each time the driver hands bytes over, before they are gathered into a burst.
+    // Each time the driver hands bytes over, on the thread that owns the link.
     void bytesArrived();
     // The device went away while open (adapter pulled out); the link has released it.
     void deviceLost();
 
 private:
-    void onPortReadyRead();
     void onPortError(QSerialPort::SerialPortError error);
-    void endBurst();
     void watchForHangUp(bool watch);
     void checkForHangUp();
     // Waits until what was written has left or the deadline passes, with the port's signals
@@ -82,8 +74,6 @@ private:
     void releaseLostDevice();
 
     QSerialPort port;
-    QTimer quietTimer;
-    QTimer burstLimitTimer;
     QTimer hangUpTimer;
     QMetaObject::Connection wakeUpCheck;
     TrafficLog *trafficLog = nullptr;

@@ -32,11 +32,6 @@ const std::array<OriginName, 4> originNames = {{
      QT_TRANSLATE_NOOP("HistoryEntry", "read by gimbal-cli")},
 }};
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("HistoryEntry", text);
-}
-
 std::optional<qint32> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())

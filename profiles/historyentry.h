@@ -4,6 +4,7 @@
 #include "parametertable.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -12,6 +13,9 @@
 // What a controller held at one moment on one port, as the history keeps it.
 struct HistoryEntry
 {
+    Q_DECLARE_TR_FUNCTIONS(HistoryEntry)
+
+public:
     enum class Origin
     {
         ReadBack,    // the window read the parameters back

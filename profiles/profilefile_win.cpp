@@ -12,6 +12,24 @@
 
 namespace ProfileFile {
 
+namespace {
+
+// Writes `contents` and hands them to the disk, as write and fsync do on Unix; false, with the
+// reason in `error`, when any of it failed.
+bool writeAndSync(QFileDevice &file, const QByteArray &contents, QString *error)
+{
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    if (::FlushFileBuffers(HANDLE(_get_osfhandle(file.handle()))))
+        return true;
+    *error = qt_error_string(int(::GetLastError()));
+    return false;
+}
+
+} // namespace
+
 namespace Platform {
 
 qsizetype maxFileNameLength(const QString &)
@@ -37,16 +55,20 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
                 QCoreApplication::translate("ProfileFile", "%1 is read-only").arg(fileName),
                 {}};
     QSaveFile file(fileName);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
+    // commit() syncs as well, but takes a failed sync for success: so the sync that counts is
+    // this one.
+    QString error;
+    const bool written = file.open(QIODevice::WriteOnly) && writeAndSync(file, contents, &error);
     if (written && wasCancelled(cancelled)) {
         file.cancelWriting();
         file.commit();
         return cancelledResult(fileName);
     }
-    if (!written || !file.commit())
-        return {
-            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
+    if (!written || !file.commit()) {
+        if (error.isEmpty())
+            error = file.errorString();
+        return {Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+    }
     return {};
 }
 
@@ -60,8 +82,8 @@ std::optional<Result> createExclusive(const QString &fileName, const QByteArray 
         return Result{
             Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
     }
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        const QString error = file.errorString();
+    QString error;
+    if (!writeAndSync(file, contents, &error)) {
         file.remove();
         return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
     }
@@ -86,13 +108,12 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
         if (!file.open())
             return failed(file.errorString());
         temporary = file.fileName();
-        if (file.write(contents) != contents.size() || !file.flush()) {
-            const QString error = file.errorString();
+        QString error;
+        if (!writeAndSync(file, contents, &error)) {
             file.close();
             QFile::remove(temporary);
             return failed(error);
         }
-        ::FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
         file.close();
     }
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name, in one step.

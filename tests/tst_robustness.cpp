@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portdiagnosis.h"
-#include "seriallink.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
 #include "windowharness.h"
@@ -162,7 +161,7 @@ void RobustnessTest::floodKeepsWindowResponsive()
     QVERIFY2(unexpected.isEmpty(), unexpected.left(200).constData());
 
     // Once the far end behaves again, the next proper report is applied.
-    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     h.window().controller().handleReplies();
     h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()).right(readRequestBytes.size()), readRequestBytes);
@@ -229,7 +228,7 @@ void RobustnessTest::badRepliesWriteNothing()
     };
     const QStringList before = boxTexts();
     h.controller().write(reply);
-    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     QCOMPARE(boxTexts(), shown.isEmpty() ? before : shown);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
 }

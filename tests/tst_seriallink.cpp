@@ -27,9 +27,8 @@ private slots:
     void writesWithoutPortDoNothing();
     void closeDeliversWhatWasWritten();
     void closedLinkIsQuietAndReleasesDevice();
-    void piecesOfOneReplyMakeOneNotice();
-    void separateBurstsMakeSeparateNotices();
-    void endlessStreamIsCutIntoBursts();
+    void piecesArriveWholeAndInOrder();
+    void neverQuietLineIsDeliveredAsItComes();
     void floodIsReadInBoundedChunksWithoutLoss();
     void deviceHeldByAnotherOpenerFails();
     void vanishedDeviceCostsNoCpu();
@@ -88,10 +87,10 @@ void SerialLinkTest::bytesPassUnchangedBothWays()
     link.write(" last");
     QCOMPARE(pty.readAtLeast(every.size() + 11), "first " + every + " last");
 
-    QSignalSpy notices(&link, &SerialLink::readyRead);
+    QByteArray received;
+    connect(&link, &SerialLink::bytesArrived, this, [&] { received += link.readAll(); });
     pty.write(every);
-    QVERIFY(notices.wait());
-    QCOMPARE(link.readAll(), every);
+    QTRY_COMPARE(received, every);
     QCOMPARE(link.readAll(), QByteArray());
 }
 
@@ -126,10 +125,10 @@ void SerialLinkTest::closedLinkIsQuietAndReleasesDevice()
     PseudoTerminalPair pty;
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
-    QSignalSpy notices(&link, &SerialLink::readyRead);
+    QSignalSpy notices(&link, &SerialLink::bytesArrived);
     pty.write("VMC\r\n");
     link.close();
-    QTest::qWait(SerialLink::BurstLimitMs + 50);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     QCOMPARE(notices.count(), 0);
     QCOMPARE(link.readAll(), QByteArray());
 
@@ -137,54 +136,51 @@ void SerialLinkTest::closedLinkIsQuietAndReleasesDevice()
     QVERIFY2(other.open(), qPrintable(other.errorString()));
 }
 
-void SerialLinkTest::piecesOfOneReplyMakeOneNotice()
+// Pieces with short gaps, as a slow bridge delivers a reply: each is announced as it comes, and
+// together they are the reply, nothing lost, doubled or reordered.
+void SerialLinkTest::piecesArriveWholeAndInOrder()
 {
     PseudoTerminalPair pty;
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
-    QSignalSpy notices(&link, &SerialLink::readyRead);
+    QByteArray received;
+    int notices = 0;
+    connect(&link, &SerialLink::bytesArrived, this, [&] {
+        ++notices;
+        received += link.readAll();
+    });
     const QByteArray report = TestData::standardReport;
-    pty.write(report.left(20));
-    QTest::qWait(5);
-    pty.write(report.mid(20, 20));
-    QTest::qWait(5);
-    pty.write(report.mid(40));
-    QVERIFY(notices.wait());
-    QCOMPARE(link.readAll(), report);
-    QTest::qWait(SerialLink::BurstLimitMs);
-    QCOMPARE(notices.count(), 1);
+    const QByteArrayList pieces = {report.left(20), report.mid(20, 20), report.mid(40)};
+    for (const QByteArray &piece : pieces) {
+        const qsizetype before = received.size();
+        pty.write(piece);
+        // Announced before the next piece is written: nothing waits for the line to go quiet.
+        QTRY_COMPARE(received.size(), before + piece.size());
+    }
+    QCOMPARE(received, report);
+    QVERIFY(notices >= pieces.size());
+    QCOMPARE(link.readAll(), QByteArray());
 }
 
-void SerialLinkTest::separateBurstsMakeSeparateNotices()
+// A line that is never quiet: what it brings is still handed over while it goes on.
+void SerialLinkTest::neverQuietLineIsDeliveredAsItComes()
 {
     PseudoTerminalPair pty;
     SerialLink link(pty.devicePath());
     QVERIFY(link.open());
-    QList<QByteArray> chunks;
-    connect(&link, &SerialLink::readyRead, this, [&] { chunks.append(link.readAll()); });
-    pty.write("VMGC\r\n");
-    QTest::qWait(150);
-    pty.write("VMAC\r\n");
-    QTRY_COMPARE(chunks.size(), 2);
-    QCOMPARE(chunks, (QList<QByteArray>{"VMGC\r\n", "VMAC\r\n"}));
-}
-
-void SerialLinkTest::endlessStreamIsCutIntoBursts()
-{
-    PseudoTerminalPair pty;
-    SerialLink link(pty.devicePath());
-    QVERIFY(link.open());
-    QList<QByteArray> chunks;
-    connect(&link, &SerialLink::readyRead, this, [&] { chunks.append(link.readAll()); });
-    // Never quiet for 30 ms: the notice must still come, at the burst limit.
+    QByteArray received;
+    connect(&link, &SerialLink::bytesArrived, this, [&] { received += link.readAll(); });
+    QByteArray sent;
     QElapsedTimer sending;
     sending.start();
-    while (chunks.isEmpty() && sending.elapsed() < 5 * SerialLink::BurstLimitMs) {
+    // Never quiet for 30 ms; stops once enough has been handed over, or after a second.
+    while (received.size() < 20 && sending.elapsed() < 1000) {
         pty.write("x");
+        sent += 'x';
         QTest::qWait(5);
     }
-    QVERIFY(!chunks.isEmpty());
-    QVERIFY(chunks.first().size() > 1);
+    QVERIFY2(received.size() >= 20, qPrintable(QString::number(received.size())));
+    QVERIFY(sent.startsWith(received));
 }
 
 void SerialLinkTest::floodIsReadInBoundedChunksWithoutLoss()
@@ -197,7 +193,7 @@ void SerialLinkTest::floodIsReadInBoundedChunksWithoutLoss()
         flood += QByteArray::number(i) + ' ';
     QByteArray received;
     qsizetype largestChunk = 0;
-    connect(&link, &SerialLink::readyRead, this, [&] {
+    connect(&link, &SerialLink::bytesArrived, this, [&] {
         const QByteArray chunk = link.readAll();
         largestChunk = qMax(largestChunk, chunk.size());
         received += chunk;
@@ -349,7 +345,6 @@ void SerialLinkTest::closeIsNotReenteredByWhatArrivesMeanwhile()
         link.close();
     };
     connect(&link, &SerialLink::bytesArrived, this, closeAgain);
-    connect(&link, &SerialLink::readyRead, this, closeAgain);
     connect(&link, &SerialLink::deviceLost, this, closeAgain);
     link.write(QByteArray(256 * 1024, 'v')); // more than the driver takes: close has to wait
     pty.write(QByteArray(600, 'a'));

@@ -53,6 +53,9 @@ private slots:
     void operationsWithSimulator_data();
     void operationsWithSimulator();
     void readBackComesOnceAfterOpening();
+    void repliesAreFramedByContent_data();
+    void repliesAreFramedByContent();
+    void neverQuietLineStillDeliversReplies();
 };
 
 void SessionTest::readFromScriptedFarEnd_data()
@@ -246,6 +249,77 @@ void SessionTest::readBackComesOnceAfterOpening()
     QVERIFY2(sinceOpen.elapsed() >= 280, QByteArray::number(sinceOpen.elapsed()));
     QTest::qWait(400);
     QCOMPARE(due.size(), 1);
+}
+
+void SessionTest::repliesAreFramedByContent_data()
+{
+    // What the far end sends, in pieces this far apart; the replies taken and how many times
+    // they were announced.
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QList<ReplyKind>>("kinds");
+    QTest::addColumn<int>("notices");
+    const QByteArray report = TestData::standardReport;
+    QTest::newRow("pieces of one reply make one notice")
+        << QByteArrayList{report.left(20), report.mid(20, 20), report.mid(40)} << 5
+        << QList<ReplyKind>{ReplyKind::ParameterReport} << 1;
+    QTest::newRow("separate replies make separate notices")
+        << QByteArrayList{"VMGC\r\n", "VMAC\r\n"} << 150
+        << QList<ReplyKind>{ReplyKind::VmgcAck, ReplyKind::VmacAck} << 2;
+}
+
+void SessionTest::repliesAreFramedByContent()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(QList<ReplyKind>, kinds);
+    QFETCH(int, notices);
+    PseudoTerminalPair farEnd;
+    SessionPolicy policy = quickWindowPolicy();
+    policy.rememberOwedAnswers = false;
+    ControllerSession session(farEnd.devicePath(), policy);
+    QVERIFY(session.open());
+    QSignalSpy announced(&session, &ControllerSession::repliesArrived);
+    QList<Reply> replies;
+    connect(&session, &ControllerSession::repliesArrived, this,
+            [&] { replies += session.takeReplies(); });
+    for (const QByteArray &piece : pieces) {
+        farEnd.write(piece);
+        QTest::qWait(gapMs);
+    }
+    QTRY_COMPARE(replies.size(), kinds.size());
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    QCOMPARE(replies.size(), kinds.size());
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        QCOMPARE(replies.at(i).kind, kinds.at(i));
+    if (kinds.first() == ReplyKind::ParameterReport)
+        QCOMPARE(replies.first().wireValues(), TestData::standardValues());
+    QCOMPARE(announced.size(), notices);
+}
+
+// A line that is never quiet for a pause: each reply is still taken as soon as it is whole.
+void SessionTest::neverQuietLineStillDeliversReplies()
+{
+    PseudoTerminalPair farEnd;
+    SessionPolicy policy = quickWindowPolicy();
+    policy.rememberOwedAnswers = false;
+    ControllerSession session(farEnd.devicePath(), policy);
+    QVERIFY(session.open());
+    QList<Reply> replies;
+    connect(&session, &ControllerSession::repliesArrived, this,
+            [&] { replies += session.takeReplies(); });
+    const QByteArray acknowledgement = "VMC\r\n";
+    QElapsedTimer sending;
+    sending.start();
+    // One byte each 5 ms, far below the pause that may start a reply; stops once two replies
+    // have been taken, or after two seconds.
+    for (qsizetype sent = 0; replies.size() < 2 && sending.elapsed() < 2000; ++sent) {
+        farEnd.write(acknowledgement.mid(sent % acknowledgement.size(), 1));
+        QTest::qWait(5);
+    }
+    QVERIFY2(replies.size() >= 2, qPrintable(QString::number(replies.size())));
+    for (const Reply &reply : std::as_const(replies))
+        QCOMPARE(reply.kind, ReplyKind::VmcAck);
 }
 
 QTEST_MAIN(SessionTest)

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "seriallink.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
 #include "windowharness.h"
@@ -276,7 +275,7 @@ void WindowLogicTest::reportWhileNoneIsPendingIsIgnored()
     ConnectedWindow h;
     const QStringList before = boxTexts(h.window());
     h.controller().write(reportWith({}));
-    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     QCOMPARE(boxTexts(h.window()), before);
     QVERIFY(!h.window().isReadPending());
     QVERIFY(!h.window().areParametersLoaded());
@@ -384,7 +383,7 @@ void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
     if (!answer.isEmpty())
         QCOMPARE(h.sentBytes(answer.size()), answer);
     else
-        QTest::qWait(2 * SerialLink::BurstLimitMs);
+        QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusLabel()->text(), label);
     QCOMPARE(h.statusBar()->currentMessage(), message);
@@ -455,9 +454,9 @@ void WindowLogicTest::garbageBetweenRepliesChangesNothing()
     const QStringList before = boxTexts(h.window());
     h.controller().write("\xff\x13\x80 noise ~~\r\n");
     h.controller().write("$%&\x01\x02");
-    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     h.controller().write("\xfe\xfe\r\n\x7f");
-    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     QCOMPARE(boxTexts(h.window()), before);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
@@ -523,7 +522,7 @@ void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
     h.controller().write(reportWith({}));
     h.clickDisconnect();
     h.window().controller().handleReplies();
-    QTest::qWait(2 * SerialLink::BurstLimitMs);
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
     QVERIFY(!h.window().areParametersLoaded());
     QVERIFY(h.window().isReadPending());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));

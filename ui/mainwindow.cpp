@@ -260,21 +260,21 @@ void MainWindow::render(Controller::State state)
         // would otherwise leave "Connecting……" up for ever with every command disabled.
         showStatus(tr("No answer: wrong port, board off, or port in use?"),
                    QStringLiteral("color:red"));
-        statusLabel->setToolTip(tr("The controller did not answer %1 requests for its "
+        statusLabel->setToolTip(tr("The controller did not answer %n requests for its "
                                    "parameters. Check that this is the controller's port, that "
                                    "the board is powered, and that no other program is talking "
-                                   "to it; then Disconnect and Connect again.")
-                                    .arg(ReadBackAttempts));
+                                   "to it; then Disconnect and Connect again.",
+                                   nullptr, ReadBackAttempts));
         break;
     case State::Garbled:
         showStatus(tr("Garbled answers: baud rate, cable, or another device on the port?"),
                    QStringLiteral("color:red"));
-        statusLabel->setToolTip(tr("Something answered %1 requests for the parameters, but never "
+        statusLabel->setToolTip(tr("Something answered %n requests for the parameters, but never "
                                    "with a whole, readable report. Check that the controller "
                                    "talks at 115200 baud, that the cable is sound, and that no "
                                    "other device is on this port; then Disconnect and Connect "
-                                   "again.")
-                                    .arg(ReadBackAttempts));
+                                   "again.",
+                                   nullptr, ReadBackAttempts));
         break;
     case State::Calibrating:
         showStatus(tr("Calibrating……Please keep still！"), QStringLiteral("color:blue"));

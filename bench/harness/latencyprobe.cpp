@@ -2,7 +2,7 @@
 // latency-probe [RUNS]: the real MainWindow on the X server in $DISPLAY, its port a
 // pseudo-terminal that this program plays. Measures
 //  - reply latency: last byte of a parameter report written -> Write button enabled, split into
-//    the bytes reaching the port, the burst's quiet time and the window's own work;
+//    the bytes reaching the port and the window's own work;
 //  - edit latency: an Up key sent through the X server -> the set-parameter line arriving.
 #include "mainwindow.h"
 #include "pseudoterminalpair.h"
@@ -11,8 +11,10 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -113,6 +115,9 @@ void sendKey(Display *display, Window window, KeySym key)
 
 int main(int argc, char *argv[])
 {
+    // The read-backs' history goes into a scratch folder, not the user's.
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 50;
 
@@ -125,7 +130,8 @@ int main(int argc, char *argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    QMetaObject::invokeMethod(&window, "on_OpenpushButton_clicked");
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("OpenpushButton")),
+                      Qt::LeftButton);
     auto *link = window.findChild<SerialLink *>();
     auto *writeButton = window.findChild<QPushButton *>(QStringLiteral("WritepushButton"));
 
@@ -133,7 +139,8 @@ int main(int argc, char *argv[])
     std::vector<double> total, arrival, afterArrival;
     for (int run = 0; run < runs; ++run) {
         writeButton->setEnabled(false);
-        QMetaObject::invokeMethod(&window, "aniateTimeout");
+        // Asks for the parameters as the read-back timer does when it fires.
+        emit window.controller().readBackDue();
         drain(controller, 10);
         Clock::time_point lastByteArrived{};
         const auto connection = QObject::connect(link, &SerialLink::bytesArrived,
@@ -146,12 +153,11 @@ int main(int argc, char *argv[])
         QObject::disconnect(connection);
         total.push_back(msBetween(written, enabled));
         arrival.push_back(msBetween(written, lastByteArrived));
-        afterArrival.push_back(msBetween(lastByteArrived, enabled) - SerialLink::BurstQuietMs);
+        afterArrival.push_back(msBetween(lastByteArrived, enabled));
     }
-    std::printf("reply latency, median of %d: %.2f ms = bytes reach the port %.2f ms + quiet "
-                "time %d ms + timer slack and the window's work %.2f ms\n",
-                runs, median(total), median(arrival), SerialLink::BurstQuietMs,
-                median(afterArrival));
+    std::printf("reply latency, median of %d: %.2f ms = bytes reach the port %.2f ms + the "
+                "window's work %.2f ms\n",
+                runs, median(total), median(arrival), median(afterArrival));
 
     Display *display = XOpenDisplay(nullptr);
     auto *box = window.findChild<QSpinBox *>(QStringLiteral("accspinBox"));

@@ -11,6 +11,10 @@
 class PseudoTerminalPair
 {
 public:
+    // How long a test watches what bytes written at one end cause, to see that they cause
+    // nothing: many deliveries and passes of the event loop.
+    static constexpr int NoEffectWaitMs = 400;
+
     PseudoTerminalPair();
     ~PseudoTerminalPair();
 
