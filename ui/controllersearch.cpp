@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QCoreApplication>
 
+// The texts here are the window's and keep its translation context, "MainWindow".
+
 ControllerSearch::ControllerSearch(Controller &controller, PortComboBox *ports,
                                    WindowActions *actions, QWidget *window)
     : QObject(window)

@@ -22,6 +22,8 @@
 
 using namespace Protocol;
 
+// The texts here are the window's and keep its translation context, "MainWindow".
+
 namespace {
 
 // Where files are offered first: the user's documents, or home where there is no such folder.

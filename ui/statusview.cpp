@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QStatusBar>
 
+// The texts here are the window's and keep its translation context, "MainWindow".
+
 StatusView::StatusView(Ui_MainWindow &form, QStatusBar *statusBar, QObject *parent)
     : QObject(parent)
     , form(form)
