@@ -10,40 +10,38 @@
 #include "valuedifferences.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class CompareDialog;
+class ControllerSearch;
 class FormFit;
 class HistoryStore;
+class ParameterBoxes;
 class QAbstractSpinBox;
-class QAction;
-class QLabel;
+class ProfileActions;
+class StatusView;
 class TrafficLog;
 class WindowActions;
+
 // The generated form is named after the window so that its texts live in the "MainWindow"
 // translation context; the rest of the code knows it as the form record.
 class Ui_MainWindow;
 using MainWindowForm = Ui_MainWindow;
 
-// A view of one Controller: the boxes show and send its values, the status bar and buttons its
-// state, the dialogs its files and history. What the controller holds, and whether a read,
-// save or apply is waiting, is the controller's alone.
+// A view of one Controller: the boxes show and send its values (ParameterBoxes), the status bar
+// and buttons its state (StatusView), the settings actions and their dialogs its files and
+// history (ProfileActions); ControllerSearch finds the port. What the controller holds, and
+// whether a read, save or apply is waiting, is the controller's alone. The window's named slots
+// and entry points only forward to it.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     static constexpr int ReadBackDelayMs = SessionPolicy::window().readBackDelayMs;
-    static constexpr int ReadMessageMs = 1000;
-    static constexpr int WriteMessageMs = 1000;
-    static constexpr int CalibratedMessageMs = 2000;
-    static constexpr int DeviceLostMessageMs = 5000;
-    static constexpr int FileMessageMs = 5000;
-    static constexpr int FindMessageMs = 10000;
     // After the read-back, how long a request may go unanswered before it is asked again, and
     // how many requests in all before the window says the controller does not answer.
     static constexpr int ReadBackRetryMs = SessionPolicy::window().retryMs;
@@ -90,7 +88,7 @@ public:
     Protocol::WireValues boxValues() const;
     const FlashState &flash() const { return model->flash(); }
     // Where the history is kept; made on first use.
-    HistoryStore &history();
+    HistoryStore &history() { return model->history(); }
 public slots:
     // Tries the listed ports for a controller (opening a port resets many devices, so only when
     // asked) and chooses the first that answered.
@@ -127,41 +125,18 @@ private slots:
     void on_CompensatepushButton_clicked();
 
 private:
-    void onFindEnded(const QList<PortDescription> &ports, const QStringList &found, bool cancelled);
-    void enableFindController(bool enabled);
     void connectController();
-    void render(Controller::State state);
-    void onNotice(Controller::Notice kind, const QString &detail);
-    // Sets the boxes from wire values, passing over `kept`; only those in `only` if any.
-    void showValues(const Protocol::WireValues &values, const QList<int> &kept,
-                    const QList<int> &only = {});
-    void makeStatusLabel();
-    void showStatus(const QString &text, const QString &styleSheet);
-    void showTemporaryMessage(const QString &text, int milliseconds);
-    void setCommandButtonsEnabled(bool enabled);
+    void connectActions();
     void sendBoxValue(const QAbstractSpinBox *box, double value);
-
-    // The actions of the context menu and what they do.
-    void makeActions();
-    void updateActions();
-    void saveSettingsToFile();
-    void loadSettingsFromFile();
-    void showHistory();
-    void revertToFlash();
-    void showFileProblem(const QString &title, const QString &text);
-    void openCompare(const Protocol::WireValues &other, const QString &otherName);
-    void saveEntryAsProfile(const Protocol::WireValues &values, const QDateTime &time);
     void refreshFlashMarks();
 
     std::unique_ptr<MainWindowForm> form;
     std::unique_ptr<FormFit> formFit;
     // What the window is a view of.
     Controller *model = nullptr;
-    QLabel *statusLabel = nullptr;
-    // Spin box of each parameter, indexed by report position.
-    FlashMarks::Boxes parameterBoxes{};
+    std::unique_ptr<ParameterBoxes> parameterBoxes;
     WindowActions *windowActions = nullptr;
-    QPointer<CompareDialog> comparing;
-    // "Find the controller…", enabled only while not connected.
-    QAction *findControllerAction = nullptr;
+    ProfileActions *profileActions = nullptr;
+    ControllerSearch *search = nullptr;
+    StatusView *status = nullptr;
 };

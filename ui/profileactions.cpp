@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "profileactions.h"
+
+#include "comparedialog.h"
+#include "historydialog.h"
+#include "historystore.h"
+#include "parameterboxes.h"
+#include "profileuse.h"
+#include "statusview.h"
+#include "valuetext.h"
+#include "windowactions.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+using namespace Protocol;
+
+// The texts here are the window's and keep its translation context, "MainWindow".
+
+namespace {
+
+// Where files are offered first: the user's documents, or home where there is no such folder.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString suggestedProfileName(const QDateTime &time)
+{
+    return documentsFolder() +
+           QStringLiteral("/gimbal-settings-%1.json")
+               .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+}
+
+QString profileFilter()
+{
+    return QCoreApplication::translate("MainWindow", "Profiles (*.json);;All files (*)");
+}
+
+} // namespace
+
+ProfileActions::ProfileActions(Controller &controller, WindowActions &actions,
+                               const ParameterBoxes &boxes, QWidget *window)
+    : QObject(window)
+    , controller(controller)
+    , actions(actions)
+    , boxes(boxes)
+    , window(window)
+{
+    connect(actions.saveAction(), &QAction::triggered, this, &ProfileActions::saveSettingsToFile);
+    connect(actions.loadAction(), &QAction::triggered, this, &ProfileActions::loadSettingsFromFile);
+    connect(actions.historyAction(), &QAction::triggered, this, &ProfileActions::showHistory);
+    connect(actions.revertAction(), &QAction::triggered, this, &ProfileActions::revertToFlash);
+    connect(&actions, &WindowActions::fileDropped, this, &ProfileActions::openProfile);
+    connect(&controller, &Controller::stateChanged, this, &ProfileActions::onStateChanged);
+    connect(&controller, &Controller::flashChanged, this, &ProfileActions::updateActions);
+    connect(&controller, &Controller::notice, this, &ProfileActions::onNotice);
+    connect(this, &ProfileActions::notice, this, &ProfileActions::onNotice);
+    connect(&controller, &Controller::applyFinished, this, [this](const WireValues &held) {
+        if (comparing)
+            comparing->showHeld(held);
+    });
+    connect(&controller, &Controller::applyInterrupted, this, [this](const QList<int> &sent) {
+        if (comparing)
+            comparing->showApplyInterrupted(sent);
+    });
+}
+
+void ProfileActions::updateActions()
+{
+    WindowActions::State state;
+    state.connected = controller.isConnected();
+    state.parametersLoaded = controller.hasValues();
+    state.flashKnown = controller.flash().flashValues().has_value();
+    state.notInFlash = !controller.notInFlash().isEmpty();
+    actions.update(state);
+}
+
+void ProfileActions::onStateChanged(Controller::State state)
+{
+    // A dialog acts for the connection it was opened on only.
+    if (state == Controller::State::Disconnected && comparing)
+        comparing->setReadOnly(true);
+    updateActions();
+}
+
+void ProfileActions::onNotice(Controller::Notice kind, const QString &detail)
+{
+    if (kind == Controller::Notice::SaveRefused)
+        showFileProblem(QCoreApplication::translate("MainWindow", "Not saved"), detail);
+}
+
+void ProfileActions::showFileProblem(const QString &title, const QString &text)
+{
+    // Shown once the current reply or event has been handled, not in the middle of it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, title, text] {
+            QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, window);
+            box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("MainWindow", "OK"));
+            box.exec();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProfileActions::saveSettingsToFile()
+{
+    if (!controller.isConnected() || !controller.hasValues())
+        return;
+    const QString fileName = QFileDialog::getSaveFileName(
+        window, QCoreApplication::translate("MainWindow", "Save settings to a file"),
+        suggestedProfileName(QDateTime::currentDateTime()), profileFilter());
+    if (!fileName.isEmpty())
+        saveFreshReportTo(fileName);
+}
+
+void ProfileActions::saveFreshReportTo(const QString &fileName)
+{
+    controller.saveFreshReport(fileName);
+}
+
+void ProfileActions::loadSettingsFromFile()
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+        window, QCoreApplication::translate("MainWindow", "Load settings from a file"),
+        documentsFolder(), profileFilter());
+    if (!fileName.isEmpty())
+        openProfile(fileName);
+}
+
+void ProfileActions::openProfile(const QString &fileName)
+{
+    const QString shownName = QDir::toNativeSeparators(fileName);
+    if (controller.isConnected() && !controller.hasValues()) {
+        showFileProblem(QCoreApplication::translate("MainWindow", "Not opened"),
+                        QCoreApplication::translate(
+                            "MainWindow",
+                            "%1 was not opened: the controller's values are still being read. "
+                            "Open it again once the window shows them; nothing was sent.")
+                            .arg(shownName));
+        return;
+    }
+    QString error;
+    const std::optional<Profile> profile = ProfileUse::read(fileName, &error);
+    if (!profile) {
+        showFileProblem(
+            QCoreApplication::translate("MainWindow", "Not a profile"),
+            QCoreApplication::translate(
+                "MainWindow", "%1 is not a settings file of this program: %2. Nothing was sent.")
+                .arg(shownName, error));
+        return;
+    }
+    openCompare(profile->wireValues, QFileInfo(fileName).fileName());
+}
+
+CompareDialog *ProfileActions::compareDialog() const
+{
+    return comparing;
+}
+
+void ProfileActions::openCompare(const WireValues &other, const QString &otherName)
+{
+    if (comparing)
+        comparing->close();
+    const bool connected = controller.isConnected();
+    // Not connected, the file is compared with the boxes, and nothing can be applied.
+    auto *dialog = new CompareDialog(connected ? controller.heldValues() : boxes.values(), other,
+                                     otherName, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setReadOnly(!connected);
+    // Room for every row without scrolling, where the screen has it.
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 590)));
+    // What the dialog asks is for the connection it was opened on, and for no later one.
+    const int connection = connected ? controller.connection() : -2;
+    connect(dialog, &CompareDialog::applyRequested, this,
+            [this, connection](const QList<Profiles::ValueChange> &changes) {
+                controller.apply(changes, connection);
+            });
+    connect(dialog, &CompareDialog::writeRequested, this,
+            [this, connection] { controller.writeToFlash(connection); });
+    comparing = dialog;
+    dialog->show();
+}
+
+void ProfileActions::revertToFlash()
+{
+    const QList<int> unsent = controller.revertToFlash();
+    if (unsent.isEmpty())
+        return;
+    QStringList names;
+    for (int position : unsent)
+        names.append(ValueText::name(parameterTable()[position]));
+    emit message(
+        QCoreApplication::translate("MainWindow", "Not restored, the port refused the data: %1")
+            .arg(names.join(QCoreApplication::translate("ValueText", ", "))),
+        StatusView::FileMessageMs);
+}
+
+void ProfileActions::showHistory()
+{
+    auto *dialog = new HistoryDialog(controller.history().entryFilesNewestFirst(), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &HistoryDialog::compareRequested, this, [this](const HistoryEntry &entry) {
+        openCompare(entry.values,
+                    QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat));
+    });
+    connect(dialog, &HistoryDialog::saveAsProfileRequested, this,
+            [this](const HistoryEntry &entry) { saveEntryAsProfile(entry.values, entry.time); });
+    dialog->show();
+}
+
+void ProfileActions::saveEntryAsProfile(const WireValues &values, const QDateTime &time)
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        window, QCoreApplication::translate("MainWindow", "Save the entry as a profile"),
+        suggestedProfileName(time), profileFilter());
+    if (fileName.isEmpty())
+        return;
+    const QString error = ProfileUse::saveValues(fileName, values, time);
+    if (error.isEmpty())
+        emit notice(Controller::Notice::Saved, fileName);
+    else
+        emit notice(Controller::Notice::SaveRefused, ProfileUse::notSavedText(fileName, error));
+}
