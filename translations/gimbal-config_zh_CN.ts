@@ -597,10 +597,6 @@
         <translation>无应答：串口选错、控制板未上电，还是串口被占用？</translation>
     </message>
     <message>
-        <source>The controller did not answer %1 requests for its parameters. Check that this is the controller&apos;s port, that the board is powered, and that no other program is talking to it; then Disconnect and Connect again.</source>
-        <translation>控制器对 %1 次参数请求都没有应答。请检查：这是否是控制器的串口、控制板是否已上电、是否有其他程序正在使用该串口；然后断开，再重新连接。</translation>
-    </message>
-    <message>
         <source>Calibrated successful!</source>
         <translation>校准成功！</translation>
     </message>
@@ -693,10 +689,6 @@
         <translation>应答是乱码：波特率不对、数据线有问题，还是串口上接了其他设备？</translation>
     </message>
     <message>
-        <source>Something answered %1 requests for the parameters, but never with a whole, readable report. Check that the controller talks at 115200 baud, that the cable is sound, and that no other device is on this port; then Disconnect and Connect again.</source>
-        <translation>有设备应答了 %1 次参数请求，但始终没有给出完整、可读的参数数据。请检查：控制器的波特率是否为 115200、数据线是否完好、该串口上是否接了其他设备；然后断开，再重新连接。</translation>
-    </message>
-    <message>
         <source>The history is not kept: %1</source>
         <translation>无法记录历史：%1</translation>
     </message>
@@ -775,6 +767,18 @@
     <message>
         <source>Not restored, the port refused the data: %1</source>
         <translation>未恢复，串口拒绝了数据：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>The controller did not answer %n requests for its parameters. Check that this is the controller&apos;s port, that the board is powered, and that no other program is talking to it; then Disconnect and Connect again.</source>
+        <translation>
+            <numerusform>控制器对 %n 次参数请求都没有应答。请检查：这是否是控制器的串口、控制板是否已上电、是否有其他程序正在使用该串口；然后断开，再重新连接。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Something answered %n requests for the parameters, but never with a whole, readable report. Check that the controller talks at 115200 baud, that the cable is sound, and that no other device is on this port; then Disconnect and Connect again.</source>
+        <translation>
+            <numerusform>有设备应答了 %n 次参数请求，但始终没有给出完整、可读的参数数据。请检查：控制器的波特率是否为 115200、数据线是否完好、该串口上是否接了其他设备；然后断开，再重新连接。</numerusform>
+        </translation>
     </message>
 </context>
 <context>
