@@ -91,18 +91,17 @@ void Controller::settle(State withoutValues)
 
 // --- Connect and Disconnect ------------------------------------------------------------------
 
-bool Controller::connectPort(const QString &name)
+Failure Controller::connectPort(const QString &name)
 {
     if (isConnected())
-        return false;
+        return Failure::Kind::PortUnavailable;
     delete std::exchange(link, nullptr);
     // Bytes from before this connection (a board's boot messages, answers meant for another
     // program) are no answer to this one's requests: opening drops them.
     auto *session = new ControllerSession(name, policy, this);
-    if (!session->open()) {
-        openError = session->errorString();
+    if (Failure failed = session->open()) {
         delete session;
-        return false;
+        return failed;
     }
     link = session;
     link->setTrafficLog(trafficLog);
@@ -121,7 +120,7 @@ bool Controller::connectPort(const QString &name)
     editHistory->clear();
     setState(State::Connecting);
     emit flashChanged();
-    return true;
+    return {};
 }
 
 void Controller::disconnectPort()
@@ -303,13 +302,13 @@ void Controller::calibrate()
     setState(State::Calibrating);
 }
 
-void Controller::onReadFinished(ControllerSession::Outcome outcome)
+void Controller::onReadFinished(const Failure &failure)
 {
-    using Outcome = ControllerSession::Outcome;
+    using Kind = Failure::Kind;
     // A report ends a read in handleReplies(); a cancelled read gave way to another; a lost
     // device ends the connection in onDeviceLost().
-    if (outcome == Outcome::Done || outcome == Outcome::Cancelled ||
-        outcome == Outcome::DeviceLost || !isConnected())
+    if (!failure || failure.kind == Kind::Cancelled || failure.kind == Kind::DeviceLost ||
+        !isConnected())
         return;
     if (!pendingSave.isEmpty())
         refuseSave(QCoreApplication::translate("MainWindow",
@@ -317,7 +316,7 @@ void Controller::onReadFinished(ControllerSession::Outcome outcome)
     applying = false;
     if (current == State::Calibrating && valuesKnown)
         return;
-    settle(outcome == Outcome::Garbled ? State::Garbled : State::NoAnswer);
+    settle(failure.kind == Kind::Garbled ? State::Garbled : State::NoAnswer);
 }
 
 void Controller::handleReplies()
@@ -419,11 +418,11 @@ void Controller::finishSave(const Reply &report, bool merged)
 {
     const QString fileName = std::exchange(pendingSave, QString());
     // A report older than values sent since holds some that are no longer the controller's.
-    const QString error =
+    const Failure failed =
         merged ? ProfileUse::saveValues(fileName, held) : ProfileUse::saveReport(fileName, report);
-    if (!error.isEmpty()) {
+    if (failed) {
         pendingSave = fileName;
-        refuseSave(error);
+        refuseSave(failed.detail);
         return;
     }
     emit notice(Notice::Saved, fileName);

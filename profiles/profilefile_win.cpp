@@ -24,7 +24,7 @@ qsizetype fileNameLength(const QString &fileName)
     return fileName.size();
 }
 
-Result replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
+Failure replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
 {
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isFile())
@@ -33,49 +33,50 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
                                         "%1 is not a regular file; only regular files are written")
                 .arg(fileName));
     if (existing.exists() && !existing.isWritable())
-        return {Failure::NotPermitted,
-                QCoreApplication::translate("ProfileFile", "%1 is read-only").arg(fileName),
-                {}};
+        return {Failure::Kind::FileNotPermitted,
+                QCoreApplication::translate("ProfileFile", "%1 is read-only").arg(fileName)};
     QSaveFile file(fileName);
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
     if (written && wasCancelled(cancelled)) {
         file.cancelWriting();
         file.commit();
-        return cancelledResult(fileName);
+        return cancelledFailure(fileName);
     }
     if (!written || !file.commit())
-        return {
-            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
+        return {Failure::Kind::FileSystemError,
+                QStringLiteral("%1: %2").arg(fileName, file.errorString())};
     return {};
 }
 
-std::optional<Result> createExclusive(const QString &fileName, const QByteArray &contents,
-                                      const Cancelled &cancelled)
+std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
+                                       const Cancelled &cancelled)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (file.exists())
             return std::nullopt;
-        return Result{
-            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
+        return Failure{Failure::Kind::FileSystemError,
+                       QStringLiteral("%1: %2").arg(fileName, file.errorString())};
     }
     if (file.write(contents) != contents.size() || !file.flush()) {
         const QString error = file.errorString();
         file.remove();
-        return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+        return Failure{Failure::Kind::FileSystemError,
+                       QStringLiteral("%1: %2").arg(fileName, error)};
     }
     if (wasCancelled(cancelled)) {
         file.remove();
-        return cancelledResult(fileName);
+        return cancelledFailure(fileName);
     }
-    return Result{};
+    return Failure();
 }
 
-std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
 {
     const auto failed = [&fileName](const QString &error) {
-        return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+        return Failure{Failure::Kind::FileSystemError,
+                       QStringLiteral("%1: %2").arg(fileName, error)};
     };
     QString temporary;
     {
@@ -100,7 +101,7 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporary).utf16()),
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(fileName).utf16()),
             MOVEFILE_WRITE_THROUGH))
-        return Result{};
+        return Failure();
     const DWORD error = ::GetLastError();
     QFile::remove(temporary);
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
@@ -108,7 +109,7 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
     return failed(qt_error_string(int(error)));
 }
 
-Result openRegular(const QString &fileName, QFile *file)
+Failure openRegular(const QString &fileName, QFile *file)
 {
     file->setFileName(fileName);
     if (!QFileInfo(fileName).isFile())

@@ -408,7 +408,8 @@ void MainWindow::readMyCom()
 
 void MainWindow::on_OpenpushButton_clicked()
 {
-    if (model->connectPort(form->comboBox->currentText()))
+    const Failure failed = model->connectPort(form->comboBox->currentText());
+    if (!failed)
         return;
     QMessageBox box(
         QMessageBox::Critical, tr("ERROR"),
@@ -416,7 +417,7 @@ void MainWindow::on_OpenpushButton_clicked()
         QMessageBox::Ok, this);
     // Qt's own button text is translated only where the system has Qt's translations.
     box.button(QMessageBox::Ok)->setText(tr("OK"));
-    box.setInformativeText(model->errorString());
+    box.setInformativeText(failed.detail);
     box.exec();
 }
 
@@ -606,12 +607,12 @@ void MainWindow::openProfile(const QString &fileName)
                             .arg(shownName));
         return;
     }
-    QString error;
-    const std::optional<Profile> profile = ProfileUse::read(fileName, &error);
+    Failure failed;
+    const std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
     if (!profile) {
         showFileProblem(tr("Not a profile"),
                         tr("%1 is not a settings file of this program: %2. Nothing was sent.")
-                            .arg(shownName, error));
+                            .arg(shownName, failed.detail));
         return;
     }
     openCompare(profile->wireValues, QFileInfo(fileName).fileName());
@@ -679,9 +680,9 @@ void MainWindow::saveEntryAsProfile(const WireValues &values, const QDateTime &t
                                                           tr("Profiles (*.json);;All files (*)"));
     if (fileName.isEmpty())
         return;
-    const QString error = ProfileUse::saveValues(fileName, values, time);
-    if (error.isEmpty())
-        onNotice(Controller::Notice::Saved, fileName);
+    if (const Failure failed = ProfileUse::saveValues(fileName, values, time))
+        onNotice(Controller::Notice::SaveRefused,
+                 ProfileUse::notSavedText(fileName, failed.detail));
     else
-        onNotice(Controller::Notice::SaveRefused, ProfileUse::notSavedText(fileName, error));
+        onNotice(Controller::Notice::Saved, fileName);
 }

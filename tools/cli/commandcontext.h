@@ -78,6 +78,6 @@ void waitForSignal(const Sender *sender, Signal done, QDeadlineTimer deadline)
     loop.exec();
 }
 
-// Waits until the session's operation ends; an operation that did not end by itself is
-// cancelled.
-ControllerSession::Outcome waitFor(ControllerSession &session, QDeadlineTimer deadline);
+// Waits until the session's operation ends, and says how; an operation that did not end by
+// itself is cancelled.
+Failure waitFor(ControllerSession &session, QDeadlineTimer deadline);

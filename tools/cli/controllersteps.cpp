@@ -6,7 +6,7 @@
 #include <cstdio>
 
 using namespace Protocol;
-using Outcome = ControllerSession::Outcome;
+using Kind = Failure::Kind;
 
 bool openTrafficLog(Context &context, int *exitCode)
 {
@@ -35,24 +35,24 @@ Reading openAndRead(Context &context, const ReadFirst &how)
     reading.session =
         std::make_unique<ControllerSession>(context.port, SessionPolicy::commandLine());
     reading.session->setTrafficLog(context.trafficLog.get());
-    if (!reading.session->open()) {
-        reading.exitCode = complain(how.failure, reading.session->errorString());
+    if (const Failure failed = reading.session->open()) {
+        reading.exitCode = complain(how.failure, failed.detail);
         return reading;
     }
     // Opening the port may restart the controller: nothing is sent until it answers.
     reading.session->startRead(context.deadline());
-    const Outcome outcome = waitFor(*reading.session, context.backstop());
-    if (outcome == Outcome::Done) {
+    const Failure failed = waitFor(*reading.session, context.backstop());
+    if (!failed) {
         reading.reply = reading.session->lastReport();
         QString notWhole;
         if (Profile::fromReport(*reading.reply, &notWhole))
             reading.keptInHistory = keepInHistory(context.port, reading.values(), how.origin);
-    } else if (outcome == Outcome::Corrupted)
+    } else if (failed.kind == Kind::Corrupted)
         reading.exitCode = corruptedReport(*reading.session->lastReport());
     else
-        reading.exitCode = complain(how.failure, QStringLiteral("%1 within %2 s")
-                                                     .arg(reading.session->errorString())
-                                                     .arg(context.timeoutSeconds));
+        reading.exitCode = complain(
+            how.failure,
+            QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
     return reading;
 }
 
@@ -84,11 +84,12 @@ bool keepInHistory(const QString &port, const WireValues &values, HistoryEntry::
 {
     static bool failureSaid = false;
     HistoryStore store;
-    if (store.add(port, values, origin) != HistoryStore::AddResult::Failed)
+    const Failure failed = store.add(port, values, origin);
+    if (!failed)
         return true;
     if (!failureSaid)
         std::fprintf(stderr, "gimbal-cli: the history is not kept: %s\n",
-                     qPrintable(store.lastError()));
+                     qPrintable(failed.detail));
     failureSaid = true;
     return false;
 }
@@ -98,14 +99,15 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
 {
     context.progress.changesSent(changes);
     session.startSetAndVerify(lines, expected, context.deadline());
-    if (waitFor(session, context.backstop()) == Outcome::Done) {
+    const Failure failed = waitFor(session, context.backstop());
+    if (!failed) {
         keepInHistory(context.port, expected, HistoryEntry::Origin::CliRead);
         return Success;
     }
     if (!session.lastSeen())
-        return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
-                                               .arg(session.errorString())
-                                               .arg(context.timeoutSeconds));
+        return complain(
+            ControllerFailure,
+            QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
     return complain(ControllerFailure,
                     QStringLiteral("the controller did not take: ") +
                         differences(*session.lastSeen(), expected).join(QStringLiteral(", ")));
@@ -115,17 +117,18 @@ int writeToFlash(ControllerSession &session, Context &context)
 {
     context.progress.flashWriteSent();
     session.startWriteToFlash(context.deadline());
-    if (waitFor(session, context.backstop()) == Outcome::Done) {
+    const Failure failed = waitFor(session, context.backstop());
+    if (!failed) {
         context.progress.flashWriteConfirmed();
         return Success;
     }
-    return flashWriteUnconfirmed(session);
+    return flashWriteUnconfirmed(failed);
 }
 
-int flashWriteUnconfirmed(const ControllerSession &session)
+int flashWriteUnconfirmed(const Failure &failure)
 {
     return complain(ControllerFailure,
                     QStringLiteral("the write to flash was sent, but the controller did not "
                                    "answer afterwards (%1); it may not have stored it")
-                        .arg(session.errorString()));
+                        .arg(failure.detail));
 }

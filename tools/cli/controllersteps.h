@@ -43,4 +43,4 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
 // lines in order, so the write has been done before the port is closed (closing or reopening
 // may restart the board).
 int writeToFlash(ControllerSession &session, Context &context);
-int flashWriteUnconfirmed(const ControllerSession &session);
+int flashWriteUnconfirmed(const Failure &failure);

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 using namespace Protocol;
-using Outcome = ControllerSession::Outcome;
+using Kind = Failure::Kind;
 
 namespace {
 
@@ -95,14 +95,14 @@ int find(Context &context, const Reading &)
                          std::fprintf(stderr, "gimbal-cli: trying %s (%d of %d)...\n",
                                       qPrintable(port), index, count);
                      });
-    QObject::connect(
-        &finder, &ControllerFinder::portResult,
-        [](const QString &port, ControllerFinder::PortOutcome outcome, const QString &detail) {
-            if (outcome == ControllerFinder::PortOutcome::Answered)
-                std::fprintf(stderr, "gimbal-cli: %s: answered\n", qPrintable(port));
-            else if (outcome != ControllerFinder::PortOutcome::Cancelled)
-                std::fprintf(stderr, "gimbal-cli: %s: %s\n", qPrintable(port), qPrintable(detail));
-        });
+    QObject::connect(&finder, &ControllerFinder::portResult,
+                     [](const QString &port, const Failure &result) {
+                         if (!result)
+                             std::fprintf(stderr, "gimbal-cli: %s: answered\n", qPrintable(port));
+                         else if (result.kind != Kind::Cancelled)
+                             std::fprintf(stderr, "gimbal-cli: %s: %s\n", qPrintable(port),
+                                          qPrintable(result.detail));
+                     });
     const QList<PortDescription> candidates = portChoices(context.givenPorts, describedPorts());
     finder.start(candidates);
     // Each port is bounded by the finder itself; this only keeps a stuck system from hanging.
@@ -201,22 +201,23 @@ int write(Context &context, const Reading &reading)
     });
     // Reopening restarts a board that resets on open: it then shows what its flash holds.
     session.startWriteVerifiedByReopening(context.deadline());
-    const Outcome outcome = waitFor(session, context.backstop());
+    const Failure failed = waitFor(session, context.backstop());
     if (!flashWriteConfirmed)
-        return flashWriteUnconfirmed(session);
-    if (outcome == Outcome::Corrupted)
+        return flashWriteUnconfirmed(failed);
+    if (failed.kind == Kind::Corrupted)
         return corruptedReport(*session.lastReport());
-    if (outcome == Outcome::Mismatch)
+    if (failed.kind == Kind::Mismatch)
         return complain(ControllerFailure,
                         QStringLiteral("after reopening the port the controller holds other "
                                        "values than were written: ") +
                             differences(reading.values(), session.lastReport()->wireValues())
                                 .join(QStringLiteral(", ")));
-    if (outcome != Outcome::Done)
-        return complain(ControllerFailure, session.isOpen() ? QStringLiteral("%1 within %2 s")
-                                                                  .arg(session.errorString())
-                                                                  .arg(context.timeoutSeconds)
-                                                            : session.errorString());
+    if (failed)
+        return complain(
+            ControllerFailure,
+            session.isOpen()
+                ? QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds)
+                : failed.detail);
     keepInHistory(context.port, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
     printParameters(session.lastReport()->wireValues());
     std::printf("written; read back the same after reopening the port\n");
@@ -229,8 +230,8 @@ int calibrate(Context &context, const Reading &reading)
     std::fflush(stdout);
     context.progress.calibrationStarted();
     reading.session->startCalibration(context.deadline());
-    if (waitFor(*reading.session, context.backstop()) != Outcome::Done)
-        return complain(ControllerFailure, reading.session->errorString());
+    if (const Failure failed = waitFor(*reading.session, context.backstop()))
+        return complain(ControllerFailure, failed.detail);
     context.progress.calibrationFinished();
     std::printf("calibrated\n");
     return Success;

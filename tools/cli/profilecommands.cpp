@@ -16,19 +16,17 @@ using namespace Protocol;
 
 namespace {
 
-int fileFailure(const ProfileFile::Result &result, const QString &what)
+int fileFailure(const Failure &failure, const QString &what)
 {
-    return complain(result.failure == ProfileFile::Failure::Refused ? UsageError
-                                                                    : ControllerFailure,
-                    what.arg(result.error));
+    return complain(failure.kind == Failure::Kind::FileRefused ? UsageError : ControllerFailure,
+                    what.arg(failure.detail));
 }
 
 std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
 {
     QByteArray json;
-    const ProfileFile::Result read = ProfileFile::readBounded(fileName, &json);
-    if (!read) {
-        *exitCode = complain(UsageError, read.error + QStringLiteral("; nothing was sent"));
+    if (const Failure unread = ProfileFile::readBounded(fileName, &json)) {
+        *exitCode = complain(UsageError, unread.detail + QStringLiteral("; nothing was sent"));
         return std::nullopt;
     }
     QString error;
@@ -162,10 +160,9 @@ int checkSave(Context &context)
 int save(Context &context, const Reading &reading)
 {
     const QString fileName = context.arguments.first();
-    const ProfileFile::Result written = ProfileFile::writeReplacing(
-        fileName, Profile::fromController(reading.values()).toJson(), interrupted);
-    if (!written)
-        return fileFailure(written, QStringLiteral("cannot save: %1; the old file is unchanged"));
+    if (const Failure failed = ProfileFile::writeReplacing(
+            fileName, Profile::fromController(reading.values()).toJson(), interrupted))
+        return fileFailure(failed, QStringLiteral("cannot save: %1; the old file is unchanged"));
     context.progress.fileSaved(fileName);
     return Success;
 }
@@ -181,16 +178,16 @@ int checkProfileFile(Context &context)
 int load(Context &context, const Reading &reading)
 {
     const QString &fileName = context.profileSource;
-    const ProfileFile::Result backup = ProfileFile::createBackup(
-        fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
-        QDateTime::currentDateTimeUtc(), Profile::fromController(reading.values()).toJson(),
-        interrupted);
-    if (!backup)
+    QString backupName;
+    if (const Failure failed = ProfileFile::createBackup(
+            fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
+            QDateTime::currentDateTimeUtc(), Profile::fromController(reading.values()).toJson(),
+            interrupted, &backupName))
         return complain(ControllerFailure, QStringLiteral("cannot keep a backup: %1; nothing "
                                                           "was sent")
-                                               .arg(backup.error));
-    context.progress.backupKept(backup.fileName);
-    std::printf("previous values kept in %s\n", qPrintable(backup.fileName));
+                                               .arg(failed.detail));
+    context.progress.backupKept(backupName);
+    std::printf("previous values kept in %s\n", qPrintable(backupName));
     std::fflush(stdout);
     return sendProfile(context, reading, *context.profile, fileName);
 }
