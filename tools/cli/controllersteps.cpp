@@ -8,18 +8,18 @@
 using namespace Protocol;
 using Kind = Failure::Kind;
 
-bool openTrafficLog(Context &context, int *exitCode)
+Failure openTrafficLog(Context &context)
 {
     if (context.trafficLogName.isEmpty() || context.trafficLog)
-        return true;
+        return {};
     context.trafficLog = std::make_unique<TrafficLog>(context.trafficLogName);
     if (context.trafficLog->open())
-        return true;
-    *exitCode = complain(ControllerFailure,
+        return {};
+    const Failure failed(Kind::FileSystemError,
                          QStringLiteral("cannot write the traffic log %1: %2")
                              .arg(context.trafficLogName, context.trafficLog->errorString()));
     context.trafficLog.reset();
-    return false;
+    return failed;
 }
 
 namespace {
@@ -27,16 +27,15 @@ namespace {
 Reading openAndRead(Context &context, const ReadFirst &how)
 {
     Reading reading;
-    if (!openTrafficLog(context, &reading.exitCode)) {
-        if (how.failure != ControllerFailure)
-            reading.exitCode = how.failure;
+    if (const Failure failed = openTrafficLog(context)) {
+        reading.exitCode = complain(exitCodeFor(failed, how.exits), failed.detail);
         return reading;
     }
     reading.session =
         std::make_unique<ControllerSession>(context.port, SessionPolicy::commandLine());
     reading.session->setTrafficLog(context.trafficLog.get());
     if (const Failure failed = reading.session->open()) {
-        reading.exitCode = complain(how.failure, failed.detail);
+        reading.exitCode = complain(exitCodeFor(failed, how.exits), failed.detail);
         return reading;
     }
     // Opening the port may restart the controller: nothing is sent until it answers.
@@ -48,10 +47,10 @@ Reading openAndRead(Context &context, const ReadFirst &how)
         if (Profile::fromReport(*reading.reply, &notWhole))
             reading.keptInHistory = keepInHistory(context.port, reading.values(), how.origin);
     } else if (failed.kind == Kind::Corrupted)
-        reading.exitCode = corruptedReport(*reading.session->lastReport());
+        reading.exitCode = corruptedReport(*reading.session->lastReport(), how.exits);
     else
         reading.exitCode = complain(
-            how.failure,
+            exitCodeFor(failed, how.exits),
             QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
     return reading;
 }
@@ -63,20 +62,20 @@ Reading readController(Context &context, const ReadFirst &how)
     Reading reading = openAndRead(context, how);
     // When the report is not whole, it is dropped, as when nothing answered.
     if (how.kind == ReadFirst::WholeReport && reading.reply &&
-        !reportIsWhole(reading, how.notWhole, &reading.exitCode))
+        !reportIsWhole(reading, how.exits, &reading.exitCode))
         reading.reply.reset();
     return reading;
 }
 
-bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
+bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode)
 {
     QString unreadable;
     if (Profile::fromReport(*reading.reply, &unreadable))
         return true;
-    *exitCode =
-        complain(failureCode, QStringLiteral("the controller's report is not whole numbers in wire "
-                                             "units: %1; nothing was written or sent")
-                                  .arg(unreadable));
+    *exitCode = complain(exitCodeFor(Kind::NotWhole, exits),
+                         QStringLiteral("the controller's report is not whole numbers in wire "
+                                        "units: %1; nothing was written or sent")
+                             .arg(unreadable));
     return false;
 }
 
@@ -106,9 +105,9 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
     }
     if (!session.lastSeen())
         return complain(
-            ControllerFailure,
+            exitCodeFor(failed),
             QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
-    return complain(ControllerFailure,
+    return complain(exitCodeFor(failed),
                     QStringLiteral("the controller did not take: ") +
                         differences(*session.lastSeen(), expected).join(QStringLiteral(", ")));
 }
@@ -127,7 +126,8 @@ int writeToFlash(ControllerSession &session, Context &context)
 
 int flashWriteUnconfirmed(const Failure &failure)
 {
-    return complain(ControllerFailure,
+    // Unconfirmed is a failure, however the wait ended.
+    return complain(exitCodeFor(failure ? failure : Failure(Kind::NoAnswer)),
                     QStringLiteral("the write to flash was sent, but the controller did not "
                                    "answer afterwards (%1); it may not have stored it")
                         .arg(failure.detail));

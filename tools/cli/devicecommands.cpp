@@ -82,9 +82,8 @@ int ports(Context &context, const Reading &)
 // when asked.
 int find(Context &context, const Reading &)
 {
-    int exitCode = Success;
-    if (!openTrafficLog(context, &exitCode))
-        return exitCode;
+    if (const Failure failed = openTrafficLog(context))
+        return complain(exitCodeFor(failed), failed.detail);
     ControllerFinder finder;
     finder.setPortTimeout(context.timeoutSeconds * 1000);
     finder.setTrafficLog(context.trafficLog.get());
@@ -110,17 +109,18 @@ int find(Context &context, const Reading &)
                   QDeadlineTimer(qint64(candidates.size() + 1) * context.timeoutSeconds * 3000));
     finder.cancel();
     if (interrupted())
-        return ControllerFailure;
+        return exitCodeFor(Kind::Cancelled);
     const QList<PortDescription> found = finder.found();
     for (const PortDescription &port : found)
         std::printf("%s\t%s\n", qPrintable(port.name), qPrintable(listed(port.facts())));
     if (!found.isEmpty())
         return Success;
     if (tried == 0)
-        return complain(ControllerFailure, QStringLiteral("no port to try: no USB serial adapter "
-                                                          "is free (name one with --port)"));
+        return complain(exitCodeFor(Kind::PortUnavailable),
+                        QStringLiteral("no port to try: no USB serial adapter is free (name one "
+                                       "with --port)"));
     return complain(
-        ControllerFailure,
+        exitCodeFor(Kind::NoAnswer),
         QStringLiteral("no controller answered on the %1 tried")
             .arg(tried == 1 ? QStringLiteral("port") : QStringLiteral("%1 ports").arg(tried)));
 }
@@ -129,7 +129,7 @@ int read(Context &context, const Reading &reading)
 {
     if (context.isSet("json")) {
         int exitCode = Success;
-        if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+        if (!reportIsWhole(reading, ExitConvention::Command, &exitCode))
             return exitCode;
         std::printf("%s", Profile::fromController(reading.values()).toJson().constData());
     } else {
@@ -207,14 +207,14 @@ int write(Context &context, const Reading &reading)
     if (failed.kind == Kind::Corrupted)
         return corruptedReport(*session.lastReport());
     if (failed.kind == Kind::Mismatch)
-        return complain(ControllerFailure,
+        return complain(exitCodeFor(failed),
                         QStringLiteral("after reopening the port the controller holds other "
                                        "values than were written: ") +
                             differences(reading.values(), session.lastReport()->wireValues())
                                 .join(QStringLiteral(", ")));
     if (failed)
         return complain(
-            ControllerFailure,
+            exitCodeFor(failed),
             session.isOpen()
                 ? QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds)
                 : failed.detail);
@@ -231,7 +231,7 @@ int calibrate(Context &context, const Reading &reading)
     context.progress.calibrationStarted();
     reading.session->startCalibration(context.deadline());
     if (const Failure failed = waitFor(*reading.session, context.backstop()))
-        return complain(ControllerFailure, failed.detail);
+        return complain(exitCodeFor(failed), failed.detail);
     context.progress.calibrationFinished();
     std::printf("calibrated\n");
     return Success;

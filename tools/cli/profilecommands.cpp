@@ -18,22 +18,22 @@ namespace {
 
 int fileFailure(const Failure &failure, const QString &what)
 {
-    return complain(failure.kind == Failure::Kind::FileRefused ? UsageError : ControllerFailure,
-                    what.arg(failure.detail));
+    return complain(exitCodeFor(failure), what.arg(failure.detail));
 }
 
 std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
 {
     QByteArray json;
     if (const Failure unread = ProfileFile::readBounded(fileName, &json)) {
-        *exitCode = complain(UsageError, unread.detail + QStringLiteral("; nothing was sent"));
+        *exitCode = complain(exitCodeFor(Failure::Kind::ProfileUnreadable),
+                             unread.detail + QStringLiteral("; nothing was sent"));
         return std::nullopt;
     }
     QString error;
     std::optional<Profile> profile = Profile::fromJson(json, &error);
     if (!profile)
-        *exitCode =
-            complain(UsageError, QStringLiteral("%1: %2; nothing was sent").arg(fileName, error));
+        *exitCode = complain(exitCodeFor(Failure::Kind::ProfileInvalid),
+                             QStringLiteral("%1: %2; nothing was sent").arg(fileName, error));
     return profile;
 }
 
@@ -183,9 +183,9 @@ int load(Context &context, const Reading &reading)
             fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
             QDateTime::currentDateTimeUtc(), Profile::fromController(reading.values()).toJson(),
             interrupted, &backupName))
-        return complain(ControllerFailure, QStringLiteral("cannot keep a backup: %1; nothing "
-                                                          "was sent")
-                                               .arg(failed.detail));
+        return complain(exitCodeFor(failed), QStringLiteral("cannot keep a backup: %1; nothing "
+                                                            "was sent")
+                                                 .arg(failed.detail));
     context.progress.backupKept(backupName);
     std::printf("previous values kept in %s\n", qPrintable(backupName));
     std::fflush(stdout);
@@ -254,8 +254,9 @@ int checkRestore(Context &context)
 int restore(Context &context, const Reading &reading)
 {
     if (!reading.keptInHistory)
-        return complain(ControllerFailure, QStringLiteral("cannot keep the controller's values "
-                                                          "in the history; nothing was sent"));
+        return complain(exitCodeFor(Failure::Kind::HistoryUnavailable),
+                        QStringLiteral("cannot keep the controller's values "
+                                       "in the history; nothing was sent"));
     std::printf("previous values kept in the history\n");
     std::fflush(stdout);
     const int restored = sendProfile(context, reading, *context.profile, context.profileSource);
