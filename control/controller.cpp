@@ -13,9 +13,12 @@ using namespace Protocol;
 Controller::Controller(const SessionPolicy &sessionPolicy, QObject *parent)
     : QObject(parent)
     , policy(sessionPolicy)
+    , historyKeeper(new HistoryKeeper(this))
     , editHistory(new EditHistory(this))
 {
     connect(editHistory, &EditHistory::changed, this, &Controller::editsChanged);
+    connect(historyKeeper, &HistoryKeeper::unavailable, this,
+            [this](const QString &reason) { emit notice(Notice::HistoryUnavailable, reason); });
 }
 
 Controller::~Controller()
@@ -26,17 +29,13 @@ Controller::~Controller()
 
 void Controller::setHistory(HistoryStore *store)
 {
-    historyStore = store;
-    connect(historyStore, &HistoryStore::unavailable, this,
-            [this](const QString &reason) { emit notice(Notice::HistoryUnavailable, reason); });
+    historyKeeper->setStore(store);
 }
 
 HistoryStore &Controller::history()
 {
     // Made on first use: reading or writing the history costs start-up nothing.
-    if (!historyStore)
-        setHistory(new HistoryStore(HistoryStore::defaultFolder(), this));
-    return *historyStore;
+    return historyKeeper->store();
 }
 
 bool Controller::isCurrent(int number) const
@@ -436,5 +435,5 @@ void Controller::refuseSave(const QString &reason)
 
 void Controller::keepInHistory(const WireValues &values, HistoryEntry::Origin origin)
 {
-    history().addInBackground(portName(), values, origin);
+    historyKeeper->keepInBackground(portName(), values, origin);
 }

@@ -5,6 +5,7 @@
 #include "edithistory.h"
 #include "flashstate.h"
 #include "historyentry.h"
+#include "historykeeper.h"
 #include "parametertable.h"
 #include "valuedifferences.h"
 
@@ -208,7 +209,7 @@ private:
     SessionPolicy policy;
     ControllerSession *link = nullptr;
     TrafficLog *trafficLog = nullptr;
-    HistoryStore *historyStore = nullptr;
+    HistoryKeeper *historyKeeper;
     EditHistory *editHistory;
     State current = State::Disconnected;
     int connectionNumber = 0;

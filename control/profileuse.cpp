@@ -10,9 +10,10 @@ namespace ProfileUse {
 
 namespace {
 
-Failure write(const QString &fileName, const Profile &profile)
+Failure write(const QString &fileName, const Profile &profile,
+              const ProfileFile::Cancelled &cancelled = {})
 {
-    return ProfileFile::writeReplacing(fileName, profile.toJson());
+    return ProfileFile::writeReplacing(fileName, profile.toJson(), cancelled);
 }
 
 } // namespace
@@ -31,11 +32,12 @@ std::optional<Profile> read(const QString &fileName, Failure *failure)
     return profile;
 }
 
-Failure saveReport(const QString &fileName, const Protocol::Reply &report)
+Failure saveReport(const QString &fileName, const Protocol::Reply &report,
+                   const ProfileFile::Cancelled &cancelled)
 {
     QString error;
     const auto profile = Profile::fromReport(report, &error);
-    return profile ? write(fileName, *profile) : Failure(Failure::Kind::NotWhole, error);
+    return profile ? write(fileName, *profile, cancelled) : Failure(Failure::Kind::NotWhole, error);
 }
 
 Failure saveValues(const QString &fileName, const Protocol::WireValues &values,

@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "parametertable.h"
 #include "profile.h"
+#include "profilefile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,7 +20,8 @@ namespace ProfileUse {
 std::optional<Profile> read(const QString &fileName, Failure *failure);
 // A controller's report, saved now; a report with a part that is not a whole number in wire
 // units is not saved (NotWhole). Otherwise as ProfileFile::writeReplacing.
-Failure saveReport(const QString &fileName, const Protocol::Reply &report);
+Failure saveReport(const QString &fileName, const Protocol::Reply &report,
+                   const ProfileFile::Cancelled &cancelled = {});
 // Values a controller held, saved as of `saved` (now when invalid).
 Failure saveValues(const QString &fileName, const Protocol::WireValues &values,
                    const QDateTime &saved = {});

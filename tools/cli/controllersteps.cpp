@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllersteps.h"
 
-#include "historystore.h"
-
-#include <cstdio>
-
 using namespace Protocol;
 using Kind = Failure::Kind;
 
@@ -45,7 +41,7 @@ Reading openAndRead(Context &context, const ReadFirst &how)
         reading.reply = reading.session->lastReport();
         QString notWhole;
         if (Profile::fromReport(*reading.reply, &notWhole))
-            reading.keptInHistory = keepInHistory(context.port, reading.values(), how.origin);
+            reading.keptInHistory = keepInHistory(context, reading.values(), how.origin);
     } else if (failed.kind == Kind::Corrupted)
         reading.exitCode = corruptedReport(*reading.session->lastReport(), how.exits);
     else
@@ -79,18 +75,9 @@ bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode)
     return false;
 }
 
-bool keepInHistory(const QString &port, const WireValues &values, HistoryEntry::Origin origin)
+bool keepInHistory(Context &context, const WireValues &values, HistoryEntry::Origin origin)
 {
-    static bool failureSaid = false;
-    HistoryStore store;
-    const Failure failed = store.add(port, values, origin);
-    if (!failed)
-        return true;
-    if (!failureSaid)
-        std::fprintf(stderr, "gimbal-cli: the history is not kept: %s\n",
-                     qPrintable(failed.detail));
-    failureSaid = true;
-    return false;
+    return !context.history.keep(context.port, values, origin);
 }
 
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
@@ -100,7 +87,7 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
     session.startSetAndVerify(lines, expected, context.deadline());
     const Failure failed = waitFor(session, context.backstop());
     if (!failed) {
-        keepInHistory(context.port, expected, HistoryEntry::Origin::CliRead);
+        keepInHistory(context, expected, HistoryEntry::Origin::CliRead);
         return Success;
     }
     if (!session.lastSeen())

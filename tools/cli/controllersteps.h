@@ -35,7 +35,7 @@ Reading readController(Context &context, const ReadFirst &how);
 bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode);
 // Every report read goes into the history the window shares. A history that cannot be written
 // is said once and changes nothing else.
-bool keepInHistory(const QString &port, const Protocol::WireValues &values,
+bool keepInHistory(Context &context, const Protocol::WireValues &values,
                    HistoryEntry::Origin origin);
 // Sends the lines, then reads back until the controller shows `expected`.
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,

@@ -218,7 +218,7 @@ int write(Context &context, const Reading &reading)
             session.isOpen()
                 ? QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds)
                 : failed.detail);
-    keepInHistory(context.port, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
+    keepInHistory(context, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
     printParameters(session.lastReport()->wireValues());
     std::printf("written; read back the same after reopening the port\n");
     return Success;

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "historystore.h"
 #include "profilefile.h"
+#include "profileuse.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -23,17 +24,15 @@ int fileFailure(const Failure &failure, const QString &what)
 
 std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
 {
-    QByteArray json;
-    if (const Failure unread = ProfileFile::readBounded(fileName, &json)) {
-        *exitCode = complain(exitCodeFor(Failure::Kind::ProfileUnreadable),
-                             unread.detail + QStringLiteral("; nothing was sent"));
-        return std::nullopt;
+    Failure failed;
+    std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
+    if (!profile) {
+        // A file's own reason names it already.
+        const QString reason = failed.kind == Failure::Kind::ProfileInvalid
+                                   ? QStringLiteral("%1: %2").arg(fileName, failed.detail)
+                                   : failed.detail;
+        *exitCode = complain(exitCodeFor(failed), reason + QStringLiteral("; nothing was sent"));
     }
-    QString error;
-    std::optional<Profile> profile = Profile::fromJson(json, &error);
-    if (!profile)
-        *exitCode = complain(exitCodeFor(Failure::Kind::ProfileInvalid),
-                             QStringLiteral("%1: %2; nothing was sent").arg(fileName, error));
     return profile;
 }
 
@@ -160,8 +159,7 @@ int checkSave(Context &context)
 int save(Context &context, const Reading &reading)
 {
     const QString fileName = context.arguments.first();
-    if (const Failure failed = ProfileFile::writeReplacing(
-            fileName, Profile::fromController(reading.values()).toJson(), interrupted))
+    if (const Failure failed = ProfileUse::saveReport(fileName, *reading.reply, interrupted))
         return fileFailure(failed, QStringLiteral("cannot save: %1; the old file is unchanged"));
     context.progress.fileSaved(fileName);
     return Success;
