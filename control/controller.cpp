@@ -13,9 +13,12 @@ using namespace Protocol;
 Controller::Controller(const SessionPolicy &sessionPolicy, QObject *parent)
     : QObject(parent)
     , policy(sessionPolicy)
+    , historyKeeper(new HistoryKeeper(this))
     , editHistory(new EditHistory(this))
 {
     connect(editHistory, &EditHistory::changed, this, &Controller::editsChanged);
+    connect(historyKeeper, &HistoryKeeper::unavailable, this,
+            [this](const QString &reason) { emit notice(Notice::HistoryUnavailable, reason); });
 }
 
 Controller::~Controller()
@@ -26,17 +29,13 @@ Controller::~Controller()
 
 void Controller::setHistory(HistoryStore *store)
 {
-    historyStore = store;
-    connect(historyStore, &HistoryStore::unavailable, this,
-            [this](const QString &reason) { emit notice(Notice::HistoryUnavailable, reason); });
+    historyKeeper->setStore(store);
 }
 
 HistoryStore &Controller::history()
 {
     // Made on first use: reading or writing the history costs start-up nothing.
-    if (!historyStore)
-        setHistory(new HistoryStore(HistoryStore::defaultFolder(), this));
-    return *historyStore;
+    return historyKeeper->store();
 }
 
 bool Controller::isCurrent(int number) const
@@ -91,18 +90,17 @@ void Controller::settle(State withoutValues)
 
 // --- Connect and Disconnect ------------------------------------------------------------------
 
-bool Controller::connectPort(const QString &name)
+Failure Controller::connectPort(const QString &name)
 {
     if (isConnected())
-        return false;
+        return Failure::Kind::PortUnavailable;
     delete std::exchange(link, nullptr);
     // Bytes from before this connection (a board's boot messages, answers meant for another
     // program) are no answer to this one's requests: opening drops them.
     auto *session = new ControllerSession(name, policy, this);
-    if (!session->open()) {
-        openError = session->errorString();
+    if (Failure failed = session->open()) {
         delete session;
-        return false;
+        return failed;
     }
     link = session;
     link->setTrafficLog(trafficLog);
@@ -121,7 +119,7 @@ bool Controller::connectPort(const QString &name)
     editHistory->clear();
     setState(State::Connecting);
     emit flashChanged();
-    return true;
+    return {};
 }
 
 void Controller::disconnectPort()
@@ -303,13 +301,13 @@ void Controller::calibrate()
     setState(State::Calibrating);
 }
 
-void Controller::onReadFinished(ControllerSession::Outcome outcome)
+void Controller::onReadFinished(const Failure &failure)
 {
-    using Outcome = ControllerSession::Outcome;
+    using Kind = Failure::Kind;
     // A report ends a read in handleReplies(); a cancelled read gave way to another; a lost
     // device ends the connection in onDeviceLost().
-    if (outcome == Outcome::Done || outcome == Outcome::Cancelled ||
-        outcome == Outcome::DeviceLost || !isConnected())
+    if (!failure || failure.kind == Kind::Cancelled || failure.kind == Kind::DeviceLost ||
+        !isConnected())
         return;
     if (!pendingSave.isEmpty())
         refuseSave(QCoreApplication::translate("MainWindow",
@@ -317,7 +315,7 @@ void Controller::onReadFinished(ControllerSession::Outcome outcome)
     applying = false;
     if (current == State::Calibrating && valuesKnown)
         return;
-    settle(outcome == Outcome::Garbled ? State::Garbled : State::NoAnswer);
+    settle(failure.kind == Kind::Garbled ? State::Garbled : State::NoAnswer);
 }
 
 void Controller::handleReplies()
@@ -419,11 +417,11 @@ void Controller::finishSave(const Reply &report, bool merged)
 {
     const QString fileName = std::exchange(pendingSave, QString());
     // A report older than values sent since holds some that are no longer the controller's.
-    const QString error =
+    const Failure failed =
         merged ? ProfileUse::saveValues(fileName, held) : ProfileUse::saveReport(fileName, report);
-    if (!error.isEmpty()) {
+    if (failed) {
         pendingSave = fileName;
-        refuseSave(error);
+        refuseSave(failed.detail);
         return;
     }
     emit notice(Notice::Saved, fileName);
@@ -437,5 +435,5 @@ void Controller::refuseSave(const QString &reason)
 
 void Controller::keepInHistory(const WireValues &values, HistoryEntry::Origin origin)
 {
-    history().addInBackground(portName(), values, origin);
+    historyKeeper->keepInBackground(portName(), values, origin);
 }

@@ -5,6 +5,7 @@
 #include "edithistory.h"
 #include "flashstate.h"
 #include "historyentry.h"
+#include "historykeeper.h"
 #include "parametertable.h"
 #include "valuedifferences.h"
 
@@ -126,15 +127,14 @@ public:
     // True only while that connection is open.
     bool isCurrent(int connection) const;
     QString portName() const;
-    // Why the last connectPort() failed.
-    QString errorString() const { return openError; }
     const Protocol::WireValues &heldValues() const { return held; }
     const FlashState &flash() const;
     QList<Profiles::ValueChange> notInFlash() const;
     // The session of the current or last connection, if any.
     ControllerSession *session() const { return link; }
 
-    bool connectPort(const QString &portName);
+    // PortUnavailable, and why, when the port will not open (or one is open already).
+    Failure connectPort(const QString &portName);
     void disconnectPort();
     // Sends one parameter's value; ignored while not connected.
     void setValue(int position, qint32 wire);
@@ -197,7 +197,7 @@ private:
                     const QList<int> &sent);
     void startRead();
     void onReadRequestSent();
-    void onReadFinished(ControllerSession::Outcome outcome);
+    void onReadFinished(const Failure &failure);
     void onDeviceLost();
     void takeReport(const Protocol::Reply &report);
     void finishSave(const Protocol::Reply &report, bool merged);
@@ -209,11 +209,10 @@ private:
     SessionPolicy policy;
     ControllerSession *link = nullptr;
     TrafficLog *trafficLog = nullptr;
-    HistoryStore *historyStore = nullptr;
+    HistoryKeeper *historyKeeper;
     EditHistory *editHistory;
     State current = State::Disconnected;
     int connectionNumber = 0;
-    QString openError;
     bool valuesKnown = false;
 
     struct OwedRequest

@@ -10,32 +10,37 @@ namespace ProfileUse {
 
 namespace {
 
-QString write(const QString &fileName, const Profile &profile)
+Failure write(const QString &fileName, const Profile &profile,
+              const ProfileFile::Cancelled &cancelled = {})
 {
-    return ProfileFile::writeReplacing(fileName, profile.toJson()).error;
+    return ProfileFile::writeReplacing(fileName, profile.toJson(), cancelled);
 }
 
 } // namespace
 
-std::optional<Profile> read(const QString &fileName, QString *error)
+std::optional<Profile> read(const QString &fileName, Failure *failure)
 {
     QByteArray contents;
-    const ProfileFile::Result read = ProfileFile::readBounded(fileName, &contents);
-    if (!read) {
-        *error = read.error;
+    if (const Failure unread = ProfileFile::readBounded(fileName, &contents)) {
+        *failure = {Failure::Kind::ProfileUnreadable, unread.detail};
         return std::nullopt;
     }
-    return Profile::fromJson(contents, error);
+    QString error;
+    std::optional<Profile> profile = Profile::fromJson(contents, &error);
+    if (!profile)
+        *failure = {Failure::Kind::ProfileInvalid, error};
+    return profile;
 }
 
-QString saveReport(const QString &fileName, const Protocol::Reply &report)
+Failure saveReport(const QString &fileName, const Protocol::Reply &report,
+                   const ProfileFile::Cancelled &cancelled)
 {
     QString error;
     const auto profile = Profile::fromReport(report, &error);
-    return profile ? write(fileName, *profile) : error;
+    return profile ? write(fileName, *profile, cancelled) : Failure(Failure::Kind::NotWhole, error);
 }
 
-QString saveValues(const QString &fileName, const Protocol::WireValues &values,
+Failure saveValues(const QString &fileName, const Protocol::WireValues &values,
                    const QDateTime &saved)
 {
     Profile profile = Profile::fromController(values);

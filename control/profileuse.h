@@ -2,8 +2,10 @@
 #pragma once
 
 #include "conversation.h"
+#include "failure.h"
 #include "parametertable.h"
 #include "profile.h"
+#include "profilefile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,16 +13,17 @@
 #include <optional>
 
 // What both front ends do with profile files: read one, save what a controller reported.
-// Errors come back as text; empty means done.
 namespace ProfileUse {
 
-// A profile file of at most ProfileFile::MaxProfileBytes; on failure `error` says why.
-std::optional<Profile> read(const QString &fileName, QString *error);
+// A profile file of at most ProfileFile::MaxProfileBytes; on failure `failure` says why:
+// ProfileUnreadable (the file's own reason, naming it) or ProfileInvalid (what is wrong in it).
+std::optional<Profile> read(const QString &fileName, Failure *failure);
 // A controller's report, saved now; a report with a part that is not a whole number in wire
-// units is not saved.
-QString saveReport(const QString &fileName, const Protocol::Reply &report);
+// units is not saved (NotWhole). Otherwise as ProfileFile::writeReplacing.
+Failure saveReport(const QString &fileName, const Protocol::Reply &report,
+                   const ProfileFile::Cancelled &cancelled = {});
 // Values a controller held, saved as of `saved` (now when invalid).
-QString saveValues(const QString &fileName, const Protocol::WireValues &values,
+Failure saveValues(const QString &fileName, const Protocol::WireValues &values,
                    const QDateTime &saved = {});
 // "The settings were not saved to FILE: REASON. A file already there is unchanged."
 QString notSavedText(const QString &fileName, const QString &reason);

@@ -162,9 +162,11 @@ void HistoryStore::setClock(std::function<QDateTime()> clock)
     now = std::move(clock);
 }
 
-HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::WireValues &values,
-                                          HistoryEntry::Origin origin)
+Failure HistoryStore::add(const QString &port, const Protocol::WireValues &values,
+                          HistoryEntry::Origin origin, bool *added)
 {
+    if (added)
+        *added = false;
     const QDateTime time = now().toUTC();
     const QFileInfo folderInfo(historyFolder);
     if (folderInfo.exists() && !folderInfo.isDir())
@@ -180,7 +182,7 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
     const QList<QFileInfo> files = entryFiles(time, &inFuture);
     const auto newest = newestFor(entry.port, time, files, inFuture);
     if (newest && newest->values == values)
-        return AddResult::Unchanged;
+        return {};
 
     const QByteArray json = entry.toJson();
     const QString stamp = time.toString(stampFormat);
@@ -191,14 +193,15 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
                 .arg(historyFolder, stamp, uniquePart(sequence + attempt), entrySuffix);
         // Another program may take the same name at the same moment: one of the two gets it,
         // the other tries another.
-        const std::optional<ProfileFile::Result> created =
-            ProfileFile::createComplete(fileName, json);
+        const std::optional<Failure> created = ProfileFile::createComplete(fileName, json);
         if (!created)
             continue;
-        if (!*created)
-            return fail(tr("cannot write to the history: %1").arg(created->error));
+        if (*created)
+            return fail(tr("cannot write to the history: %1").arg(created->detail));
         dropOldest(time);
-        return AddResult::Added;
+        if (added)
+            *added = true;
+        return {};
     }
     return fail(tr("cannot write to the history: no free name for an entry made at %1")
                     .arg(time.toString(Qt::ISODateWithMs)));
@@ -207,18 +210,16 @@ HistoryStore::AddResult HistoryStore::add(const QString &port, const Protocol::W
 void HistoryStore::addInBackground(const QString &port, const Protocol::WireValues &values,
                                    HistoryEntry::Origin origin)
 {
-    worker.start([this, port, values, origin] { emit addFinished(add(port, values, origin)); });
+    worker.start([this, port, values, origin] {
+        bool added = false;
+        const Failure failure = add(port, values, origin, &added);
+        emit addFinished(failure, added);
+    });
 }
 
 void HistoryStore::waitForBackgroundWork()
 {
     worker.waitForDone();
-}
-
-QString HistoryStore::lastError() const
-{
-    const QMutexLocker locked(&errorLock);
-    return error;
 }
 
 HistoryStore::Listing HistoryStore::list() const
@@ -320,16 +321,15 @@ std::optional<HistoryEntry> HistoryStore::entry(const QString &id, QString *erro
     return read(file, error);
 }
 
-HistoryStore::AddResult HistoryStore::fail(const QString &reason)
+Failure HistoryStore::fail(const QString &reason)
 {
-    QMutexLocker locked(&errorLock);
-    error = reason;
+    QMutexLocker locked(&failureLock);
     const bool first = !failureReported;
     failureReported = true;
     locked.unlock();
     if (first)
         emit unavailable(reason);
-    return AddResult::Failed;
+    return {Failure::Kind::HistoryUnavailable, reason};
 }
 
 void HistoryStore::dropOldest(const QDateTime &time)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "failure.h"
 #include "historyentry.h"
 
 #include <QFileInfo>
@@ -20,16 +21,6 @@ class HistoryStore : public QObject
 public:
     // The oldest entries go beyond this many.
     static constexpr int MaxEntries = 1000;
-
-    enum class AddResult
-    {
-        Added,
-        // The newest entry for the port already holds these values.
-        Unchanged,
-        // The history cannot be written; lastError() says why.
-        Failed
-    };
-    Q_ENUM(AddResult)
 
     struct Listing
     {
@@ -53,18 +44,17 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
     // Adds an entry unless the newest one for `port` (any name of the device) holds the same
-    // values. The entry's file is created under a name no other entry has, by whatever program,
-    // never over one. Never throws or blocks on a failure: it returns Failed, and the first
-    // failure is also signalled.
-    AddResult add(const QString &port, const Protocol::WireValues &values,
-                  HistoryEntry::Origin origin);
+    // values; `added` tells which. The entry's file is created under a name no other entry has,
+    // by whatever program, never over one. Never throws or blocks on a failure: it returns
+    // HistoryUnavailable and why, and the first failure is also signalled.
+    Failure add(const QString &port, const Protocol::WireValues &values,
+                HistoryEntry::Origin origin, bool *added = nullptr);
     // The same in the store's own thread, one at a time in the order asked, so that a slow
-    // disk never holds up the window; addFinished tells the result.
+    // disk never holds up the window; addFinished tells how it ended.
     void addInBackground(const QString &port, const Protocol::WireValues &values,
                          HistoryEntry::Origin origin);
     // Waits until every entry asked for in the background is written or has failed.
     void waitForBackgroundWork();
-    QString lastError() const;
 
     // Every entry; a thousand take some tens of milliseconds.
     Listing list() const;
@@ -87,7 +77,7 @@ signals:
     // Emitted once, on the first failure to write; later failures only return Failed.
     void unavailable(const QString &reason);
     // From the store's thread, after addInBackground.
-    void addFinished(HistoryStore::AddResult result);
+    void addFinished(const Failure &failure, bool added);
 
 private:
     // Oldest first by the times in their names; those dated in the future after `now` last.
@@ -95,13 +85,12 @@ private:
     // In `files` as entryFiles() gives them.
     std::optional<HistoryEntry> newestFor(const QString &port, const QDateTime &now,
                                           const QList<QFileInfo> &files, qsizetype inFuture) const;
-    AddResult fail(const QString &reason);
+    Failure fail(const QString &reason);
     void dropOldest(const QDateTime &now);
 
     QString historyFolder;
     std::function<QDateTime()> now;
     QThreadPool worker;
-    mutable QMutex errorLock;
-    QString error;
+    QMutex failureLock;
     bool failureReported = false;
 };

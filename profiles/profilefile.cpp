@@ -30,9 +30,9 @@ QString fittedPath(const QString &path, const QString &tail)
     return name.isEmpty() ? path : path.left(start) + name;
 }
 
-Result refused(const QString &error)
+Failure refused(const QString &error)
 {
-    return {Failure::Refused, error, {}};
+    return {Failure::Kind::FileRefused, error};
 }
 
 bool wasCancelled(const Cancelled &cancelled)
@@ -40,21 +40,20 @@ bool wasCancelled(const Cancelled &cancelled)
     return cancelled && cancelled();
 }
 
-Result cancelledResult(const QString &fileName)
+Failure cancelledFailure(const QString &fileName)
 {
-    return {Failure::Cancelled,
-            QCoreApplication::translate("ProfileFile", "%1: interrupted").arg(fileName),
-            {}};
+    return {Failure::Kind::Cancelled,
+            QCoreApplication::translate("ProfileFile", "%1: interrupted").arg(fileName)};
 }
 
-Result writeReplacing(const QString &fileName, const QByteArray &contents,
-                      const Cancelled &cancelled)
+Failure writeReplacing(const QString &fileName, const QByteArray &contents,
+                       const Cancelled &cancelled)
 {
     return Platform::replace(fileName, contents, cancelled);
 }
 
-Result createBackup(const QString &profileName, const QDateTime &time, const QByteArray &contents,
-                    const Cancelled &cancelled)
+Failure createBackup(const QString &profileName, const QDateTime &time, const QByteArray &contents,
+                     const Cancelled &cancelled, QString *backupName)
 {
     const QString stamp =
         QStringLiteral(".before-") + time.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -63,40 +62,38 @@ Result createBackup(const QString &profileName, const QDateTime &time, const QBy
                              (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) +
                              QStringLiteral(".json");
         const QString name = fittedPath(profileName, tail) + tail;
-        if (std::optional<Result> created = Platform::createExclusive(name, contents, cancelled)) {
-            if (*created)
-                created->fileName = name;
+        if (std::optional<Failure> created = Platform::createExclusive(name, contents, cancelled)) {
+            if (!*created && backupName)
+                *backupName = name;
             return *created;
         }
     }
-    return {Failure::SystemError,
+    return {Failure::Kind::FileSystemError,
             QCoreApplication::translate("ProfileFile", "no free name for %1%2.json")
-                .arg(profileName, stamp),
-            {}};
+                .arg(profileName, stamp)};
 }
 
-std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
 {
     return Platform::createComplete(fileName, contents);
 }
 
-Result readBounded(const QString &fileName, QByteArray *contents)
+Failure readBounded(const QString &fileName, QByteArray *contents)
 {
     QFile file;
     if (fileName == QLatin1StringView("-")) {
         if (!file.open(stdin, QIODevice::ReadOnly))
-            return {Failure::SystemError, file.errorString(), {}};
-    } else if (const Result opened = Platform::openRegular(fileName, &file); !opened) {
+            return {Failure::Kind::FileSystemError, file.errorString()};
+    } else if (Failure opened = Platform::openRegular(fileName, &file)) {
         return opened;
     }
     *contents = file.read(MaxProfileBytes + 1);
     if (contents->size() > MaxProfileBytes)
-        return {Failure::Refused,
+        return {Failure::Kind::FileRefused,
                 QCoreApplication::translate("ProfileFile", "%1 is larger than %2 bytes; not a "
                                                            "profile")
                     .arg(fileName)
-                    .arg(MaxProfileBytes),
-                {}};
+                    .arg(MaxProfileBytes)};
     return {};
 }
 

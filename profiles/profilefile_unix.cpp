@@ -17,11 +17,10 @@ namespace ProfileFile {
 
 namespace {
 
-Result systemError(const QString &fileName, int error)
+Failure systemError(const QString &fileName, int error)
 {
-    return {Failure::SystemError,
-            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))),
-            {}};
+    return {Failure::Kind::FileSystemError,
+            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error)))};
 }
 
 bool writeAll(int fd, const QByteArray &contents)
@@ -90,23 +89,21 @@ QString permissionsText(mode_t mode)
 
 // Renaming over a file needs only the folder's permission, so the file's own say is asked
 // here: a profile that is read-only or someone else's is not replaced.
-std::optional<Result> replacingNotPermitted(const QString &fileName, const struct stat &status)
+std::optional<Failure> replacingNotPermitted(const QString &fileName, const struct stat &status)
 {
     if (status.st_uid != ::geteuid())
-        return Result{Failure::NotPermitted,
-                      QCoreApplication::translate(
-                          "ProfileFile",
-                          "%1 belongs to the user %2 (uid %3), not to you; a profile is only "
-                          "replaced by its owner")
-                          .arg(fileName, userName(status.st_uid))
-                          .arg(status.st_uid),
-                      {}};
+        return Failure{Failure::Kind::FileNotPermitted,
+                       QCoreApplication::translate(
+                           "ProfileFile",
+                           "%1 belongs to the user %2 (uid %3), not to you; a profile is only "
+                           "replaced by its owner")
+                           .arg(fileName, userName(status.st_uid))
+                           .arg(status.st_uid)};
     if (!(status.st_mode & S_IWUSR))
-        return Result{
-            Failure::NotPermitted,
+        return Failure{
+            Failure::Kind::FileNotPermitted,
             QCoreApplication::translate("ProfileFile", "%1 is read-only (its permissions are %2)")
-                .arg(fileName, permissionsText(status.st_mode)),
-            {}};
+                .arg(fileName, permissionsText(status.st_mode))};
     return std::nullopt;
 }
 
@@ -125,7 +122,7 @@ qsizetype fileNameLength(const QString &fileName)
     return QFile::encodeName(fileName).size();
 }
 
-Result replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
+Failure replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
 {
     // A symlink to a regular file is followed, so the link itself stays.
     QString target = fileName;
@@ -139,7 +136,7 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
             return refused(QCoreApplication::translate("ProfileFile",
                                                        "%1 is %2; only regular files are written")
                                .arg(fileName, kindOf(status.st_mode)));
-        if (const std::optional<Result> notPermitted = replacingNotPermitted(fileName, status))
+        if (const std::optional<Failure> notPermitted = replacingNotPermitted(fileName, status))
             return *notPermitted;
         target = QFileInfo(fileName).canonicalFilePath();
         mode = status.st_mode & 07777;
@@ -155,7 +152,7 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
     const bool written = writeSyncClose(fd, contents);
     if (written && wasCancelled(cancelled)) {
         ::unlink(temporary.constData());
-        return cancelledResult(fileName);
+        return cancelledFailure(fileName);
     }
     if (!written || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
@@ -166,8 +163,8 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
     return {};
 }
 
-std::optional<Result> createExclusive(const QString &fileName, const QByteArray &contents,
-                                      const Cancelled &cancelled)
+std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
+                                       const Cancelled &cancelled)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -182,13 +179,13 @@ std::optional<Result> createExclusive(const QString &fileName, const QByteArray 
     }
     if (wasCancelled(cancelled)) {
         ::unlink(path.constData());
-        return cancelledResult(fileName);
+        return cancelledFailure(fileName);
     }
     syncDirectoryOf(fileName);
-    return Result{};
+    return Failure();
 }
 
-std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
 {
     const QByteArray target = QFile::encodeName(fileName);
     QByteArray temporary = target + ".XXXXXX";
@@ -219,10 +216,10 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
     if (moved != 0)
         return systemError(fileName, error);
     syncDirectoryOf(fileName);
-    return Result{};
+    return Failure();
 }
 
-Result openRegular(const QString &fileName, QFile *file)
+Failure openRegular(const QString &fileName, QFile *file)
 {
     // Non-blocking, so that opening a FIFO cannot hang before it is refused.
     const int fd =
@@ -240,7 +237,7 @@ Result openRegular(const QString &fileName, QFile *file)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return {Failure::SystemError, file->errorString(), {}};
+        return {Failure::Kind::FileSystemError, file->errorString()};
     }
     return {};
 }

@@ -42,7 +42,7 @@ qsizetype fileNameLength(const QString &fileName)
     return fileName.size();
 }
 
-Result replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
+Failure replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled)
 {
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isFile())
@@ -51,9 +51,8 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
                                         "%1 is not a regular file; only regular files are written")
                 .arg(fileName));
     if (existing.exists() && !existing.isWritable())
-        return {Failure::NotPermitted,
-                QCoreApplication::translate("ProfileFile", "%1 is read-only").arg(fileName),
-                {}};
+        return {Failure::Kind::FileNotPermitted,
+                QCoreApplication::translate("ProfileFile", "%1 is read-only").arg(fileName)};
     QSaveFile file(fileName);
     // commit() syncs as well, but takes a failed sync for success: so the sync that counts is
     // this one.
@@ -62,42 +61,44 @@ Result replace(const QString &fileName, const QByteArray &contents, const Cancel
     if (written && wasCancelled(cancelled)) {
         file.cancelWriting();
         file.commit();
-        return cancelledResult(fileName);
+        return cancelledFailure(fileName);
     }
     if (!written || !file.commit()) {
         if (error.isEmpty())
             error = file.errorString();
-        return {Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+        return {Failure::Kind::FileSystemError, QStringLiteral("%1: %2").arg(fileName, error)};
     }
     return {};
 }
 
-std::optional<Result> createExclusive(const QString &fileName, const QByteArray &contents,
-                                      const Cancelled &cancelled)
+std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
+                                       const Cancelled &cancelled)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (file.exists())
             return std::nullopt;
-        return Result{
-            Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, file.errorString()), {}};
+        return Failure{Failure::Kind::FileSystemError,
+                       QStringLiteral("%1: %2").arg(fileName, file.errorString())};
     }
     QString error;
     if (!writeAndSync(file, contents, &error)) {
         file.remove();
-        return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+        return Failure{Failure::Kind::FileSystemError,
+                       QStringLiteral("%1: %2").arg(fileName, error)};
     }
     if (wasCancelled(cancelled)) {
         file.remove();
-        return cancelledResult(fileName);
+        return cancelledFailure(fileName);
     }
-    return Result{};
+    return Failure();
 }
 
-std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents)
+std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
 {
     const auto failed = [&fileName](const QString &error) {
-        return Result{Failure::SystemError, QStringLiteral("%1: %2").arg(fileName, error), {}};
+        return Failure{Failure::Kind::FileSystemError,
+                       QStringLiteral("%1: %2").arg(fileName, error)};
     };
     QString temporary;
     {
@@ -121,7 +122,7 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporary).utf16()),
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(fileName).utf16()),
             MOVEFILE_WRITE_THROUGH))
-        return Result{};
+        return Failure();
     const DWORD error = ::GetLastError();
     QFile::remove(temporary);
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
@@ -129,7 +130,7 @@ std::optional<Result> createComplete(const QString &fileName, const QByteArray &
     return failed(qt_error_string(int(error)));
 }
 
-Result openRegular(const QString &fileName, QFile *file)
+Failure openRegular(const QString &fileName, QFile *file)
 {
     file->setFileName(fileName);
     if (!QFileInfo(fileName).isFile())

@@ -11,18 +11,18 @@
 namespace ProfileFile::Platform {
 
 // Replaces `fileName` through a temporary file beside it.
-Result replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled);
+Failure replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled);
 
 // Creates `fileName` only if it does not exist; nothing when the name is taken.
-std::optional<Result> createExclusive(const QString &fileName, const QByteArray &contents,
-                                      const Cancelled &cancelled);
+std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
+                                       const Cancelled &cancelled);
 
 // Writes a temporary file beside `fileName` and moves it to that name unless it is taken;
 // nothing when it is.
-std::optional<Result> createComplete(const QString &fileName, const QByteArray &contents);
+std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents);
 
 // Opens a regular file for reading, refusing anything else without blocking on it.
-Result openRegular(const QString &fileName, QFile *file);
+Failure openRegular(const QString &fileName, QFile *file);
 
 // The longest file name (without its folder) the file system takes in `folder`, and the length
 // of `fileName` counted the same way.
@@ -37,10 +37,10 @@ namespace ProfileFile {
 // followed by `tail` fits the file system's limit; `path` as it is when it fits already.
 QString fittedPath(const QString &path, const QString &tail);
 
-Result cancelledResult(const QString &fileName);
+Failure cancelledFailure(const QString &fileName);
 
 // Shared by both platform halves.
-Result refused(const QString &error);
+Failure refused(const QString &error);
 bool wasCancelled(const Cancelled &cancelled);
 
 } // namespace ProfileFile

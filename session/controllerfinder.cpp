@@ -32,32 +32,28 @@ ControllerFinder::~ControllerFinder()
     releaseSession();
 }
 
-std::optional<ControllerFinder::PortOutcome>
-ControllerFinder::skipReason(const PortDescription &port, QString *detail)
+Failure ControllerFinder::skipReason(const PortDescription &port)
 {
     // A port the system lists without USB ids is built into the machine (ttyS*, COM1): often a
     // modem, a console or nothing at all, and never worth a reset.
     const bool enumerated = !port.given && !port.systemLocation.isEmpty();
     if (enumerated && !port.isUsbAdapter()) {
-        *detail = tr("built-in serial port, not a USB adapter: not tried");
-        return PortOutcome::BuiltIn;
+        return {Failure::Kind::PortBuiltIn,
+                tr("built-in serial port, not a USB adapter: not tried")};
     }
-    if (!port.mayBeOpened()) {
-        *detail = port.accessProblem;
-        return PortOutcome::NoAccess;
-    }
+    if (!port.mayBeOpened())
+        return {Failure::Kind::PortNotPermitted, port.accessProblem};
     // A port given by name may be kept open by the bridge or simulator behind it; whether
     // another program holds it shows when it will not open.
     if (enumerated) {
         if (const QList<PortDiagnosis::Holder> holders =
                 PortDiagnosis::holdersOf(port.systemLocation);
             !holders.isEmpty()) {
-            *detail = tr("in use by another program: %1; not tried")
-                          .arg(PortDiagnosis::describeHolders(holders));
-            return PortOutcome::Held;
+            return {Failure::Kind::PortHeld, tr("in use by another program: %1; not tried")
+                                                 .arg(PortDiagnosis::describeHolders(holders))};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 void ControllerFinder::start(const QList<PortDescription> &candidates)
@@ -74,9 +70,8 @@ void ControllerFinder::start(const QList<PortDescription> &candidates)
             std::any_of(skipped.cbegin(), skipped.cend(),
                         [&seen](const Skipped &other) { return seen(other.port); }))
             continue;
-        QString detail;
-        if (const std::optional<PortOutcome> reason = skipReason(port, &detail))
-            skipped.append({port, *reason, detail});
+        if (Failure reason = skipReason(port))
+            skipped.append({port, std::move(reason)});
         else
             toTry.append(port);
     }
@@ -87,7 +82,7 @@ void ControllerFinder::start(const QList<PortDescription> &candidates)
 void ControllerFinder::reportSkipped()
 {
     for (const Skipped &skip : std::exchange(skipped, {}))
-        emit portResult(skip.port.name, skip.outcome, skip.detail);
+        emit portResult(skip.port.name, skip.reason);
 }
 
 void ControllerFinder::probeNext()
@@ -107,11 +102,11 @@ void ControllerFinder::probeNext()
         return;
     session = new ControllerSession(port.name, SessionPolicy::commandLine(), this);
     session->setTrafficLog(trafficLog);
-    if (!session->open()) {
-        const QString why = session->errorString();
+    if (const Failure failed = session->open()) {
         const QList<PortDiagnosis::Holder> holders =
             PortDiagnosis::holdersOf(PortDiagnosis::devicePath(port.name));
-        endProbe(holders.isEmpty() ? PortOutcome::OpenFailed : PortOutcome::Held, why);
+        endProbe({holders.isEmpty() ? Failure::Kind::PortUnavailable : Failure::Kind::PortHeld,
+                  failed.detail});
         return;
     }
     connect(session, &ControllerSession::finished, this, &ControllerFinder::onReadFinished);
@@ -122,44 +117,44 @@ void ControllerFinder::probeNext()
     session->startRead(QDeadlineTimer(portTimeoutMs));
 }
 
-void ControllerFinder::onReadFinished(ControllerSession::Outcome outcome)
+void ControllerFinder::onReadFinished(const Failure &failure)
 {
-    using Outcome = ControllerSession::Outcome;
-    switch (outcome) {
-    case Outcome::Done:
+    using Kind = Failure::Kind;
+    switch (failure.kind) {
+    case Kind::None:
         answered.append(toTry.at(current));
-        endProbe(PortOutcome::Answered, toTry.at(current).facts());
+        endProbe({Kind::None, toTry.at(current).facts()});
         break;
-    case Outcome::Garbled:
-        endProbe(PortOutcome::Garbled,
-                 tr("answered with no readable report (another device, or another baud rate?)"));
+    case Kind::Garbled:
+        endProbe({Kind::Garbled, tr("answered with no readable report (another device, or "
+                                    "another baud rate?)")});
         break;
-    case Outcome::Corrupted:
-        endProbe(PortOutcome::Corrupted, tr("answered with a damaged report"));
+    case Kind::Corrupted:
+        endProbe({Kind::Corrupted, tr("answered with a damaged report")});
         break;
-    case Outcome::DeviceLost:
-        endProbe(PortOutcome::Vanished, tr("the device went away while it was tried"));
+    case Kind::DeviceLost:
+        endProbe({Kind::DeviceLost, tr("the device went away while it was tried")});
         break;
-    case Outcome::Cancelled:
+    case Kind::Cancelled:
         break;
     default:
-        endProbe(PortOutcome::Silent,
-                 tr("no answer within %n s", nullptr, (portTimeoutMs + 999) / 1000));
+        endProbe(
+            {Kind::NoAnswer, tr("no answer within %n s", nullptr, (portTimeoutMs + 999) / 1000)});
         break;
     }
 }
 
 void ControllerFinder::onBackstop()
 {
-    endProbe(PortOutcome::Silent,
-             tr("no answer within %n s", nullptr, (2 * portTimeoutMs + 999) / 1000));
+    endProbe({Failure::Kind::NoAnswer,
+              tr("no answer within %n s", nullptr, (2 * portTimeoutMs + 999) / 1000)});
 }
 
-void ControllerFinder::endProbe(PortOutcome outcome, const QString &detail)
+void ControllerFinder::endProbe(const Failure &result)
 {
     backstop.stop();
     releaseSession();
-    emit portResult(toTry.at(current).name, outcome, detail);
+    emit portResult(toTry.at(current).name, result);
     if (running)
         nextStep.start();
 }
@@ -185,7 +180,7 @@ void ControllerFinder::cancel()
     releaseSession();
     cancelled = true;
     if (probing)
-        emit portResult(toTry.at(current).name, PortOutcome::Cancelled, tr("stopped"));
+        emit portResult(toTry.at(current).name, {Failure::Kind::Cancelled, tr("stopped")});
     finish();
 }
 

@@ -9,34 +9,20 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <optional>
-
 class TrafficLog;
 
 // Tries candidate ports one at a time for a controller: opens each, asks for a report as a read
 // does, closes it. Opening a port restarts many boards and other devices (3D printers,
 // Arduinos), so built-in serial ports and ports another program holds are left alone; ports
-// known by name alone (given by the user, not enumerated) are tried regardless.
+// known by name alone (given by the user, not enumerated) are tried regardless. Each port ends
+// with no Failure when it answered (its detail: what is known of the port), PortBuiltIn,
+// PortNotPermitted or PortHeld when it is not tried, or PortUnavailable, PortHeld, NoAnswer,
+// Garbled, Corrupted, DeviceLost or Cancelled when it was.
 class ControllerFinder : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class PortOutcome
-    {
-        Answered,
-        BuiltIn,
-        NoAccess,
-        Held,
-        OpenFailed,
-        Silent,
-        Garbled,
-        Corrupted,
-        Vanished,
-        Cancelled
-    };
-    Q_ENUM(PortOutcome)
-
     // A board that restarts on open may stay silent for seconds; a read waits as long.
     static constexpr int DefaultPortTimeoutMs = 12000;
 
@@ -57,31 +43,28 @@ public:
     // The ports that answered with a whole, valid report, in the order tried.
     QList<PortDescription> found() const { return answered; }
 
-    // Why a port is not tried (and `detail` in words), or nothing when it is; nothing is opened
-    // to tell.
-    static std::optional<PortOutcome> skipReason(const PortDescription &port, QString *detail);
+    // Why a port is not tried, or no Failure when it is; nothing is opened to tell.
+    static Failure skipReason(const PortDescription &port);
 
 signals:
     // `index` counts from 1 among the `count` ports that are tried.
     void probing(const QString &port, int index, int count);
-    void portResult(const QString &port, ControllerFinder::PortOutcome outcome,
-                    const QString &detail);
+    void portResult(const QString &port, const Failure &result);
     void finished(const QStringList &found);
 
 private:
     void reportSkipped();
     void probeNext();
-    void onReadFinished(ControllerSession::Outcome outcome);
+    void onReadFinished(const Failure &failure);
     void onBackstop();
-    void endProbe(PortOutcome outcome, const QString &detail);
+    void endProbe(const Failure &result);
     void releaseSession();
     void finish();
 
     struct Skipped
     {
         PortDescription port;
-        PortOutcome outcome;
-        QString detail;
+        Failure reason;
     };
 
     QList<Skipped> skipped;

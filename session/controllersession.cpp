@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using namespace Protocol;
+using Kind = Failure::Kind;
 
 namespace {
 
@@ -61,11 +62,11 @@ void ControllerSession::setTrafficLog(TrafficLog *log)
     link->setTrafficLog(log);
 }
 
-bool ControllerSession::open()
+Failure ControllerSession::open()
 {
     if (!link->open()) {
         error = link->openFailureReason();
-        return false;
+        return {Kind::PortUnavailable, error};
     }
     link->applyControllerLineSettings();
     // What the line held before now answers someone else's request.
@@ -74,14 +75,14 @@ bool ControllerSession::open()
     answersOwedAtOpen = rules.rememberOwedAnswers && owedNote.isLeft();
     if (rules.readBackDelayMs >= 0)
         readBackTimer.start(rules.readBackDelayMs);
-    return true;
+    return {};
 }
 
 void ControllerSession::close()
 {
     readBackTimer.stop();
     if (isBusy())
-        finish(Outcome::Cancelled);
+        finish(Kind::Cancelled);
     link->close();
     if (rules.rememberOwedAnswers && owedReports == 0)
         owedNote.remove();
@@ -147,7 +148,7 @@ void ControllerSession::handleReply(const Reply &reply)
                 send(answer);
         }
         if (operation == Operation::Calibration && reply.kind == ReplyKind::VmcAck)
-            finish(Outcome::Done);
+            finish(Kind::None);
         return;
     }
     const bool asked = owedReports > 0;
@@ -181,7 +182,7 @@ void ControllerSession::handleReadReport(const Reply &reply)
         report = reply;
         lastReadRequests = requests;
         error = tr("the controller's report is corrupted");
-        finish(Outcome::Corrupted);
+        finish(Kind::Corrupted);
     }
 }
 
@@ -212,7 +213,7 @@ void ControllerSession::handleVerifyReport(const Reply &reply)
         return;
     seen = reply.wireValues();
     if (*seen == expected)
-        finish(Outcome::Done);
+        finish(Kind::None);
 }
 
 // --- Operations ------------------------------------------------------------------------------
@@ -220,7 +221,7 @@ void ControllerSession::handleVerifyReport(const Reply &reply)
 void ControllerSession::begin(Operation next, QDeadlineTimer until)
 {
     if (isBusy())
-        finish(Outcome::Cancelled);
+        finish(Kind::Cancelled);
     operation = next;
     deadline = until;
     error.clear();
@@ -239,7 +240,7 @@ void ControllerSession::beginRead()
     report.reset();
     readPhase = answersOwedAtOpen ? ReadPhase::Draining : ReadPhase::Asking;
     if (!link->isOpen()) {
-        finish(Outcome::DeviceLost);
+        finish(Kind::DeviceLost);
         return;
     }
     if (readPhase == ReadPhase::Draining) {
@@ -284,7 +285,7 @@ void ControllerSession::retryDue()
     waitTimer->stop();
     if (operation == Operation::Calibration) {
         error = tr("the controller did not finish the calibration");
-        finish(Outcome::NoAnswer);
+        finish(Kind::NoAnswer);
         return;
     }
     if (readPhase == ReadPhase::Draining) {
@@ -297,9 +298,9 @@ void ControllerSession::retryDue()
     if (deadline.hasExpired() || lastRequest) {
         error = tr("the controller sent no parameters");
         if (verifying)
-            finish(seen ? Outcome::Mismatch : Outcome::NoAnswer);
+            finish(seen ? Kind::Mismatch : Kind::NoAnswer);
         else
-            finish(garbledSeen ? Outcome::Garbled : Outcome::NoAnswer);
+            finish(garbledSeen ? Kind::Garbled : Kind::NoAnswer);
         return;
     }
     askForParameters();
@@ -309,7 +310,7 @@ void ControllerSession::drainWaitOver()
 {
     if (deadline.hasExpired()) {
         error = tr("the controller sent no parameters");
-        finish(garbledSeen ? Outcome::Garbled : Outcome::NoAnswer);
+        finish(garbledSeen ? Kind::Garbled : Kind::NoAnswer);
         return;
     }
     if (answeredSinceAsking && askedAfterQuiet) {
@@ -318,7 +319,7 @@ void ControllerSession::drainWaitOver()
         owedReports = 0;
         if (!report->corruptedParts.isEmpty()) {
             error = tr("the controller's report is corrupted");
-            finish(Outcome::Corrupted);
+            finish(Kind::Corrupted);
             return;
         }
         readSucceeded();
@@ -343,10 +344,10 @@ void ControllerSession::readSucceeded()
         report->wireValues() != *beforeWrite) {
         error = tr("after reopening the port the controller holds other values than were "
                    "written");
-        finish(Outcome::Mismatch);
+        finish(Kind::Mismatch);
         return;
     }
-    finish(Outcome::Done);
+    finish(Kind::None);
 }
 
 void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireValues &values,
@@ -403,8 +404,8 @@ void ControllerSession::reopenAndRead()
         owedNote.remove();
     // Answers the first opening still owes are the note's business now.
     owedReports = 0;
-    if (!open()) {
-        finish(Outcome::DeviceLost);
+    if (open()) {
+        finish(Kind::DeviceLost);
         return;
     }
     deadline = reopenAllowanceMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
@@ -423,19 +424,20 @@ void ControllerSession::startCalibration(QDeadlineTimer until)
 void ControllerSession::cancel()
 {
     if (isBusy())
-        finish(Outcome::Cancelled);
+        finish(Kind::Cancelled);
 }
 
-void ControllerSession::finish(Outcome outcome)
+void ControllerSession::finish(Kind kind)
 {
     waitTimer->stop();
     readPhase = ReadPhase::Asking;
     operation = Operation::None;
-    if (outcome == Outcome::DeviceLost && error.isEmpty())
+    if (kind == Kind::DeviceLost && error.isEmpty())
         error = tr("the device went away");
-    if (outcome == Outcome::Cancelled)
+    if (kind == Kind::Cancelled)
         error = tr("interrupted");
-    emit finished(outcome);
+    ended = kind == Kind::None ? Failure() : Failure(kind, error);
+    emit finished(ended);
 }
 
 void ControllerSession::onDeviceLost()
@@ -443,7 +445,7 @@ void ControllerSession::onDeviceLost()
     readBackTimer.stop();
     if (isBusy()) {
         error = tr("the device went away");
-        finish(Outcome::DeviceLost);
+        finish(Kind::DeviceLost);
     }
     emit deviceLost();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conversation.h"
+#include "failure.h"
 #include "owedanswersnote.h"
 #include "sessionpolicy.h"
 
@@ -22,28 +23,16 @@ class TrafficLog;
 
 // The conversation with one controller over one serial link. Replies are framed by their
 // content, however the line delivers them. Operations start at once, end with finished() and
-// can be cancelled; nothing here waits or runs an event loop of its own.
+// can be cancelled; nothing here waits or runs an event loop of its own. An operation ends
+// with no Failure when done, or with NoAnswer (no report came for the requests the policy
+// allows), Garbled (answers, but no report that could be trusted), Corrupted (a report with
+// corrupted words ended the read, see lastReport()), Mismatch (a verification saw reports, but
+// never the expected values), DeviceLost or Cancelled.
 class ControllerSession : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Outcome
-    {
-        Done,
-        // No report came for the requests the policy allows.
-        NoAnswer,
-        // Answers came, but none was a report that could be trusted.
-        Garbled,
-        // A report with corrupted words ended the read (see lastReport()).
-        Corrupted,
-        // A verification saw reports, but never the expected values.
-        Mismatch,
-        DeviceLost,
-        Cancelled
-    };
-    Q_ENUM(Outcome)
-
     // The shortest quiet spell after which a read takes the line to owe nothing more.
     static constexpr int QuietFloorMs = 30;
     // Bytes that follow this long a pause may start a new reply.
@@ -54,14 +43,15 @@ public:
     ~ControllerSession() override;
 
     void setTrafficLog(TrafficLog *log);
-    // Opens the port with the controller's line settings and drops what it held before.
-    bool open();
+    // Opens the port with the controller's line settings and drops what it held before;
+    // PortUnavailable, and why, when it will not open.
+    Failure open();
     // Cancels what runs, hands the controller what was written and lets go of the port.
     void close();
     bool isOpen() const;
     QString portName() const;
-    // Why open() or the last operation failed.
-    QString errorString() const { return error; }
+    // How the last operation ended.
+    const Failure &lastFailure() const { return ended; }
     const SessionPolicy &policy() const { return rules; }
 
     // Sends the bytes as they are; false when the system refused them.
@@ -113,7 +103,7 @@ signals:
     void repliesArrived();
     // The write to flash of startWriteVerifiedByReopening() was answered; the reopening follows.
     void flashWriteConfirmed();
-    void finished(ControllerSession::Outcome outcome);
+    void finished(const Failure &failure);
     // The device went away while open (adapter pulled out); the port has been released.
     void deviceLost();
 
@@ -174,7 +164,7 @@ private:
     void armWait(qint64 milliseconds);
     void drainWaitOver();
     void readSucceeded();
-    void finish(Outcome outcome);
+    void finish(Failure::Kind kind);
     void discardReceived();
     void reopenAndRead();
 
@@ -187,7 +177,9 @@ private:
     QTimer *waitTimer;
     QTimer readBackTimer;
     QList<Protocol::Reply> arrived;
+    // Why the operation running fails, once that is known.
     QString error;
+    Failure ended;
 
     Operation operation = Operation::None;
     QDeadlineTimer deadline;

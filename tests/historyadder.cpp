@@ -30,8 +30,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < count; ++i) {
         Protocol::WireValues values{};
         values[0] = i + 1;
-        if (store.add(port, values, HistoryEntry::Origin::CliRead) ==
-            HistoryStore::AddResult::Added)
+        bool isNew = false;
+        if (!store.add(port, values, HistoryEntry::Origin::CliRead, &isNew) && isNew)
             ++added;
     }
     std::printf("%d\n", added);

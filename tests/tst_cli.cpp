@@ -34,6 +34,8 @@ private slots:
     void unansweredRequestsMakeTheNextReadWaitThemOut();
     void failures_data();
     void failures();
+    void diffEndsTroubleWithTwo_data();
+    void diffEndsTroubleWithTwo();
     void numbersBeyondTheirMaximumAreRefused_data();
     void numbersBeyondTheirMaximumAreRefused();
     void setSendsExactLines();
@@ -239,6 +241,53 @@ void CliTest::failures()
     QCOMPARE(result.err.count('\n'), 1);
     QVERIFY(result.err.startsWith("gimbal-cli: "));
     QVERIFY(!QFile::exists(QStringLiteral("never.json")));
+}
+
+void CliTest::diffEndsTroubleWithTwo_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("silentController");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("read, port cannot open")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/no-such-port"),
+                       QStringLiteral("read")}
+        << false << 1;
+    QTest::newRow("diff, port cannot open")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/no-such-port"),
+                       QStringLiteral("diff")}
+        << false << 2;
+    QTest::newRow("read, silent controller") << QStringList{QStringLiteral("read")} << true << 1;
+    QTest::newRow("diff, silent controller") << QStringList{QStringLiteral("diff")} << true << 2;
+    QTest::newRow("read, traffic log cannot be written")
+        << QStringList{QStringLiteral("--log-traffic"), QStringLiteral("/no-such-folder/log"),
+                       QStringLiteral("read")}
+        << true << 1;
+    QTest::newRow("diff, traffic log cannot be written")
+        << QStringList{QStringLiteral("--log-traffic"), QStringLiteral("/no-such-folder/log"),
+                       QStringLiteral("diff")}
+        << true << 2;
+}
+
+// As diff(1): trouble of any kind ends diff with 2, where another command ends with 1.
+void CliTest::diffEndsTroubleWithTwo()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, silentController);
+    QFETCH(int, exitCode);
+    if (silentController) {
+        simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--silent")});
+        options = QStringList{QStringLiteral("--port"), simulator->devicePath(),
+                              QStringLiteral("--timeout"), QStringLiteral("1")} +
+                  options;
+    }
+    QVERIFY(TestData::writeFile(path("tuned.json"), TestData::handWrittenProfile()));
+    if (options.last() == QLatin1StringView("diff"))
+        options.append(path("tuned.json"));
+    const Result result = runCli(options);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.err.count('\n'), 1);
+    QVERIFY(result.err.startsWith("gimbal-cli: "));
+    QVERIFY(result.out.isEmpty());
 }
 
 void CliTest::numbersBeyondTheirMaximumAreRefused_data()

@@ -68,7 +68,7 @@ struct Bench
                          &Controller::handleReplies);
     }
 
-    bool connectBoard() { return controller.connectPort(board->devicePath()); }
+    bool connectBoard() { return !controller.connectPort(board->devicePath()); }
 
     // Reads and answers with `values`; the controller then holds them.
     void readBack(const WireValues &values)

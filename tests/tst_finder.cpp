@@ -28,7 +28,8 @@
 
 namespace {
 
-using PortOutcome = ControllerFinder::PortOutcome;
+// How each port ended; None: it answered.
+using PortOutcome = Failure::Kind;
 
 enum class FarEnd
 {
@@ -210,18 +211,18 @@ void FinderTest::findsOnlyTheAnsweringPorts_data()
 
     QTest::newRow("one answers among silent ones")
         << FarEnds{FarEnd::Silent, FarEnd::Answering, FarEnd::Silent}
-        << Outcomes{PortOutcome::Silent, PortOutcome::Answered, PortOutcome::Silent};
+        << Outcomes{PortOutcome::NoAnswer, PortOutcome::None, PortOutcome::NoAnswer};
     QTest::newRow("none answers") << FarEnds{FarEnd::Silent, FarEnd::Missing}
-                                  << Outcomes{PortOutcome::Silent, PortOutcome::OpenFailed};
+                                  << Outcomes{PortOutcome::NoAnswer, PortOutcome::PortUnavailable};
     QTest::newRow("vanishes mid-probe") << FarEnds{FarEnd::Vanishing, FarEnd::Answering}
-                                        << Outcomes{PortOutcome::Vanished, PortOutcome::Answered};
+                                        << Outcomes{PortOutcome::DeviceLost, PortOutcome::None};
     QTest::newRow("floods garbage") << FarEnds{FarEnd::Garbage, FarEnd::Answering}
-                                    << Outcomes{PortOutcome::Garbled, PortOutcome::Answered};
+                                    << Outcomes{PortOutcome::Garbled, PortOutcome::None};
     QTest::newRow("held by another program")
         << FarEnds{FarEnd::HeldByLock, FarEnd::HeldAdapter, FarEnd::Answering}
-        << Outcomes{PortOutcome::Held, PortOutcome::Held, PortOutcome::Answered};
+        << Outcomes{PortOutcome::PortHeld, PortOutcome::PortHeld, PortOutcome::None};
     QTest::newRow("built-in port") << FarEnds{FarEnd::BuiltIn, FarEnd::Answering}
-                                   << Outcomes{PortOutcome::BuiltIn, PortOutcome::Answered};
+                                   << Outcomes{PortOutcome::PortBuiltIn, PortOutcome::None};
 }
 
 void FinderTest::findsOnlyTheAnsweringPorts()
@@ -249,10 +250,10 @@ void FinderTest::findsOnlyTheAnsweringPorts()
                 counts.append(count);
             });
     connect(&finder, &ControllerFinder::portResult, this,
-            [&](const QString &port, PortOutcome outcome, const QString &detail) {
+            [&](const QString &port, const Failure &result) {
                 QVERIFY2(!results.contains(port), qPrintable(port));
-                results.insert(port, outcome);
-                details.insert(port, detail);
+                results.insert(port, result.kind);
+                details.insert(port, result.detail);
             });
     QSignalSpy finished(&finder, &ControllerFinder::finished);
     finder.start(candidates);
@@ -268,17 +269,17 @@ void FinderTest::findsOnlyTheAnsweringPorts()
                  qPrintable(
                      QStringLiteral("%1: %2 (%3)")
                          .arg(name, QVariant::fromValue(results[name]).toString(), details[name])));
-        if (outcomes[i] == PortOutcome::Answered)
+        if (outcomes[i] == PortOutcome::None)
             expectedFound.append(name);
         const bool skipped =
-            outcomes[i] == PortOutcome::BuiltIn ||
-            (outcomes[i] == PortOutcome::Held && farEnds[i] == FarEnd::HeldAdapter);
+            outcomes[i] == PortOutcome::PortBuiltIn ||
+            (outcomes[i] == PortOutcome::PortHeld && farEnds[i] == FarEnd::HeldAdapter);
         if (!skipped)
             expectedProbed.append(name);
         // A port that is not tried is never written to.
         if (skipped)
             QVERIFY(ports[i]->received().isEmpty());
-        if (outcomes[i] == PortOutcome::Held)
+        if (outcomes[i] == PortOutcome::PortHeld)
             QVERIFY2(details[name].contains(QStringLiteral("in use by another program")),
                      qPrintable(details[name]));
     }

@@ -67,6 +67,29 @@ class HistoryTest : public QObject
 {
     Q_OBJECT
 
+public:
+    // How an add ended, as the tables spell it.
+    enum class Add
+    {
+        Added,
+        Unchanged,
+        Failed
+    };
+    Q_ENUM(Add)
+
+    static Add addResult(const Failure &failure, bool isNew)
+    {
+        return failure ? Add::Failed : isNew ? Add::Added : Add::Unchanged;
+    }
+
+    static Add added(HistoryStore &store, const QString &port, const WireValues &values,
+                     Origin origin)
+    {
+        bool isNew = false;
+        const Failure failure = store.add(port, values, origin, &isNew);
+        return addResult(failure, isNew);
+    }
+
 private slots:
     void init();
     void cleanup();
@@ -171,8 +194,8 @@ void HistoryTest::addsOnlyWhatChangedPerPort_data()
 {
     // Each step: port and a seed for its fifteen values.
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QList<HistoryStore::AddResult>>("expected");
-    using R = HistoryStore::AddResult;
+    QTest::addColumn<QList<Add>>("expected");
+    using R = Add;
     QTest::newRow("first entry") << QStringList{QStringLiteral("COM3:1")} << QList<R>{R::Added};
     QTest::newRow("the same again")
         << QStringList{QStringLiteral("COM3:1"), QStringLiteral("COM3:1")}
@@ -194,16 +217,15 @@ void HistoryTest::addsOnlyWhatChangedPerPort_data()
 void HistoryTest::addsOnlyWhatChangedPerPort()
 {
     QFETCH(QStringList, steps);
-    QFETCH(QList<HistoryStore::AddResult>, expected);
+    QFETCH(QList<Add>, expected);
     makeStore(path(QStringLiteral("history")));
-    QList<HistoryStore::AddResult> results;
+    QList<Add> results;
     for (const QString &step : steps) {
         const QStringList parts = step.split(u':');
-        results.append(store->add(parts[0], valuesFrom(parts[1].toInt()), Origin::ReadBack));
+        results.append(added(*store, parts[0], valuesFrom(parts[1].toInt()), Origin::ReadBack));
     }
     QCOMPARE(results, expected);
-    const qsizetype added =
-        std::count(expected.begin(), expected.end(), HistoryStore::AddResult::Added);
+    const qsizetype added = std::count(expected.begin(), expected.end(), Add::Added);
     QCOMPARE(store->list().entries.size(), added);
     // Nothing but the entries: no temporary file is left behind.
     QCOMPARE(QDir(store->folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
@@ -214,11 +236,11 @@ void HistoryTest::listsNewestFirst()
 {
     makeStore(path(QStringLiteral("history")));
     // Several in the same millisecond too: the sequence keeps their order.
-    store->add(QStringLiteral("COM3"), valuesFrom(1), Origin::ReadBack);
-    store->add(QStringLiteral("COM3"), valuesFrom(2), Origin::BeforeApply);
+    added(*store, QStringLiteral("COM3"), valuesFrom(1), Origin::ReadBack);
+    added(*store, QStringLiteral("COM3"), valuesFrom(2), Origin::BeforeApply);
     store->setClock([this] { return clock; });
-    store->add(QStringLiteral("COM3"), valuesFrom(3), Origin::CliRead);
-    store->add(QStringLiteral("COM4"), valuesFrom(4), Origin::BeforeLoad);
+    added(*store, QStringLiteral("COM3"), valuesFrom(3), Origin::CliRead);
+    added(*store, QStringLiteral("COM4"), valuesFrom(4), Origin::BeforeLoad);
 
     const HistoryStore::Listing listing = HistoryStore(store->folder()).list();
     QVERIFY(listing.notes.isEmpty());
@@ -253,8 +275,8 @@ void HistoryTest::keepsTheNewestThousand()
     QCOMPARE(store->list().entries.size(), HistoryStore::MaxEntries);
 
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(store->add(QStringLiteral("COM3"), valuesFrom(5000 + i), Origin::ReadBack),
-                 HistoryStore::AddResult::Added);
+        QCOMPARE(added(*store, QStringLiteral("COM3"), valuesFrom(5000 + i), Origin::ReadBack),
+                 Add::Added);
     const HistoryStore::Listing listing = store->list();
     QCOMPARE(listing.entries.size(), HistoryStore::MaxEntries);
     QVERIFY(listing.entries.first().values == valuesFrom(5002));
@@ -285,8 +307,7 @@ void HistoryTest::skipsUnreadableEntries()
     QFETCH(QByteArray, contents);
     QFETCH(QString, reason);
     makeStore(path(QStringLiteral("history")));
-    QCOMPARE(store->add(QStringLiteral("COM3"), valuesFrom(1), Origin::ReadBack),
-             HistoryStore::AddResult::Added);
+    QCOMPARE(added(*store, QStringLiteral("COM3"), valuesFrom(1), Origin::ReadBack), Add::Added);
     // The newest entry of the port is the bad one.
     const QString bad = store->folder() + QStringLiteral("/20261215T213000000Z-00001.json");
     if (QString::fromLatin1(QTest::currentDataTag()).startsWith(u"a folder"))
@@ -300,8 +321,8 @@ void HistoryTest::skipsUnreadableEntries()
     QVERIFY2(listing.notes.first().contains(bad) && listing.notes.first().contains(reason),
              qPrintable(listing.notes.first()));
     // The readable entry before it is what a new one is compared with.
-    QCOMPARE(store->add(QStringLiteral("COM3"), valuesFrom(1), Origin::ReadBack),
-             HistoryStore::AddResult::Unchanged);
+    QCOMPARE(added(*store, QStringLiteral("COM3"), valuesFrom(1), Origin::ReadBack),
+             Add::Unchanged);
 }
 
 void HistoryTest::unwritableHistoryFailsOnceAndQuietly_data()
@@ -347,10 +368,12 @@ void HistoryTest::unwritableHistoryFailsOnceAndQuietly()
     }
     makeStore(folder);
     QSignalSpy unavailable(store.get(), &HistoryStore::unavailable);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(store->add(QStringLiteral("COM3"), valuesFrom(i), Origin::ReadBack),
-                 HistoryStore::AddResult::Failed);
-    QVERIFY2(store->lastError().contains(reason), qPrintable(store->lastError()));
+    Failure failed;
+    for (int i = 0; i < 3; ++i) {
+        failed = store->add(QStringLiteral("COM3"), valuesFrom(i), Origin::ReadBack);
+        QCOMPARE(failed.kind, Failure::Kind::HistoryUnavailable);
+    }
+    QVERIFY2(failed.detail.contains(reason), qPrintable(failed.detail));
     QCOMPARE(unavailable.size(), 1);
     QVERIFY(unavailable.first().first().toString().contains(reason));
     QVERIFY(store->list().entries.isEmpty());
@@ -363,12 +386,14 @@ void HistoryTest::unwritableHistoryFailsOnceAndQuietly()
 void HistoryTest::addsInTheBackgroundInOrder()
 {
     makeStore(path(QStringLiteral("history")));
-    QList<HistoryStore::AddResult> results;
+    QList<Add> results;
     connect(store.get(), &HistoryStore::addFinished, this,
-            [&results](HistoryStore::AddResult result) { results.append(result); });
+            [&results](const Failure &failure, bool isNew) {
+                results.append(addResult(failure, isNew));
+            });
     for (int seed : {1, 1, 2, 2, 1})
         store->addInBackground(QStringLiteral("COM3"), valuesFrom(seed), Origin::ReadBack);
-    using R = HistoryStore::AddResult;
+    using R = Add;
     QTRY_COMPARE(results, (QList<R>{R::Added, R::Unchanged, R::Added, R::Unchanged, R::Added}));
     QCOMPARE(store->list().entries.size(), 3);
 
@@ -422,8 +447,8 @@ void HistoryTest::concurrentAddsKeepEveryEntry()
     if (windowToo) {
         makeStore(folder);
         connect(store.get(), &HistoryStore::addFinished, this,
-                [&windowAdded](HistoryStore::AddResult result) {
-                    windowAdded += result == HistoryStore::AddResult::Added;
+                [&windowAdded](const Failure &failure, bool isNew) {
+                    windowAdded += addResult(failure, isNew) == Add::Added;
                 });
         store->setClock([] { return QDateTime::currentDateTimeUtc(); });
         for (int i = 0; i < Adds; ++i)
@@ -453,13 +478,13 @@ void HistoryTest::aTakenNameIsNeverReplaced()
 {
     const QString name = path(QStringLiteral("taken.json"));
     QVERIFY(TestData::writeFile(name, "another program's entry"));
-    QVERIFY(!ProfileFile::createComplete(name, "{}"));
+    QVERIFY(!ProfileFile::createComplete(name, "{}").has_value());
     QCOMPARE(TestData::fileContents(name), QByteArray("another program's entry"));
     QCOMPARE(QDir(scratch->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("taken.json")});
     const QString fresh = path(QStringLiteral("fresh.json"));
-    const std::optional<ProfileFile::Result> created = ProfileFile::createComplete(fresh, "{}");
-    QVERIFY(created && *created);
+    const std::optional<Failure> created = ProfileFile::createComplete(fresh, "{}");
+    QVERIFY(created && !*created);
     QCOMPARE(TestData::fileContents(fresh), QByteArray("{}"));
 }
 
@@ -470,8 +495,8 @@ void HistoryTest::entriesHaveIdsAndEarlierVersionsAreRead()
     QVERIFY(writeEntry(folder, startOfTest().addSecs(-60), QStringLiteral("/dev/ttyUSB0"),
                        valuesInRange(1), 1));
     makeStore(folder);
-    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(2), Origin::CliRead),
-             HistoryStore::AddResult::Added);
+    QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(2), Origin::CliRead),
+             Add::Added);
     const HistoryStore::Listing listing = store->list();
     QVERIFY(listing.notes.isEmpty());
     QCOMPARE(listing.entries.size(), 2);
@@ -510,13 +535,13 @@ void HistoryTest::futureEntriesAreListedButNotNewest()
     QVERIFY(writeEntry(folder, startOfTest().addSecs(HistoryEntry::FutureMarginSeconds - 60),
                        QStringLiteral("ttyUSB1"), valuesInRange(20)));
     makeStore(folder);
-    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(5), Origin::ReadBack),
-             HistoryStore::AddResult::Added);
+    QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(5), Origin::ReadBack),
+             Add::Added);
     // The same values again: the newest for the port is the one just written.
-    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(5), Origin::ReadBack),
-             HistoryStore::AddResult::Unchanged);
-    QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesInRange(12), Origin::ReadBack),
-             HistoryStore::AddResult::Added);
+    QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(5), Origin::ReadBack),
+             Add::Unchanged);
+    QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(12), Origin::ReadBack),
+             Add::Added);
 
     const HistoryStore::Listing listing = store->list();
     const QDateTime now = store->currentTime();
@@ -547,8 +572,8 @@ void HistoryTest::futureEntriesStayOutOfPruning()
         QVERIFY(writeEntry(folder, startOfTest().addYears(1).addSecs(i), QStringLiteral("ttyUSB0"),
                            valuesFrom(7000 + i)));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(store->add(QStringLiteral("ttyUSB0"), valuesFrom(5000 + i), Origin::ReadBack),
-                 HistoryStore::AddResult::Added);
+        QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesFrom(5000 + i), Origin::ReadBack),
+                 Add::Added);
     const HistoryStore::Listing listing = store->list();
     QCOMPARE(listing.entries.size(), HistoryStore::MaxEntries + 5);
     QVERIFY(listing.entries.first().values == valuesFrom(5002));
@@ -598,12 +623,9 @@ void HistoryTest::oneHistoryPerDevice()
     if (listed == u"pts")
         listed = devicePath.mid(5);
     makeStore(path(QStringLiteral("history")));
-    QCOMPARE(store->add(spelled(first), valuesInRange(1), Origin::ReadBack),
-             HistoryStore::AddResult::Added);
-    QCOMPARE(store->add(spelled(second), valuesInRange(1), Origin::CliRead),
-             HistoryStore::AddResult::Unchanged);
-    QCOMPARE(store->add(spelled(second), valuesInRange(2), Origin::CliRead),
-             HistoryStore::AddResult::Added);
+    QCOMPARE(added(*store, spelled(first), valuesInRange(1), Origin::ReadBack), Add::Added);
+    QCOMPARE(added(*store, spelled(second), valuesInRange(1), Origin::CliRead), Add::Unchanged);
+    QCOMPARE(added(*store, spelled(second), valuesInRange(2), Origin::CliRead), Add::Added);
     const HistoryStore::Listing listing = store->list();
     QCOMPARE(listing.entries.size(), 2);
     QCOMPARE(listing.entries.at(0).port, listed);

@@ -197,8 +197,10 @@ void HistoryDialogTest::actsOnTheChosenEntryWhateverWasAddedSince()
     for (qint32 rollP : {20000, 21000, 22000}) {
         WireValues values{};
         values[RollP] = rollP;
-        QCOMPARE(store.add(QStringLiteral("COM3"), values, Origin::CliRead),
-                 HistoryStore::AddResult::Added);
+        bool added = false;
+        QCOMPARE(store.add(QStringLiteral("COM3"), values, Origin::CliRead, &added).kind,
+                 Failure::Kind::None);
+        QVERIFY(added);
     }
     QSignalSpy compare(&dialog, &HistoryDialog::compareRequested);
     QSignalSpy save(&dialog, &HistoryDialog::saveAsProfileRequested);

@@ -23,8 +23,6 @@ using namespace Protocol;
 using TestData::fileContents;
 using TestData::writeFile;
 
-Q_DECLARE_METATYPE(ProfileFile::Failure)
-
 namespace {
 
 QByteArray replaced(const QByteArray &text, const QByteArray &from, const QByteArray &to)
@@ -260,26 +258,27 @@ void ProfilesTest::differences()
 void ProfilesTest::readIsBounded_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<ProfileFile::Failure>("failure");
+    QTest::addColumn<Failure::Kind>("failure");
     QTest::addColumn<QString>("error");
-    using F = ProfileFile::Failure;
+    using F = Failure::Kind;
     QTest::newRow("profile") << QStringLiteral("profile") << F::None << QString();
     QTest::newRow("exactly 1 MiB") << QStringLiteral("1MiB") << F::None << QString();
-    QTest::newRow("1 MiB and a byte")
-        << QStringLiteral("1MiB+1") << F::Refused << QStringLiteral("larger than 1048576 bytes");
-    QTest::newRow("directory") << QStringLiteral("directory") << F::Refused
+    QTest::newRow("1 MiB and a byte") << QStringLiteral("1MiB+1") << F::FileRefused
+                                      << QStringLiteral("larger than 1048576 bytes");
+    QTest::newRow("directory") << QStringLiteral("directory") << F::FileRefused
                                << QStringLiteral("is a directory");
-    QTest::newRow("FIFO") << QStringLiteral("fifo") << F::Refused << QStringLiteral("is a FIFO");
-    QTest::newRow("device") << QStringLiteral("device") << F::Refused
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << F::FileRefused
+                          << QStringLiteral("is a FIFO");
+    QTest::newRow("device") << QStringLiteral("device") << F::FileRefused
                             << QStringLiteral("is a device");
-    QTest::newRow("missing") << QStringLiteral("missing") << F::Refused
+    QTest::newRow("missing") << QStringLiteral("missing") << F::FileRefused
                              << QStringLiteral("No such file");
 }
 
 void ProfilesTest::readIsBounded()
 {
     QFETCH(QString, kind);
-    QFETCH(ProfileFile::Failure, failure);
+    QFETCH(Failure::Kind, failure);
     QFETCH(QString, error);
     QString name = path(kind);
     if (kind == QLatin1StringView("profile"))
@@ -295,41 +294,41 @@ void ProfilesTest::readIsBounded()
     else if (kind == QLatin1StringView("device"))
         name = QStringLiteral("/dev/null");
     QByteArray contents;
-    const ProfileFile::Result result = ProfileFile::readBounded(name, &contents);
-    QCOMPARE(result.failure, failure);
-    QVERIFY2(result.error.contains(error), qPrintable(result.error));
-    if (failure == ProfileFile::Failure::None)
+    const Failure result = ProfileFile::readBounded(name, &contents);
+    QCOMPARE(result.kind, failure);
+    QVERIFY2(result.detail.contains(error), qPrintable(result.detail));
+    if (failure == Failure::Kind::None)
         QCOMPARE(contents, fileContents(name));
 }
 
 void ProfilesTest::failedWriteLeavesTheOldFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<ProfileFile::Failure>("failure");
-    QTest::newRow("cancelled") << QStringLiteral("cancelled") << ProfileFile::Failure::Cancelled;
+    QTest::addColumn<Failure::Kind>("failure");
+    QTest::newRow("cancelled") << QStringLiteral("cancelled") << Failure::Kind::Cancelled;
     // A file size limit fails the write part-way, as a full disk does.
     QTest::newRow("write fails part-way")
-        << QStringLiteral("size limit") << ProfileFile::Failure::SystemError;
+        << QStringLiteral("size limit") << Failure::Kind::FileSystemError;
     QTest::newRow("target is a directory")
-        << QStringLiteral("directory") << ProfileFile::Failure::Refused;
+        << QStringLiteral("directory") << Failure::Kind::FileRefused;
 }
 
 void ProfilesTest::failedWriteLeavesTheOldFile()
 {
     QFETCH(QString, how);
-    QFETCH(ProfileFile::Failure, failure);
+    QFETCH(Failure::Kind, failure);
     const QString target = path(QStringLiteral("tuned.json"));
     QVERIFY(writeFile(target, profileText));
     const QStringList before = entriesOf(dir->path());
     const QByteArray larger(64 * 1024, ' ');
-    ProfileFile::Result result;
+    Failure result;
     if (how == QLatin1StringView("cancelled")) {
         int asked = 0;
         result = ProfileFile::writeReplacing(target, larger, [&asked] { return ++asked > 0; });
         QCOMPARE(asked, 1);
-        const ProfileFile::Result backup =
+        const Failure backup =
             ProfileFile::createBackup(target, backupTime, larger, [] { return true; });
-        QCOMPARE(backup.failure, ProfileFile::Failure::Cancelled);
+        QCOMPARE(backup.kind, Failure::Kind::Cancelled);
     } else if (how == QLatin1StringView("size limit")) {
         rlimit old = {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -338,16 +337,16 @@ void ProfilesTest::failedWriteLeavesTheOldFile()
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         result = ProfileFile::writeReplacing(target, larger);
-        const ProfileFile::Result backup = ProfileFile::createBackup(target, backupTime, larger);
+        const Failure backup = ProfileFile::createBackup(target, backupTime, larger);
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
-        QCOMPARE(backup.failure, ProfileFile::Failure::SystemError);
-        QVERIFY2(backup.error.contains(QStringLiteral("too large")), qPrintable(backup.error));
+        QCOMPARE(backup.kind, Failure::Kind::FileSystemError);
+        QVERIFY2(backup.detail.contains(QStringLiteral("too large")), qPrintable(backup.detail));
     } else {
         result = ProfileFile::writeReplacing(dir->path(), larger);
     }
-    QCOMPARE(result.failure, failure);
-    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(result.kind, failure);
+    QVERIFY(!result.detail.isEmpty());
     QCOMPARE(fileContents(target), profileText);
     QCOMPARE(entriesOf(dir->path()), before);
 }
@@ -359,7 +358,7 @@ void ProfilesTest::replaceKeepsModeAndFollowsLinks()
     QVERIFY(writeFile(target, "old"));
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     QVERIFY(QFile::link(target, link));
-    QVERIFY(ProfileFile::writeReplacing(link, profileText));
+    QVERIFY(!ProfileFile::writeReplacing(link, profileText));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(fileContents(target), profileText);
     struct stat status = {};
@@ -374,11 +373,11 @@ void ProfilesTest::readOnlyProfileIsNotReplaced()
     const QString target = path(QStringLiteral("kept.json"));
     QVERIFY(writeFile(target, profileText));
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
-    const ProfileFile::Result result = ProfileFile::writeReplacing(target, "new");
-    QCOMPARE(result.failure, ProfileFile::Failure::NotPermitted);
-    QVERIFY2(result.error.contains(target), qPrintable(result.error));
-    QVERIFY2(result.error.contains(QStringLiteral("read-only (its permissions are r--r--r--)")),
-             qPrintable(result.error));
+    const Failure result = ProfileFile::writeReplacing(target, "new");
+    QCOMPARE(result.kind, Failure::Kind::FileNotPermitted);
+    QVERIFY2(result.detail.contains(target), qPrintable(result.detail));
+    QVERIFY2(result.detail.contains(QStringLiteral("read-only (its permissions are r--r--r--)")),
+             qPrintable(result.detail));
     QCOMPARE(fileContents(target), profileText);
     QCOMPARE(entriesOf(dir->path()), QStringList{QStringLiteral("kept.json")});
 }
@@ -394,11 +393,11 @@ void ProfilesTest::foreignProfileIsNotReplaced()
     QVERIFY(writeFile(target, profileText));
     QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0);
-    const ProfileFile::Result result = ProfileFile::writeReplacing(target, "new");
-    QCOMPARE(result.failure, ProfileFile::Failure::NotPermitted);
-    QVERIFY2(result.error.contains(target), qPrintable(result.error));
-    QVERIFY2(result.error.contains(QStringLiteral("belongs to the user nobody")),
-             qPrintable(result.error));
+    const Failure result = ProfileFile::writeReplacing(target, "new");
+    QCOMPARE(result.kind, Failure::Kind::FileNotPermitted);
+    QVERIFY2(result.detail.contains(target), qPrintable(result.detail));
+    QVERIFY2(result.detail.contains(QStringLiteral("belongs to the user nobody")),
+             qPrintable(result.detail));
     QCOMPARE(fileContents(target), profileText);
     QCOMPARE(entriesOf(dir->path()), QStringList{QStringLiteral("theirs.json")});
 }
@@ -411,11 +410,12 @@ void ProfilesTest::backupsAreUnique()
     QVERIFY(writeFile(firstName, "mine"));
     QStringList names;
     for (int i = 0; i < 3; ++i) {
-        const ProfileFile::Result backup =
-            ProfileFile::createBackup(profile, backupTime, QByteArray::number(i));
-        QVERIFY2(backup, qPrintable(backup.error));
-        QCOMPARE(fileContents(backup.fileName), QByteArray::number(i));
-        names.append(QFileInfo(backup.fileName).fileName());
+        QString backupName;
+        const Failure backup =
+            ProfileFile::createBackup(profile, backupTime, QByteArray::number(i), {}, &backupName);
+        QVERIFY2(!backup, qPrintable(backup.detail));
+        QCOMPARE(fileContents(backupName), QByteArray::number(i));
+        names.append(QFileInfo(backupName).fileName());
     }
     QCOMPARE(names, (QStringList{QStringLiteral("tuned.json.before-20261215-054618-2.json"),
                                  QStringLiteral("tuned.json.before-20261215-054618-3.json"),
@@ -437,17 +437,18 @@ void ProfilesTest::longNames()
 {
     QFETCH(QString, name);
     const QString profile = path(name);
-    QVERIFY(ProfileFile::writeReplacing(profile, "first"));
-    const ProfileFile::Result again = ProfileFile::writeReplacing(profile, profileText);
-    QVERIFY2(again, qPrintable(again.error));
+    QVERIFY(!ProfileFile::writeReplacing(profile, "first"));
+    const Failure again = ProfileFile::writeReplacing(profile, profileText);
+    QVERIFY2(!again, qPrintable(again.detail));
     QCOMPARE(fileContents(profile), profileText);
     QCOMPARE(entriesOf(dir->path()), QStringList{name});
 
     QStringList backups;
     for (int i = 0; i < 2; ++i) {
-        const ProfileFile::Result backup = ProfileFile::createBackup(profile, backupTime, "b");
-        QVERIFY2(backup, qPrintable(backup.error));
-        const QString backupName = QFileInfo(backup.fileName).fileName();
+        QString backupPath;
+        const Failure backup = ProfileFile::createBackup(profile, backupTime, "b", {}, &backupPath);
+        QVERIFY2(!backup, qPrintable(backup.detail));
+        const QString backupName = QFileInfo(backupPath).fileName();
         QVERIFY(QFile::encodeName(backupName).size() <= 255);
         QVERIFY2(backupName.contains(QStringLiteral(".before-20261215-054618")),
                  qPrintable(backupName));

@@ -10,7 +10,8 @@
 #include <QTest>
 
 using namespace Protocol;
-using Outcome = ControllerSession::Outcome;
+// How an operation ended: None when done.
+using Outcome = Failure::Kind;
 
 namespace {
 
@@ -36,7 +37,7 @@ Outcome waitForOutcome(QSignalSpy &finished, int timeoutMs)
 {
     if (!finished.wait(timeoutMs) && finished.isEmpty())
         return Outcome::Cancelled;
-    return finished.first().first().value<Outcome>();
+    return finished.first().first().value<Failure>().kind;
 }
 
 } // namespace
@@ -75,24 +76,24 @@ void SessionTest::readFromScriptedFarEnd_data()
     const QByteArrayList thirds = {report.left(20), report.mid(20, 20), report.mid(40)};
     const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
     row("whole") << QByteArray() << 1 << QByteArrayList{report} << 0 << false << false
-                 << Outcome::Done << 9;
-    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false << Outcome::Done
+                 << Outcome::None << 9;
+    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false << Outcome::None
                          << 9;
-    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false << Outcome::Done
+    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false << Outcome::None
                              << 9;
     row("split, 500 ms gaps") << QByteArray() << 1 << thirds << 500 << false << false
-                              << Outcome::Done << 9;
+                              << Outcome::None << 9;
     row("split, 500 ms gaps, command line")
-        << QByteArray() << 1 << thirds << 500 << true << false << Outcome::Done << 9;
+        << QByteArray() << 1 << thirds << 500 << true << false << Outcome::None << 9;
     row("garbage before") << QByteArray() << 1 << QByteArrayList{"\xff\x13\x80" + report} << 0
-                          << false << false << Outcome::Done << 9;
+                          << false << false << Outcome::None << 9;
     row("garbage between") << QByteArray() << 1
                            << QByteArrayList{"VMC\r\n", "~~ noise\r\n", "\x80\x81", report} << 50
-                           << false << false << Outcome::Done << 9;
+                           << false << false << Outcome::None << 9;
     row("stale answer is not taken") << reportWithAcc(3) << 1 << QByteArrayList{report} << 0
-                                     << false << false << Outcome::Done << 9;
+                                     << false << false << Outcome::None << 9;
     row("late answer") << QByteArray() << 2 << QByteArrayList{report} << 0 << false << false
-                       << Outcome::Done << 9;
+                       << Outcome::None << 9;
     row("silence") << QByteArray() << 1 << QByteArrayList{} << 0 << false << false
                    << Outcome::NoAnswer << -1;
     row("bad marker") << QByteArray() << 1 << QByteArrayList{reportWithAcc(9, "101")} << 0 << false
@@ -121,7 +122,7 @@ void SessionTest::readFromScriptedFarEnd()
     SessionPolicy policy = commandLine ? SessionPolicy::commandLine() : quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     if (!unasked.isEmpty()) {
         farEnd.write(unasked);
@@ -157,13 +158,13 @@ void SessionTest::cancelStopsAsking()
 {
     PseudoTerminalPair farEnd;
     ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     session.startRead();
     QCOMPARE(farEnd.readAtLeast(readRequestBytes.size()), readRequestBytes);
     session.cancel();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().first().value<Outcome>(), Outcome::Cancelled);
+    QCOMPARE(finished.first().first().value<Failure>().kind, Outcome::Cancelled);
     QVERIFY(!session.isBusy());
     QCOMPARE(farEnd.readAtLeast(1, 1300), QByteArray());
 }
@@ -172,7 +173,7 @@ void SessionTest::refusedWriteIsSaid()
 {
     PseudoTerminalPair farEnd;
     ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QVERIFY(session.send(WriteToFlashLine));
     QCOMPARE(farEnd.readAtLeast(5), QByteArray(WriteToFlashLine));
     QSignalSpy lost(&session, &ControllerSession::deviceLost);
@@ -206,10 +207,10 @@ void SessionTest::operationsWithSimulator()
     SessionPolicy policy = SessionPolicy::commandLine();
     policy.rememberOwedAnswers = false;
     ControllerSession session(simulator.devicePath(), policy);
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     session.startRead(QDeadlineTimer(5000));
-    QCOMPARE(waitForOutcome(finished, 6000), Outcome::Done);
+    QCOMPARE(waitForOutcome(finished, 6000), Outcome::None);
     finished.clear();
     const QDeadlineTimer deadline(8000);
     if (operation == QLatin1StringView("calibrate")) {
@@ -223,12 +224,12 @@ void SessionTest::operationsWithSimulator()
     } else {
         QSignalSpy confirmed(&session, &ControllerSession::flashWriteConfirmed);
         session.startWriteVerifiedByReopening(deadline);
-        QCOMPARE(waitForOutcome(finished, 9000), Outcome::Done);
+        QCOMPARE(waitForOutcome(finished, 9000), Outcome::None);
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(session.valuesBeforeWrite(), session.lastReport()->wireValues());
         return;
     }
-    QCOMPARE(waitForOutcome(finished, 9000), Outcome::Done);
+    QCOMPARE(waitForOutcome(finished, 9000), Outcome::None);
 }
 
 void SessionTest::readBackComesOnceAfterOpening()
@@ -238,10 +239,10 @@ void SessionTest::readBackComesOnceAfterOpening()
     policy.readBackDelayMs = 300;
     ControllerSession session(farEnd.devicePath(), policy);
     QSignalSpy due(&session, &ControllerSession::readBackDue);
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QTest::qWait(200);
     session.close();
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     QVERIFY(due.wait(1000));

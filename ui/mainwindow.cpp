@@ -209,7 +209,8 @@ void MainWindow::readMyCom()
 
 void MainWindow::on_OpenpushButton_clicked()
 {
-    if (model->connectPort(form->comboBox->currentText()))
+    const Failure failed = model->connectPort(form->comboBox->currentText());
+    if (!failed)
         return;
     QMessageBox box(
         QMessageBox::Critical, tr("ERROR"),
@@ -217,7 +218,7 @@ void MainWindow::on_OpenpushButton_clicked()
         QMessageBox::Ok, this);
     // Qt's own button text is translated only where the system has Qt's translations.
     box.button(QMessageBox::Ok)->setText(tr("OK"));
-    box.setInformativeText(model->errorString());
+    box.setInformativeText(failed.detail);
     box.exec();
 }
 

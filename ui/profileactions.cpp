@@ -148,14 +148,14 @@ void ProfileActions::openProfile(const QString &fileName)
                             .arg(shownName));
         return;
     }
-    QString error;
-    const std::optional<Profile> profile = ProfileUse::read(fileName, &error);
+    Failure failed;
+    const std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
     if (!profile) {
         showFileProblem(
             QCoreApplication::translate("MainWindow", "Not a profile"),
             QCoreApplication::translate(
                 "MainWindow", "%1 is not a settings file of this program: %2. Nothing was sent.")
-                .arg(shownName, error));
+                .arg(shownName, failed.detail));
         return;
     }
     openCompare(profile->wireValues, QFileInfo(fileName).fileName());
@@ -224,9 +224,9 @@ void ProfileActions::saveEntryAsProfile(const WireValues &values, const QDateTim
         suggestedProfileName(time), profileFilter());
     if (fileName.isEmpty())
         return;
-    const QString error = ProfileUse::saveValues(fileName, values, time);
-    if (error.isEmpty())
-        emit notice(Controller::Notice::Saved, fileName);
+    if (const Failure failed = ProfileUse::saveValues(fileName, values, time))
+        emit notice(Controller::Notice::SaveRefused,
+                    ProfileUse::notSavedText(fileName, failed.detail));
     else
-        emit notice(Controller::Notice::SaveRefused, ProfileUse::notSavedText(fileName, error));
+        emit notice(Controller::Notice::Saved, fileName);
 }

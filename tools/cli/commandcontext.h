@@ -5,6 +5,7 @@
 #include "commandprogress.h"
 #include "controllersession.h"
 #include "historyentry.h"
+#include "historykeeper.h"
 #include "interruptwatch.h"
 #include "profile.h"
 #include "trafficlog.h"
@@ -22,6 +23,9 @@
 // One run of a command: what the command line said, and what the command has done so far.
 struct Context
 {
+    // A history that cannot be written is said once on stderr.
+    Context();
+
     QString port;
     // Every --port given, for find.
     QStringList givenPorts;
@@ -32,6 +36,8 @@ struct Context
     QStringList arguments;
     QCommandLineParser *parser = nullptr;
     CommandProgress progress;
+    // Every report read goes into the history the window shares.
+    HistoryKeeper history;
 
     // What the arguments ask for, checked before the port is opened.
     QList<ParameterAssignment> assignments;
@@ -78,6 +84,6 @@ void waitForSignal(const Sender *sender, Signal done, QDeadlineTimer deadline)
     loop.exec();
 }
 
-// Waits until the session's operation ends; an operation that did not end by itself is
-// cancelled.
-ControllerSession::Outcome waitFor(ControllerSession &session, QDeadlineTimer deadline);
+// Waits until the session's operation ends, and says how; an operation that did not end by
+// itself is cancelled.
+Failure waitFor(ControllerSession &session, QDeadlineTimer deadline);

@@ -20,7 +20,7 @@ const ReadFirst wholeReport{ReadFirst::WholeReport};
 const ReadFirst wholeReportBeforeLoad{ReadFirst::WholeReport, HistoryEntry::Origin::BeforeLoad};
 // A report that is not whole numbers cannot be shown equal to any profile.
 const ReadFirst wholeReportToCompare{ReadFirst::WholeReport, HistoryEntry::Origin::CliRead,
-                                     UsageError, Different};
+                                     ExitConvention::Diff};
 
 // Each row: name, synopsis, description, its own options, its arguments, whether it needs
 // --port, the check of its arguments, the read before it, its work and any further help.

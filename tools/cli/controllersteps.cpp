@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllersteps.h"
 
-#include "historystore.h"
-
-#include <cstdio>
-
 using namespace Protocol;
-using Outcome = ControllerSession::Outcome;
+using Kind = Failure::Kind;
 
-bool openTrafficLog(Context &context, int *exitCode)
+Failure openTrafficLog(Context &context)
 {
     if (context.trafficLogName.isEmpty() || context.trafficLog)
-        return true;
+        return {};
     context.trafficLog = std::make_unique<TrafficLog>(context.trafficLogName);
     if (context.trafficLog->open())
-        return true;
-    *exitCode = complain(ControllerFailure,
+        return {};
+    const Failure failed(Kind::FileSystemError,
                          QStringLiteral("cannot write the traffic log %1: %2")
                              .arg(context.trafficLogName, context.trafficLog->errorString()));
     context.trafficLog.reset();
-    return false;
+    return failed;
 }
 
 namespace {
@@ -27,32 +23,31 @@ namespace {
 Reading openAndRead(Context &context, const ReadFirst &how)
 {
     Reading reading;
-    if (!openTrafficLog(context, &reading.exitCode)) {
-        if (how.failure != ControllerFailure)
-            reading.exitCode = how.failure;
+    if (const Failure failed = openTrafficLog(context)) {
+        reading.exitCode = complain(exitCodeFor(failed, how.exits), failed.detail);
         return reading;
     }
     reading.session =
         std::make_unique<ControllerSession>(context.port, SessionPolicy::commandLine());
     reading.session->setTrafficLog(context.trafficLog.get());
-    if (!reading.session->open()) {
-        reading.exitCode = complain(how.failure, reading.session->errorString());
+    if (const Failure failed = reading.session->open()) {
+        reading.exitCode = complain(exitCodeFor(failed, how.exits), failed.detail);
         return reading;
     }
     // Opening the port may restart the controller: nothing is sent until it answers.
     reading.session->startRead(context.deadline());
-    const Outcome outcome = waitFor(*reading.session, context.backstop());
-    if (outcome == Outcome::Done) {
+    const Failure failed = waitFor(*reading.session, context.backstop());
+    if (!failed) {
         reading.reply = reading.session->lastReport();
         QString notWhole;
         if (Profile::fromReport(*reading.reply, &notWhole))
-            reading.keptInHistory = keepInHistory(context.port, reading.values(), how.origin);
-    } else if (outcome == Outcome::Corrupted)
-        reading.exitCode = corruptedReport(*reading.session->lastReport());
+            reading.keptInHistory = keepInHistory(context, reading.values(), how.origin);
+    } else if (failed.kind == Kind::Corrupted)
+        reading.exitCode = corruptedReport(*reading.session->lastReport(), how.exits);
     else
-        reading.exitCode = complain(how.failure, QStringLiteral("%1 within %2 s")
-                                                     .arg(reading.session->errorString())
-                                                     .arg(context.timeoutSeconds));
+        reading.exitCode = complain(
+            exitCodeFor(failed, how.exits),
+            QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
     return reading;
 }
 
@@ -63,34 +58,26 @@ Reading readController(Context &context, const ReadFirst &how)
     Reading reading = openAndRead(context, how);
     // When the report is not whole, it is dropped, as when nothing answered.
     if (how.kind == ReadFirst::WholeReport && reading.reply &&
-        !reportIsWhole(reading, how.notWhole, &reading.exitCode))
+        !reportIsWhole(reading, how.exits, &reading.exitCode))
         reading.reply.reset();
     return reading;
 }
 
-bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode)
+bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode)
 {
     QString unreadable;
     if (Profile::fromReport(*reading.reply, &unreadable))
         return true;
-    *exitCode =
-        complain(failureCode, QStringLiteral("the controller's report is not whole numbers in wire "
-                                             "units: %1; nothing was written or sent")
-                                  .arg(unreadable));
+    *exitCode = complain(exitCodeFor(Kind::NotWhole, exits),
+                         QStringLiteral("the controller's report is not whole numbers in wire "
+                                        "units: %1; nothing was written or sent")
+                             .arg(unreadable));
     return false;
 }
 
-bool keepInHistory(const QString &port, const WireValues &values, HistoryEntry::Origin origin)
+bool keepInHistory(Context &context, const WireValues &values, HistoryEntry::Origin origin)
 {
-    static bool failureSaid = false;
-    HistoryStore store;
-    if (store.add(port, values, origin) != HistoryStore::AddResult::Failed)
-        return true;
-    if (!failureSaid)
-        std::fprintf(stderr, "gimbal-cli: the history is not kept: %s\n",
-                     qPrintable(store.lastError()));
-    failureSaid = true;
-    return false;
+    return !context.history.keep(context.port, values, origin);
 }
 
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
@@ -98,15 +85,16 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
 {
     context.progress.changesSent(changes);
     session.startSetAndVerify(lines, expected, context.deadline());
-    if (waitFor(session, context.backstop()) == Outcome::Done) {
-        keepInHistory(context.port, expected, HistoryEntry::Origin::CliRead);
+    const Failure failed = waitFor(session, context.backstop());
+    if (!failed) {
+        keepInHistory(context, expected, HistoryEntry::Origin::CliRead);
         return Success;
     }
     if (!session.lastSeen())
-        return complain(ControllerFailure, QStringLiteral("%1 within %2 s")
-                                               .arg(session.errorString())
-                                               .arg(context.timeoutSeconds));
-    return complain(ControllerFailure,
+        return complain(
+            exitCodeFor(failed),
+            QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
+    return complain(exitCodeFor(failed),
                     QStringLiteral("the controller did not take: ") +
                         differences(*session.lastSeen(), expected).join(QStringLiteral(", ")));
 }
@@ -115,17 +103,19 @@ int writeToFlash(ControllerSession &session, Context &context)
 {
     context.progress.flashWriteSent();
     session.startWriteToFlash(context.deadline());
-    if (waitFor(session, context.backstop()) == Outcome::Done) {
+    const Failure failed = waitFor(session, context.backstop());
+    if (!failed) {
         context.progress.flashWriteConfirmed();
         return Success;
     }
-    return flashWriteUnconfirmed(session);
+    return flashWriteUnconfirmed(failed);
 }
 
-int flashWriteUnconfirmed(const ControllerSession &session)
+int flashWriteUnconfirmed(const Failure &failure)
 {
-    return complain(ControllerFailure,
+    // Unconfirmed is a failure, however the wait ended.
+    return complain(exitCodeFor(failure ? failure : Failure(Kind::NoAnswer)),
                     QStringLiteral("the write to flash was sent, but the controller did not "
                                    "answer afterwards (%1); it may not have stored it")
-                        .arg(session.errorString()));
+                        .arg(failure.detail));
 }

@@ -20,21 +20,22 @@ struct ReadFirst
     Kind kind = Nothing;
     // How the report goes into the history.
     HistoryEntry::Origin origin = HistoryEntry::Origin::CliRead;
-    // The exit code when the port or the controller fails, and when the report is not whole.
-    ExitCode failure = ControllerFailure;
-    ExitCode notWhole = ControllerFailure;
+    // How the exit code follows from a failure of the port or the controller, or from a report
+    // that is not whole.
+    ExitConvention exits = ExitConvention::Command;
 };
 
-// The log is made only once the command line has been accepted and the port is about to open.
-bool openTrafficLog(Context &context, int *exitCode);
+// The log is made only once the command line has been accepted and the port is about to open;
+// FileSystemError when it cannot be written.
+Failure openTrafficLog(Context &context);
 // Opens the port and reads the parameters, keeping them in the history. Without values,
 // `exitCode` says why.
 Reading readController(Context &context, const ReadFirst &how);
 // A backup or a profile must hold what the controller said, not what a parser made of it.
-bool reportIsWhole(const Reading &reading, ExitCode failureCode, int *exitCode);
+bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode);
 // Every report read goes into the history the window shares. A history that cannot be written
 // is said once and changes nothing else.
-bool keepInHistory(const QString &port, const Protocol::WireValues &values,
+bool keepInHistory(Context &context, const Protocol::WireValues &values,
                    HistoryEntry::Origin origin);
 // Sends the lines, then reads back until the controller shows `expected`.
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
@@ -43,4 +44,4 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
 // lines in order, so the write has been done before the port is closed (closing or reopening
 // may restart the board).
 int writeToFlash(ControllerSession &session, Context &context);
-int flashWriteUnconfirmed(const ControllerSession &session);
+int flashWriteUnconfirmed(const Failure &failure);

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 using namespace Protocol;
-using Outcome = ControllerSession::Outcome;
+using Kind = Failure::Kind;
 
 namespace {
 
@@ -82,9 +82,8 @@ int ports(Context &context, const Reading &)
 // when asked.
 int find(Context &context, const Reading &)
 {
-    int exitCode = Success;
-    if (!openTrafficLog(context, &exitCode))
-        return exitCode;
+    if (const Failure failed = openTrafficLog(context))
+        return complain(exitCodeFor(failed), failed.detail);
     ControllerFinder finder;
     finder.setPortTimeout(context.timeoutSeconds * 1000);
     finder.setTrafficLog(context.trafficLog.get());
@@ -95,14 +94,14 @@ int find(Context &context, const Reading &)
                          std::fprintf(stderr, "gimbal-cli: trying %s (%d of %d)...\n",
                                       qPrintable(port), index, count);
                      });
-    QObject::connect(
-        &finder, &ControllerFinder::portResult,
-        [](const QString &port, ControllerFinder::PortOutcome outcome, const QString &detail) {
-            if (outcome == ControllerFinder::PortOutcome::Answered)
-                std::fprintf(stderr, "gimbal-cli: %s: answered\n", qPrintable(port));
-            else if (outcome != ControllerFinder::PortOutcome::Cancelled)
-                std::fprintf(stderr, "gimbal-cli: %s: %s\n", qPrintable(port), qPrintable(detail));
-        });
+    QObject::connect(&finder, &ControllerFinder::portResult,
+                     [](const QString &port, const Failure &result) {
+                         if (!result)
+                             std::fprintf(stderr, "gimbal-cli: %s: answered\n", qPrintable(port));
+                         else if (result.kind != Kind::Cancelled)
+                             std::fprintf(stderr, "gimbal-cli: %s: %s\n", qPrintable(port),
+                                          qPrintable(result.detail));
+                     });
     const QList<PortDescription> candidates = portChoices(context.givenPorts, describedPorts());
     finder.start(candidates);
     // Each port is bounded by the finder itself; this only keeps a stuck system from hanging.
@@ -110,17 +109,18 @@ int find(Context &context, const Reading &)
                   QDeadlineTimer(qint64(candidates.size() + 1) * context.timeoutSeconds * 3000));
     finder.cancel();
     if (interrupted())
-        return ControllerFailure;
+        return exitCodeFor(Kind::Cancelled);
     const QList<PortDescription> found = finder.found();
     for (const PortDescription &port : found)
         std::printf("%s\t%s\n", qPrintable(port.name), qPrintable(listed(port.facts())));
     if (!found.isEmpty())
         return Success;
     if (tried == 0)
-        return complain(ControllerFailure, QStringLiteral("no port to try: no USB serial adapter "
-                                                          "is free (name one with --port)"));
+        return complain(exitCodeFor(Kind::PortUnavailable),
+                        QStringLiteral("no port to try: no USB serial adapter is free (name one "
+                                       "with --port)"));
     return complain(
-        ControllerFailure,
+        exitCodeFor(Kind::NoAnswer),
         QStringLiteral("no controller answered on the %1 tried")
             .arg(tried == 1 ? QStringLiteral("port") : QStringLiteral("%1 ports").arg(tried)));
 }
@@ -129,7 +129,7 @@ int read(Context &context, const Reading &reading)
 {
     if (context.isSet("json")) {
         int exitCode = Success;
-        if (!reportIsWhole(reading, ControllerFailure, &exitCode))
+        if (!reportIsWhole(reading, ExitConvention::Command, &exitCode))
             return exitCode;
         std::printf("%s", Profile::fromController(reading.values()).toJson().constData());
     } else {
@@ -201,23 +201,24 @@ int write(Context &context, const Reading &reading)
     });
     // Reopening restarts a board that resets on open: it then shows what its flash holds.
     session.startWriteVerifiedByReopening(context.deadline());
-    const Outcome outcome = waitFor(session, context.backstop());
+    const Failure failed = waitFor(session, context.backstop());
     if (!flashWriteConfirmed)
-        return flashWriteUnconfirmed(session);
-    if (outcome == Outcome::Corrupted)
+        return flashWriteUnconfirmed(failed);
+    if (failed.kind == Kind::Corrupted)
         return corruptedReport(*session.lastReport());
-    if (outcome == Outcome::Mismatch)
-        return complain(ControllerFailure,
+    if (failed.kind == Kind::Mismatch)
+        return complain(exitCodeFor(failed),
                         QStringLiteral("after reopening the port the controller holds other "
                                        "values than were written: ") +
                             differences(reading.values(), session.lastReport()->wireValues())
                                 .join(QStringLiteral(", ")));
-    if (outcome != Outcome::Done)
-        return complain(ControllerFailure, session.isOpen() ? QStringLiteral("%1 within %2 s")
-                                                                  .arg(session.errorString())
-                                                                  .arg(context.timeoutSeconds)
-                                                            : session.errorString());
-    keepInHistory(context.port, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
+    if (failed)
+        return complain(
+            exitCodeFor(failed),
+            session.isOpen()
+                ? QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds)
+                : failed.detail);
+    keepInHistory(context, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
     printParameters(session.lastReport()->wireValues());
     std::printf("written; read back the same after reopening the port\n");
     return Success;
@@ -229,8 +230,8 @@ int calibrate(Context &context, const Reading &reading)
     std::fflush(stdout);
     context.progress.calibrationStarted();
     reading.session->startCalibration(context.deadline());
-    if (waitFor(*reading.session, context.backstop()) != Outcome::Done)
-        return complain(ControllerFailure, reading.session->errorString());
+    if (const Failure failed = waitFor(*reading.session, context.backstop()))
+        return complain(exitCodeFor(failed), failed.detail);
     context.progress.calibrationFinished();
     std::printf("calibrated\n");
     return Success;

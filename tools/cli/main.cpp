@@ -92,6 +92,6 @@ int main(int argc, char *argv[])
     }
     // An incomplete log was already reported; a command that succeeded says so by its code.
     if (exitCode == Success && context.trafficLog && context.trafficLog->hasFailed())
-        return ControllerFailure;
+        return exitCodeFor(Failure::Kind::FileSystemError);
     return exitCode;
 }

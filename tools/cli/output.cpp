@@ -10,6 +10,25 @@
 
 using namespace Protocol;
 
+ExitCode exitCodeFor(const Failure &failure, ExitConvention convention)
+{
+    using Kind = Failure::Kind;
+    if (!failure)
+        return Success;
+    if (convention == ExitConvention::Diff)
+        return failure.kind == Kind::Corrupted || failure.kind == Kind::NotWhole ? Different
+                                                                                 : UsageError;
+    switch (failure.kind) {
+    // What the user named is no file or no profile to use: nothing was sent.
+    case Kind::FileRefused:
+    case Kind::ProfileUnreadable:
+    case Kind::ProfileInvalid:
+        return UsageError;
+    default:
+        return ControllerFailure;
+    }
+}
+
 int complain(ExitCode code, const QString &message)
 {
     // After an interruption, what the command left behind is said once, in its place.
@@ -71,14 +90,14 @@ void printExplanations()
     }
 }
 
-int corruptedReport(const Reply &reply)
+int corruptedReport(const Reply &reply, ExitConvention convention)
 {
     QStringList parts;
     for (const int position : reply.corruptedParts)
         parts.append(QStringLiteral("%1 ('%2')")
                          .arg(QLatin1StringView(parameterTable()[position].wireName),
                               reply.reportParts.value(position)));
-    return complain(ControllerFailure,
+    return complain(exitCodeFor(Failure::Kind::Corrupted, convention),
                     QStringLiteral("the controller's report is corrupted (line noise, baud rate?): "
                                    "%1 is no value it holds; nothing was written or sent")
                         .arg(parts.join(QStringLiteral(", "))));

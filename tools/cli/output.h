@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conversation.h"
+#include "failure.h"
 #include "parametertable.h"
 
 #include <QString>
@@ -17,6 +18,17 @@ enum ExitCode
     Different = 1
 };
 
+// How a failure becomes an exit code: as most commands end, or as diff(1) ends (1 when the
+// two cannot be compared, 2 for any other trouble).
+enum class ExitConvention
+{
+    Command,
+    Diff
+};
+
+// The one place where a failure gets its exit code.
+ExitCode exitCodeFor(const Failure &failure, ExitConvention convention = ExitConvention::Command);
+
 // Says what went wrong on stderr and gives `code` back.
 int complain(ExitCode code, const QString &message);
 int printAndSucceed(const QString &text);
@@ -31,4 +43,5 @@ QString listed(const QString &text);
 void printExplanation(const Protocol::Parameter &parameter);
 void printExplanations();
 // Names the words of a report that no controller sends; nothing is shown or built on it.
-int corruptedReport(const Protocol::Reply &reply);
+int corruptedReport(const Protocol::Reply &reply,
+                    ExitConvention convention = ExitConvention::Command);

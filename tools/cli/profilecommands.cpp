@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "historystore.h"
 #include "profilefile.h"
+#include "profileuse.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -16,26 +17,22 @@ using namespace Protocol;
 
 namespace {
 
-int fileFailure(const ProfileFile::Result &result, const QString &what)
+int fileFailure(const Failure &failure, const QString &what)
 {
-    return complain(result.failure == ProfileFile::Failure::Refused ? UsageError
-                                                                    : ControllerFailure,
-                    what.arg(result.error));
+    return complain(exitCodeFor(failure), what.arg(failure.detail));
 }
 
 std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
 {
-    QByteArray json;
-    const ProfileFile::Result read = ProfileFile::readBounded(fileName, &json);
-    if (!read) {
-        *exitCode = complain(UsageError, read.error + QStringLiteral("; nothing was sent"));
-        return std::nullopt;
+    Failure failed;
+    std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
+    if (!profile) {
+        // A file's own reason names it already.
+        const QString reason = failed.kind == Failure::Kind::ProfileInvalid
+                                   ? QStringLiteral("%1: %2").arg(fileName, failed.detail)
+                                   : failed.detail;
+        *exitCode = complain(exitCodeFor(failed), reason + QStringLiteral("; nothing was sent"));
     }
-    QString error;
-    std::optional<Profile> profile = Profile::fromJson(json, &error);
-    if (!profile)
-        *exitCode =
-            complain(UsageError, QStringLiteral("%1: %2; nothing was sent").arg(fileName, error));
     return profile;
 }
 
@@ -162,10 +159,8 @@ int checkSave(Context &context)
 int save(Context &context, const Reading &reading)
 {
     const QString fileName = context.arguments.first();
-    const ProfileFile::Result written = ProfileFile::writeReplacing(
-        fileName, Profile::fromController(reading.values()).toJson(), interrupted);
-    if (!written)
-        return fileFailure(written, QStringLiteral("cannot save: %1; the old file is unchanged"));
+    if (const Failure failed = ProfileUse::saveReport(fileName, *reading.reply, interrupted))
+        return fileFailure(failed, QStringLiteral("cannot save: %1; the old file is unchanged"));
     context.progress.fileSaved(fileName);
     return Success;
 }
@@ -181,16 +176,16 @@ int checkProfileFile(Context &context)
 int load(Context &context, const Reading &reading)
 {
     const QString &fileName = context.profileSource;
-    const ProfileFile::Result backup = ProfileFile::createBackup(
-        fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
-        QDateTime::currentDateTimeUtc(), Profile::fromController(reading.values()).toJson(),
-        interrupted);
-    if (!backup)
-        return complain(ControllerFailure, QStringLiteral("cannot keep a backup: %1; nothing "
-                                                          "was sent")
-                                               .arg(backup.error));
-    context.progress.backupKept(backup.fileName);
-    std::printf("previous values kept in %s\n", qPrintable(backup.fileName));
+    QString backupName;
+    if (const Failure failed = ProfileFile::createBackup(
+            fileName == QLatin1StringView("-") ? QStringLiteral("stdin") : fileName,
+            QDateTime::currentDateTimeUtc(), Profile::fromController(reading.values()).toJson(),
+            interrupted, &backupName))
+        return complain(exitCodeFor(failed), QStringLiteral("cannot keep a backup: %1; nothing "
+                                                            "was sent")
+                                                 .arg(failed.detail));
+    context.progress.backupKept(backupName);
+    std::printf("previous values kept in %s\n", qPrintable(backupName));
     std::fflush(stdout);
     return sendProfile(context, reading, *context.profile, fileName);
 }
@@ -257,8 +252,9 @@ int checkRestore(Context &context)
 int restore(Context &context, const Reading &reading)
 {
     if (!reading.keptInHistory)
-        return complain(ControllerFailure, QStringLiteral("cannot keep the controller's values "
-                                                          "in the history; nothing was sent"));
+        return complain(exitCodeFor(Failure::Kind::HistoryUnavailable),
+                        QStringLiteral("cannot keep the controller's values "
+                                       "in the history; nothing was sent"));
     std::printf("previous values kept in the history\n");
     std::fflush(stdout);
     const int restored = sendProfile(context, reading, *context.profile, context.profileSource);
