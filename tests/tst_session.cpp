@@ -279,7 +279,7 @@ void SessionTest::repliesAreFramedByContent()
     SessionPolicy policy = quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QSignalSpy announced(&session, &ControllerSession::repliesArrived);
     QList<Reply> replies;
     connect(&session, &ControllerSession::repliesArrived, this,
@@ -305,7 +305,7 @@ void SessionTest::neverQuietLineStillDeliversReplies()
     SessionPolicy policy = quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QVERIFY(session.open());
+    QCOMPARE(session.open().kind, Outcome::None);
     QList<Reply> replies;
     connect(&session, &ControllerSession::repliesArrived, this,
             [&] { replies += session.takeReplies(); });
