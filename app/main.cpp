@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "afterfirstpicture.h"
 #include "mainwindow.h"
 #include "pluginfolder.h"
 #include "portlist.h"
@@ -162,16 +163,18 @@ int runWindow(int &argc, char *argv[])
     window.setTrafficLog(trafficLog.get());
     releasePortsAtExit(&window);
     window.show();
-    // Enumerating serial ports takes longer than building the window and slows it down when run
-    // beside it; the system's ports join the list once the window is up. (Declared after the
-    // window, so the enumeration has ended before the window goes.)
-    const std::future<void> enumeration = std::async(std::launch::async, [&window, givenPorts] {
-        const QList<PortDescription> ports = portChoices(givenPorts, describedPorts());
-        QMetaObject::invokeMethod(
-            &window, [&window, ports] { window.offerPorts(ports); }, Qt::QueuedConnection);
+    // Reading the system's ports takes longer than building the window; the ports join the
+    // list once the window is on the screen. (Declared after the window, so the reading has
+    // ended before the window goes.)
+    std::future<void> enumeration;
+    const AfterFirstPicture later(window.windowHandle(), [&window, &enumeration, givenPorts] {
+        enumeration = std::async(std::launch::async, [&window, givenPorts] {
+            const QList<PortDescription> ports = portChoices(givenPorts, describedPorts());
+            QMetaObject::invokeMethod(
+                &window, [&window, ports] { window.offerPorts(ports); }, Qt::QueuedConnection);
+        });
+        QApplication::setWindowIcon(applicationIcon());
     });
-    // The icon is no part of what the user waits for either.
-    QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(applicationIcon()); });
     return app.exec();
 }
 

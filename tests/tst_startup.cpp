@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "afterfirstpicture.h"
 #include "pluginfolder.h"
 #include "terminationwatch.h"
 
@@ -6,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <csignal>
 
@@ -17,6 +19,8 @@ private slots:
     void pluginFolderIsBesideTheProgram();
     void requestsToEndReachTheEventLoop_data();
     void requestsToEndReachTheEventLoop();
+    void taskWaitsForTheFirstPicture();
+    void taskRunsForAWindowNeverShown();
 };
 
 // A "plugins" folder in the working directory (a download folder, a USB stick) is not searched;
@@ -62,5 +66,32 @@ void StartupTest::requestsToEndReachTheEventLoop()
     QCOMPARE(requests.first().first().toInt(), signalNumber);
 }
 
-QTEST_GUILESS_MAIN(StartupTest)
+// What can wait (the system's ports, the icon) runs once the window is on the screen, once.
+void StartupTest::taskWaitsForTheFirstPicture()
+{
+    QWindow window;
+    window.resize(100, 100);
+    int runs = 0;
+    const AfterFirstPicture later(&window, [&runs] { ++runs; });
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(runs, 1);
+    window.hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 1);
+}
+
+void StartupTest::taskRunsForAWindowNeverShown()
+{
+    QWindow window;
+    int runs = 0;
+    const AfterFirstPicture later(&window, [&runs] { ++runs; });
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
+}
+
+QTEST_MAIN(StartupTest)
 #include "tst_startup.moc"
