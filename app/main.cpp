@@ -9,6 +9,7 @@
 #include "singleapplication.h"
 #include "terminationwatch.h"
 #include "trafficlog.h"
+#include "unusedmemory.h"
 #include "windowtranslation.h"
 
 #include <QCommandLineParser>
@@ -171,7 +172,13 @@ int runWindow(int &argc, char *argv[])
         enumeration = std::async(std::launch::async, [&window, givenPorts] {
             const QList<PortDescription> ports = portChoices(givenPorts, describedPorts());
             QMetaObject::invokeMethod(
-                &window, [&window, ports] { window.offerPorts(ports); }, Qt::QueuedConnection);
+                &window,
+                [&window, ports] {
+                    window.offerPorts(ports);
+                    // Start-up is over: what it freed goes back to the system.
+                    UnusedMemory::release();
+                },
+                Qt::QueuedConnection);
         });
         QApplication::setWindowIcon(applicationIcon());
     });
