@@ -27,5 +27,6 @@ bool isSerialPortName(const QString &portName)
     static const QRegularExpression serialName(
         QStringLiteral("^(COM[1-9][0-9]*|(/DEV/)?(TTY(?![0-9]*$)[A-Z0-9_.-]+|PTS/[0-9]+|"
                        "RFCOMM[0-9]+|SERIAL/BY-(ID|PATH)/.+))$"));
-    return serialName.match(portIdentity(portName)).hasMatch();
+    // The pattern's $ would also match before a final line break.
+    return !portName.contains(u'\n') && serialName.match(portIdentity(portName)).hasMatch();
 }

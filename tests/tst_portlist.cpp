@@ -243,6 +243,11 @@ QTEST_APPLESS_MAIN(PortListTest)
 // Names as a history or a profile may carry them; most are absent here and judged by name.
 void PortListTest::serialPortNames_data()
 {
+#ifdef Q_OS_WIN
+    constexpr bool OnWindows = true;
+#else
+    constexpr bool OnWindows = false;
+#endif
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("serial");
     const QList<QPair<const char *, bool>> names = {
@@ -270,7 +275,8 @@ void PortListTest::serialPortNames_data()
         {"COM12", true},
         {"COM0", false},
         {"COM03", false},
-        {"com3", false},
+        // Windows names are not case-sensitive.
+        {"com3", OnWindows},
         {"null", false},
         {"sda", false},
         {"/tmp/ttyUSB0", false},
