@@ -97,7 +97,7 @@ Failure Controller::connectPort(const QString &name)
     delete std::exchange(link, nullptr);
     // Bytes from before this connection (a board's boot messages, answers meant for another
     // program) are no answer to this one's requests: opening drops them.
-    auto *session = new ControllerSession(name, policy, this);
+    auto *session = new ControllerSession(name, policy, this, *environment);
     if (Failure failed = session->open()) {
         delete session;
         return failed;

@@ -110,6 +110,9 @@ public:
                         QObject *parent = nullptr);
     ~Controller() override;
 
+    // Where later connections find their lines and their clock (the machine's unless set); it
+    // must outlive the controller.
+    void setEnvironment(SessionEnvironment &world) { environment = &world; }
     // Every byte of later connections is recorded here; the log must outlive the controller.
     void setTrafficLog(TrafficLog *log) { trafficLog = log; }
     // Where read-backs are kept; made on first use in the shared folder unless set.
@@ -207,6 +210,7 @@ private:
     const PortMemory &memory() const;
 
     SessionPolicy policy;
+    SessionEnvironment *environment = &SessionEnvironment::system();
     ControllerSession *link = nullptr;
     TrafficLog *trafficLog = nullptr;
     HistoryKeeper *historyKeeper;

@@ -14,7 +14,7 @@
 #include <cstdio>
 
 SerialLink::SerialLink(const QString &portName, QObject *parent)
-    : QObject(parent)
+    : ByteLink(parent)
     , port(portName)
 {
     port.setReadBufferSize(ReadBufferBytes);

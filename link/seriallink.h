@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "bytelink.h"
+
 #include <QDeadlineTimer>
-#include <QObject>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -11,7 +12,7 @@ class TrafficLog;
 // One serial line to the controller. Wraps QSerialPort so that writes never block, close hands
 // over what was written and a vanished device is released quietly. Arriving data is announced
 // as the driver hands it over; replies are framed by their content above the link.
-class SerialLink : public QObject
+class SerialLink : public ByteLink
 {
     Q_OBJECT
 
@@ -29,12 +30,12 @@ public:
     explicit SerialLink(const QString &portName, QObject *parent = nullptr);
     ~SerialLink() override;
 
-    bool open();
-    bool isOpen() const;
-    QString portName() const { return port.portName(); }
+    bool open() override;
+    bool isOpen() const override;
+    QString portName() const override { return port.portName(); }
     QString errorString() const;
     // Why the last open failed, in words a user can act on.
-    QString openFailureReason() const;
+    QString openFailureReason() const override;
 
     void setBaudRate(qint32 baudRate);
     void setDataBits(QSerialPort::DataBits dataBits);
@@ -45,24 +46,18 @@ public:
     // 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control: what the controller
     // speaks, applied in that order (reads and writes never wait, so no time-out). RTS is then held
     // inactive; DTR stays as the system set it.
-    void applyControllerLineSettings();
+    void applyControllerLineSettings() override;
 
     // How long close() waits at most for this many queued bytes to leave.
     static int drainBoundMs(qint64 queuedBytes);
 
-    qint64 write(const QByteArray &bytes);
-    QByteArray readAll();
+    qint64 write(const QByteArray &bytes) override;
+    QByteArray readAll() override;
     // Drops what arrived before now, also what the driver still holds.
-    void discardInput();
-    void close();
+    void discardInput() override;
+    void close() override;
 
-    void setTrafficLog(TrafficLog *log) { trafficLog = log; }
-
-signals:
-    // Each time the driver hands bytes over, on the thread that owns the link.
-    void bytesArrived();
-    // The device went away while open (adapter pulled out); the link has released it.
-    void deviceLost();
+    void setTrafficLog(TrafficLog *log) override { trafficLog = log; }
 
 private:
     void onPortError(QSerialPort::SerialPortError error);

@@ -1,27 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllersession.h"
 
+#include "bytelink.h"
 #include "commandlines.h"
-#include "seriallink.h"
+#include "sessionclock.h"
+#include "sessiontimer.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Protocol;
 using Kind = Failure::Kind;
 
 namespace {
-
-qint64 remainingMs(const QDeadlineTimer &deadline)
-{
-    return deadline.isForever() ? -1 : deadline.remainingTime();
-}
-
-// The shorter of a wait and what is left of the deadline.
-qint64 capped(qint64 milliseconds, const QDeadlineTimer &deadline)
-{
-    const qint64 left = remainingMs(deadline);
-    return left < 0 ? milliseconds : std::min(milliseconds, left);
-}
 
 bool isBlank(const QByteArray &line)
 {
@@ -31,25 +22,21 @@ bool isBlank(const QByteArray &line)
 } // namespace
 
 ControllerSession::ControllerSession(const QString &portName, const SessionPolicy &policy,
-                                     QObject *parent)
+                                     QObject *parent, SessionEnvironment &environment)
     : QObject(parent)
     , rules(policy)
-    , link(new SerialLink(portName, this))
+    , clock(environment.clock())
+    , link(environment.createLink(portName, this))
     , owedNote(portName)
-    , waitTimer(new QTimer(this))
-{
     // A child with a name: a test ends the wait at once by starting it anew with no time left.
-    waitTimer->setObjectName(QStringLiteral("retryTimer"));
-    waitTimer->setSingleShot(true);
-    waitTimer->setTimerType(Qt::PreciseTimer);
-    connect(waitTimer, &QTimer::timeout, this, &ControllerSession::retryDue);
-    readBackTimer.setSingleShot(true);
-    // A coarse timer may fire 5 % early: for a board still restarting, that is too soon.
-    readBackTimer.setTimerType(Qt::PreciseTimer);
-    connect(&readBackTimer, &QTimer::timeout, this, &ControllerSession::readBackDue);
+    , waitTimer(clock.createTimer(this, QStringLiteral("retryTimer")))
+    , readBackTimer(clock.createTimer(this, QStringLiteral("readBackTimer")))
+{
+    connect(waitTimer, &SessionTimer::timeout, this, &ControllerSession::retryDue);
+    connect(readBackTimer, &SessionTimer::timeout, this, &ControllerSession::readBackDue);
     // Every delivery counts at once: replies are framed by content, not by pauses.
-    connect(link, &SerialLink::bytesArrived, this, &ControllerSession::onBytesArrived);
-    connect(link, &SerialLink::deviceLost, this, &ControllerSession::onDeviceLost);
+    connect(link, &ByteLink::bytesArrived, this, &ControllerSession::onBytesArrived);
+    connect(link, &ByteLink::deviceLost, this, &ControllerSession::onDeviceLost);
 }
 
 ControllerSession::~ControllerSession()
@@ -74,13 +61,13 @@ Failure ControllerSession::open()
     discardReceived();
     answersOwedAtOpen = rules.rememberOwedAnswers && owedNote.isLeft();
     if (rules.readBackDelayMs >= 0)
-        readBackTimer.start(rules.readBackDelayMs);
+        readBackTimer->start(rules.readBackDelayMs);
     return {};
 }
 
 void ControllerSession::close()
 {
-    readBackTimer.stop();
+    readBackTimer->stop();
     if (isBusy())
         finish(Kind::Cancelled);
     link->close();
@@ -123,9 +110,10 @@ void ControllerSession::onBytesArrived()
     const QByteArray bytes = link->readAll();
     if (bytes.isEmpty())
         return;
-    if (sinceBytes.isValid() && sinceBytes.elapsed() >= PauseMs)
+    const qint64 now = clock.nowMs();
+    if (lastBytesAt >= 0 && now - lastBytesAt >= PauseMs)
         framer.startAfterPause();
-    sinceBytes.start();
+    lastBytesAt = now;
     framer.append(bytes);
     const qsizetype before = arrived.size();
     while (const std::optional<QByteArray> line = framer.takeReply()) {
@@ -192,13 +180,14 @@ void ControllerSession::handleDrainReport(const Reply &reply)
         garbledSeen = true;
         return;
     }
-    longestPauseMs = std::max(longestPauseMs, sincePrevious.restart());
+    const qint64 now = clock.nowMs();
+    longestPauseMs = std::max(longestPauseMs, now - std::exchange(previousAnswerAt, now));
     if (!report) {
         requestsForFirstReport = requests;
         // The time-out is for the controller to answer at all; once it has, making sure of the
         // answer gets as long again.
         if (allowanceMs >= 0)
-            deadline = QDeadlineTimer(allowanceMs);
+            setDeadlineIn(allowanceMs);
     }
     report = reply;
     ++drainReports;
@@ -223,8 +212,28 @@ void ControllerSession::begin(Operation next, QDeadlineTimer until)
     if (isBusy())
         finish(Kind::Cancelled);
     operation = next;
-    deadline = until;
+    setDeadline(until);
     error.clear();
+}
+
+void ControllerSession::setDeadline(QDeadlineTimer until)
+{
+    setDeadlineIn(until.isForever() ? -1 : until.remainingTime());
+}
+
+void ControllerSession::setDeadlineIn(qint64 milliseconds)
+{
+    deadlineAt = milliseconds < 0 ? -1 : clock.nowMs() + milliseconds;
+}
+
+qint64 ControllerSession::remainingMs() const
+{
+    return deadlineAt < 0 ? -1 : std::max<qint64>(0, deadlineAt - clock.nowMs());
+}
+
+bool ControllerSession::deadlineHasExpired() const
+{
+    return deadlineAt >= 0 && clock.nowMs() >= deadlineAt;
 }
 
 void ControllerSession::startRead(QDeadlineTimer until)
@@ -253,7 +262,7 @@ void ControllerSession::beginRead()
         requestsForFirstReport = 0;
         askedAfterQuiet = false;
         longestPauseMs = 0;
-        allowanceMs = remainingMs(deadline);
+        allowanceMs = remainingMs();
     }
     askForParameters();
 }
@@ -265,7 +274,7 @@ void ControllerSession::askForParameters()
     emit readRequestSent();
     if (readPhase == ReadPhase::Draining) {
         answeredSinceAsking = false;
-        sincePrevious.start();
+        previousAnswerAt = clock.nowMs();
         // Unanswered requests are asked again every retry time at most, not faster.
         armWait(std::max<qint64>(rules.retryMs, 2 * longestPauseMs));
     } else {
@@ -275,7 +284,9 @@ void ControllerSession::askForParameters()
 
 void ControllerSession::armWait(qint64 milliseconds)
 {
-    waitTimer->start(int(std::max<qint64>(0, capped(milliseconds, deadline))));
+    // No longer than what is left of the deadline.
+    const qint64 left = remainingMs();
+    waitTimer->start(std::max<qint64>(0, left < 0 ? milliseconds : std::min(milliseconds, left)));
 }
 
 void ControllerSession::retryDue()
@@ -295,7 +306,7 @@ void ControllerSession::retryDue()
     const bool verifying = operation == Operation::Verify;
     const bool lastRequest =
         !verifying && rules.requestsPerRead > 0 && requests >= rules.requestsPerRead;
-    if (deadline.hasExpired() || lastRequest) {
+    if (deadlineHasExpired() || lastRequest) {
         error = tr("the controller sent no parameters");
         if (verifying)
             finish(seen ? Kind::Mismatch : Kind::NoAnswer);
@@ -308,7 +319,7 @@ void ControllerSession::retryDue()
 
 void ControllerSession::drainWaitOver()
 {
-    if (deadline.hasExpired()) {
+    if (deadlineHasExpired()) {
         error = tr("the controller sent no parameters");
         finish(garbledSeen ? Kind::Garbled : Kind::NoAnswer);
         return;
@@ -392,7 +403,7 @@ void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
     beforeWrite =
         report && report->isValidReport() ? std::optional(report->wireValues()) : std::nullopt;
     begin(Operation::WriteBeforeReopening, until);
-    reopenAllowanceMs = remainingMs(until);
+    reopenAllowanceMs = until.isForever() ? -1 : until.remainingTime();
     send(WriteToFlashLine);
     beginRead();
 }
@@ -408,8 +419,7 @@ void ControllerSession::reopenAndRead()
         finish(Kind::DeviceLost);
         return;
     }
-    deadline = reopenAllowanceMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                     : QDeadlineTimer(reopenAllowanceMs);
+    setDeadlineIn(reopenAllowanceMs);
     beginRead();
 }
 
@@ -418,7 +428,7 @@ void ControllerSession::startCalibration(QDeadlineTimer until)
     begin(Operation::Calibration, until);
     send(CalibrationStartLine);
     if (!until.isForever())
-        armWait(remainingMs(until));
+        armWait(remainingMs());
 }
 
 void ControllerSession::cancel()
@@ -442,7 +452,7 @@ void ControllerSession::finish(Kind kind)
 
 void ControllerSession::onDeviceLost()
 {
-    readBackTimer.stop();
+    readBackTimer->stop();
     if (isBusy()) {
         error = tr("the device went away");
         finish(Kind::DeviceLost);

@@ -4,13 +4,12 @@
 #include "conversation.h"
 #include "failure.h"
 #include "owedanswersnote.h"
+#include "sessionenvironment.h"
 #include "sessionpolicy.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <optional>
 
@@ -18,7 +17,10 @@ namespace Protocol {
 struct Parameter;
 }
 
-class SerialLink;
+class ByteLink;
+class SessionClock;
+class SessionEnvironment;
+class SessionTimer;
 class TrafficLog;
 
 // The conversation with one controller over one serial link. Replies are framed by their
@@ -38,8 +40,10 @@ public:
     // Bytes that follow this long a pause may start a new reply.
     static constexpr int PauseMs = 30;
 
+    // The line and the clock come from `environment`; it must outlive the session.
     ControllerSession(const QString &portName, const SessionPolicy &policy,
-                      QObject *parent = nullptr);
+                      QObject *parent = nullptr,
+                      SessionEnvironment &environment = SessionEnvironment::system());
     ~ControllerSession() override;
 
     void setTrafficLog(TrafficLog *log);
@@ -159,6 +163,11 @@ private:
     void handleDrainReport(const Protocol::Reply &reply);
     void handleVerifyReport(const Protocol::Reply &reply);
     void begin(Operation next, QDeadlineTimer deadline);
+    // The deadline on the session's clock; -1 for none.
+    void setDeadline(QDeadlineTimer until);
+    void setDeadlineIn(qint64 milliseconds);
+    qint64 remainingMs() const;
+    bool deadlineHasExpired() const;
     void beginRead();
     void askForParameters();
     void armWait(qint64 milliseconds);
@@ -169,20 +178,22 @@ private:
     void reopenAndRead();
 
     SessionPolicy rules;
-    SerialLink *link;
+    SessionClock &clock;
+    ByteLink *link;
     OwedAnswersNote owedNote;
     Protocol::ReplyFramer framer;
-    QElapsedTimer sinceBytes;
+    // When bytes last arrived; -1 before any.
+    qint64 lastBytesAt = -1;
     // The wait for an answer to the last request ("retryTimer").
-    QTimer *waitTimer;
-    QTimer readBackTimer;
+    SessionTimer *waitTimer;
+    SessionTimer *readBackTimer;
     QList<Protocol::Reply> arrived;
     // Why the operation running fails, once that is known.
     QString error;
     Failure ended;
 
     Operation operation = Operation::None;
-    QDeadlineTimer deadline;
+    qint64 deadlineAt = -1;
     // Read requests sent and not yet answered by a report.
     int owedReports = 0;
     bool answersOwedAtOpen = false;
@@ -199,7 +210,7 @@ private:
     bool askedAfterQuiet = false;
     qint64 longestPauseMs = 0;
     qint64 allowanceMs = 0;
-    QElapsedTimer sincePrevious;
+    qint64 previousAnswerAt = 0;
 
     // The verification running.
     Protocol::WireValues expected{};
