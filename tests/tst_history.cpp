@@ -509,7 +509,7 @@ void HistoryTest::entriesHaveIdsAndEarlierVersionsAreRead()
     QCOMPARE(newest.fileName, folder + u'/' + newest.id + QStringLiteral(".json"));
     // A version 1 entry's port is the device's one name too.
     QCOMPARE(older.port, QStringLiteral("ttyUSB0"));
-    QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 2"));
+    QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 3"));
     QString error;
     const auto found = store->entry(older.id, &error);
     QVERIFY2(found, qPrintable(error));
