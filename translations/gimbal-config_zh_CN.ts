@@ -355,6 +355,22 @@
         <source>its port %1 is no serial port</source>
         <translation>其中的 %1 不是串口</translation>
     </message>
+    <message>
+        <source>written to flash</source>
+        <translation>写入闪存</translation>
+    </message>
+    <message>
+        <source>its note is not text</source>
+        <translation>其备注不是文本</translation>
+    </message>
+    <message>
+        <source>a note has at most %1 characters; this one has %2</source>
+        <translation>备注最多 %1 个字符，这条有 %2 个</translation>
+    </message>
+    <message>
+        <source>a note is one line of plain text, without U+%1</source>
+        <translation>备注只能是一行纯文本，不能含有 U+%1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryStore</name>
@@ -393,6 +409,10 @@
     <message>
         <source>the history has no entry %1</source>
         <translation>历史记录中没有记录 %1</translation>
+    </message>
+    <message>
+        <source>cannot write the note of %1: %2</source>
+        <translation>无法写入 %1 的备注：%2</translation>
     </message>
 </context>
 <context>
