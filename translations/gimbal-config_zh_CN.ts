@@ -373,19 +373,19 @@
     </message>
     <message>
         <source>written to flash</source>
-        <translation>已写入闪存</translation>
+        <translation>写入闪存</translation>
     </message>
     <message>
         <source>its note is not text</source>
-        <translation>它的备注不是文本</translation>
+        <translation>其备注不是文本</translation>
     </message>
     <message>
         <source>a note has at most %1 characters; this one has %2</source>
-        <translation>备注最多 %1 个字符；这条有 %2 个</translation>
+        <translation>备注最多 %1 个字符，这条有 %2 个</translation>
     </message>
     <message>
         <source>a note is one line of plain text, without U+%1</source>
-        <translation>备注只能是一行纯文本，不能包含 U+%1</translation>
+        <translation>备注只能是一行纯文本，不能含有 U+%1</translation>
     </message>
 </context>
 <context>
