@@ -5,6 +5,7 @@
 #include "historyentry.h"
 #include "parametertable.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <QtPlugin>
@@ -23,6 +24,8 @@ struct TimelineRequest
     QString device;
     // What the connected board holds now: the last point of its plots.
     std::optional<Protocol::WireValues> held;
+    // When the board was found to hold them; now when not given.
+    QDateTime heldAt;
     // Shows an entry against the board in the compare dialog, from where it may be applied.
     std::function<void(const HistoryEntry &entry)> compare;
     // Lets the user write the entry's note, over `parent`; the note stored, or nothing when the

@@ -152,6 +152,7 @@ void TimelineDialog::reload()
 void TimelineDialog::showHeld(const std::optional<Protocol::WireValues> &held)
 {
     request.held = held;
+    request.heldAt = QDateTime();
     showDevice();
 }
 
@@ -160,7 +161,8 @@ void TimelineDialog::showDevice()
     const QString device = deviceBox->currentData().toString();
     const bool connected = !device.isEmpty() && device == request.device;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    model->setPoints(history->entriesOf(device, now), connected ? request.held : std::nullopt, now);
+    model->setPoints(history->entriesOf(device, now), connected ? request.held : std::nullopt,
+                     request.heldAt.isValid() ? request.heldAt : now);
     refreshPlots();
     table->resizeColumnsToContents();
     if (model->rowCount() > 0)

@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,25 @@ QString quickPort(const QByteArray &json)
     return isPlainDeviceName(port) ? port : QString();
 }
 
+// Runs `work` on each index below `count`, spread over the processors: thousands of small
+// files are read faster side by side.
+template <typename Work> void forEachIndex(qsizetype count, const Work &work)
+{
+    const qsizetype workers = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1,
+                                                    std::min<qsizetype>(4, count / 200 + 1));
+    std::vector<std::thread> threads;
+    for (qsizetype worker = 1; worker < workers; ++worker) {
+        threads.emplace_back([&work, worker, workers, count] {
+            for (qsizetype at = worker; at < count; at += workers)
+                work(at);
+        });
+    }
+    for (qsizetype at = 0; at < count; at += workers)
+        work(at);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
 } // namespace
 
 TimelineHistory::TimelineHistory(const QString &folder)
@@ -62,23 +83,29 @@ void TimelineHistory::scan(const QString &folder)
     }
     std::sort(files.begin(), files.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
-    QHash<QString, QString> newestName;
-    for (const QFileInfo &info : files) {
-        QFile file(info.filePath());
-        QString port;
+    QStringList ports(files.size());
+    QStringList errors(files.size());
+    forEachIndex(files.size(), [&](qsizetype at) {
+        QFile file(files.at(at).filePath());
         if (file.open(QIODevice::ReadOnly))
-            port = quickPort(file.read(HistoryEntry::MaxFileBytes + 1));
-        if (port.isEmpty()) {
+            ports[at] = quickPort(file.read(HistoryEntry::MaxFileBytes + 1));
+        if (ports.at(at).isEmpty()) {
             QString error;
-            const auto entry = HistoryStore::read(info, &error);
-            if (!entry) {
-                skipped.append(HistoryStore::skippedNote(info, error));
-                continue;
-            }
-            port = entry->port;
+            const auto entry = HistoryStore::read(files.at(at), &error);
+            if (entry)
+                ports[at] = entry->port;
+            else
+                errors[at] = HistoryStore::skippedNote(files.at(at), error);
         }
-        filesByDevice[port].append(info);
-        newestName[port] = info.fileName();
+    });
+    QHash<QString, QString> newestName;
+    for (qsizetype at = 0; at < files.size(); ++at) {
+        if (!errors.at(at).isEmpty()) {
+            skipped.append(errors.at(at));
+            continue;
+        }
+        filesByDevice[ports.at(at)].append(files.at(at));
+        newestName[ports.at(at)] = files.at(at).fileName();
     }
     deviceOrder = filesByDevice.keys();
     std::sort(deviceOrder.begin(), deviceOrder.end(),
@@ -94,16 +121,22 @@ int TimelineHistory::entryCount(const QString &device) const
 
 QList<HistoryEntry> TimelineHistory::entriesOf(const QString &device, const QDateTime &now) const
 {
-    QList<HistoryEntry> entries;
     const QList<QFileInfo> files = filesByDevice.value(device);
-    entries.reserve(files.size());
-    for (const QFileInfo &info : files) {
+    std::vector<std::optional<HistoryEntry>> read(files.size());
+    QStringList errors(files.size());
+    forEachIndex(files.size(), [&](qsizetype at) {
         QString error;
-        auto entry = HistoryStore::read(info, &error);
-        if (!entry)
-            skipped.append(HistoryStore::skippedNote(info, error));
-        else if (entry->port == device && !entry->isDatedInFuture(now))
-            entries.append(*entry);
+        read[at] = HistoryStore::read(files.at(at), &error);
+        if (!read[at])
+            errors[at] = HistoryStore::skippedNote(files.at(at), error);
+    });
+    QList<HistoryEntry> entries;
+    entries.reserve(files.size());
+    for (qsizetype at = 0; at < files.size(); ++at) {
+        if (!read[at])
+            skipped.append(errors.at(at));
+        else if (read[at]->port == device && !read[at]->isDatedInFuture(now))
+            entries.append(*read[at]);
     }
     // By the time inside, as the history orders them.
     std::stable_sort(entries.begin(), entries.end(),

@@ -7,9 +7,11 @@
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QEvent>
+#include <QImage>
 #include <QLineSeries>
 #include <QLocale>
-#include <QScatterSeries>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -30,14 +32,50 @@ double boxValue(const Parameter &parameter, qint32 wire)
     return double(wire) / parameter.scale;
 }
 
-QScatterSeries *markers(QChart *chart, QScatterSeries::MarkerShape shape, const QColor &colour)
+enum class MarkShape
 {
-    auto *series = new QScatterSeries(chart);
-    series->setMarkerShape(shape);
-    series->setColor(colour);
-    series->setBorderColor(colour);
-    chart->addSeries(series);
-    return series;
+    Triangle,
+    Square,
+    Star,
+    Ring
+};
+
+// The marks are drawn over the chart, not as Qt Charts' scatter series: those make an item of
+// each point, far too slow for hundreds of marks in each of fifteen plots.
+QImage markerImage(MarkShape shape, qreal size, const QColor &fill, const QColor &edge)
+{
+    const int side = std::max(4, int(std::ceil(size)));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    const QRectF box = QRectF(0, 0, side, side).adjusted(1, 1, -1, -1);
+    switch (shape) {
+    case MarkShape::Triangle:
+        painter.drawPolygon(
+            QPolygonF{QPointF(box.center().x(), box.top()), box.bottomRight(), box.bottomLeft()});
+        break;
+    case MarkShape::Square:
+        painter.drawRect(box);
+        break;
+    case MarkShape::Star: {
+        QPolygonF star;
+        for (int spike = 0; spike < 10; ++spike) {
+            const double angle = M_PI / 5 * spike - M_PI / 2;
+            const double radius = (spike % 2 ? 0.4 : 1.0) * box.width() / 2;
+            star << box.center() + QPointF(std::cos(angle) * radius, std::sin(angle) * radius);
+        }
+        painter.drawPolygon(star);
+        break;
+    }
+    case MarkShape::Ring:
+        painter.setPen(QPen(edge, std::max(1.5, size / 8)));
+        painter.drawEllipse(box);
+        break;
+    }
+    return image;
 }
 
 } // namespace
@@ -55,11 +93,6 @@ TimelinePlot::TimelinePlot(const TimelineModel &model, int position, QWidget *pa
     chart->setAnimationOptions(QChart::NoAnimation);
     line = new QLineSeries(chart);
     chart->addSeries(line);
-    written = markers(chart, QScatterSeries::MarkerShapeTriangle, WrittenColour);
-    outside = markers(chart, QScatterSeries::MarkerShapeRectangle, OutsideColour);
-    noted = markers(chart, QScatterSeries::MarkerShapeStar, NoteColour);
-    now = markers(chart, QScatterSeries::MarkerShapeCircle, Qt::transparent);
-    chosen = markers(chart, QScatterSeries::MarkerShapeCircle, Qt::transparent);
     timeAxis = new QDateTimeAxis(chart);
     valueAxis = new QValueAxis(chart);
     chart->addAxis(timeAxis, Qt::AlignBottom);
@@ -71,28 +104,19 @@ TimelinePlot::TimelinePlot(const TimelineModel &model, int position, QWidget *pa
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setAccessibleName(chart->title());
-    for (QXYSeries *series : {static_cast<QXYSeries *>(line), static_cast<QXYSeries *>(written),
-                              static_cast<QXYSeries *>(outside), static_cast<QXYSeries *>(noted),
-                              static_cast<QXYSeries *>(now)}) {
-        connect(series, &QXYSeries::clicked, this, [this](const QPointF &point) {
-            const int row = rowNear(point);
-            if (row >= 0)
-                emit pointClicked(row);
-        });
-    }
     fitLook();
 }
 
 QSize TimelinePlot::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 30, metrics.height() * 10};
+    return {metrics.averageCharWidth() * 30, metrics.height() * 13};
 }
 
 QSize TimelinePlot::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 38, metrics.height() * 12};
+    return {metrics.averageCharWidth() * 38, metrics.height() * 16};
 }
 
 void TimelinePlot::changeEvent(QEvent *event)
@@ -115,6 +139,8 @@ void TimelinePlot::fitLook()
     titleFont.setBold(true);
     plot->setTitleFont(titleFont);
     const int margin = QFontMetrics(font()).height() / 4;
+    // Room for the title, the axis' labels and a plot between, at any font size.
+    setMinimumSize(minimumSizeHint());
     plot->setMargins(QMargins(margin, margin, margin, margin));
     for (QAbstractAxis *axis :
          {static_cast<QAbstractAxis *>(timeAxis), static_cast<QAbstractAxis *>(valueAxis)}) {
@@ -126,25 +152,69 @@ void TimelinePlot::fitLook()
     QPen linePen(colours.color(QPalette::Highlight));
     linePen.setWidthF(std::max(1.5, font().pointSizeF() / 6));
     line->setPen(linePen);
+    // As large as the text beside them, at any font size and scale.
     const qreal marker = QFontMetricsF(font()).height() * 0.6;
-    for (QScatterSeries *series : {written, outside, noted})
-        series->setMarkerSize(marker);
-    // Theme changes reset the markers' colours.
-    written->setColor(WrittenColour);
-    outside->setColor(OutsideColour);
-    noted->setColor(NoteColour);
-    for (QScatterSeries *ring : {now, chosen}) {
-        ring->setColor(Qt::transparent);
-        ring->setMarkerSize(marker * (ring == chosen ? 1.8 : 1.3));
+    writtenMark = markerImage(MarkShape::Triangle, marker, WrittenColour, WrittenColour.darker());
+    outsideMark = markerImage(MarkShape::Square, marker, OutsideColour, OutsideColour.darker());
+    noteMark = markerImage(MarkShape::Star, marker * 1.2, NoteColour, NoteColour.darker());
+    nowMark =
+        markerImage(MarkShape::Ring, marker * 1.3, Qt::transparent, colours.color(QPalette::Text));
+    chosenMark = markerImage(MarkShape::Ring, marker * 1.8, Qt::transparent,
+                             colours.color(QPalette::Highlight));
+    viewport()->update();
+}
+
+void TimelinePlot::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QChartView::drawForeground(painter, rect);
+    // Clipped to the plot area: a mark is where its value is, or not drawn.
+    painter->save();
+    painter->setClipRect(chart()->plotArea().adjusted(-writtenMark.width(), -writtenMark.height(),
+                                                      writtenMark.width(), 0));
+    const auto draw = [this, painter](const QList<QPointF> &points, const QImage &image) {
+        for (const QPointF &point : points) {
+            const QPointF at = chart()->mapToPosition(point, line);
+            painter->drawImage(at - QPointF(image.width(), image.height()) / 2, image);
+        }
+    };
+    // Writes on the time axis, each with a faint line up through the value written.
+    const QRectF area = chart()->plotArea();
+    QColor faint = WrittenColour;
+    faint.setAlpha(110);
+    painter->setPen(QPen(faint, 1, Qt::DashLine));
+    for (const QPointF &point : std::as_const(writtenPoints)) {
+        const qreal x = chart()->mapToPosition(point, line).x();
+        painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        painter->drawImage(
+            QPointF(x - writtenMark.width() / 2.0, area.bottom() - writtenMark.height()),
+            writtenMark);
     }
-    now->setBorderColor(colours.color(QPalette::Text));
-    chosen->setPen(QPen(colours.color(QPalette::Highlight), 2));
+    draw(outsidePoints, outsideMark);
+    draw(notedPoints, noteMark);
+    draw(nowPoints, nowMark);
+    if (chosenRow >= 0 && chosenRow < line->count())
+        draw({line->at(chosenRow)}, chosenMark);
+    painter->restore();
+}
+
+void TimelinePlot::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && chart()->plotArea().contains(event->position())) {
+        const int row = rowNear(chart()->mapToValue(event->position(), line));
+        if (row >= 0)
+            emit pointClicked(row);
+    }
+    QChartView::mousePressEvent(event);
 }
 
 void TimelinePlot::refresh(const QDateTime &from, const QDateTime &to)
 {
     const Parameter &parameter = parameterTable()[position];
-    QList<QPointF> all, writtenPoints, outsidePoints, notedPoints, nowPoints;
+    QList<QPointF> all;
+    writtenPoints.clear();
+    outsidePoints.clear();
+    notedPoints.clear();
+    nowPoints.clear();
     all.reserve(model.rowCount());
     double lowest = parameter.boxMaximum, highest = parameter.boxMinimum;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -171,16 +241,10 @@ void TimelinePlot::refresh(const QDateTime &from, const QDateTime &to)
     valueAxis->setTickCount(3);
     valueAxis->setLabelFormat(parameter.isDecimal() ? QStringLiteral("%.2f")
                                                     : QStringLiteral("%.0f"));
-    // Writes sit on the time axis, under whatever was written.
-    for (QPointF &mark : writtenPoints)
-        mark.setY(lowest - pad);
     line->replace(all);
-    written->replace(writtenPoints);
-    outside->replace(outsidePoints);
-    noted->replace(notedPoints);
-    now->replace(nowPoints);
     writes = int(writtenPoints.size());
     outsides = int(outsidePoints.size());
+    viewport()->update();
     fitTimeAxis(from, to);
     markChosen(chosenRow < model.rowCount() ? chosenRow : -1);
     describe();
@@ -203,11 +267,7 @@ void TimelinePlot::fitTimeAxis(const QDateTime &from, const QDateTime &to)
 void TimelinePlot::markChosen(int row)
 {
     chosenRow = row;
-    if (row < 0 || row >= model.rowCount()) {
-        chosen->clear();
-        return;
-    }
-    chosen->replace(QList<QPointF>{line->at(row)});
+    viewport()->update();
 }
 
 int TimelinePlot::rowNear(const QPointF &value) const

@@ -3,11 +3,12 @@
 
 #include <QChartView>
 #include <QDateTime>
+#include <QImage>
+#include <QList>
 
 class TimelineModel;
 class QDateTimeAxis;
 class QLineSeries;
-class QScatterSeries;
 class QValueAxis;
 
 // One parameter's values across the timeline's points, in box units: a line through every
@@ -38,6 +39,8 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void fitLook();
@@ -48,11 +51,9 @@ private:
     const TimelineModel &model;
     int position;
     QLineSeries *line;
-    QScatterSeries *written;
-    QScatterSeries *outside;
-    QScatterSeries *noted;
-    QScatterSeries *now;
-    QScatterSeries *chosen;
+    // In values, as the line has them.
+    QList<QPointF> writtenPoints, outsidePoints, notedPoints, nowPoints;
+    QImage writtenMark, outsideMark, noteMark, nowMark, chosenMark;
     QDateTimeAxis *timeAxis;
     QValueAxis *valueAxis;
     int chosenRow = -1;
