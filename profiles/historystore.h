@@ -45,9 +45,9 @@ public:
 
     // Adds an entry unless the newest one for `port` (any name of the device) holds the same
     // values; `added` tells which. A Written entry is always added: it marks a write to flash,
-    // and a read-back after it that holds the same values is no change. The entry's file is created under a name no other entry has,
-    // by whatever program, never over one. Never throws or blocks on a failure: it returns
-    // HistoryUnavailable and why, and the first failure is also signalled.
+    // and a read-back after it that holds the same values is no change. The entry's file is created
+    // under a name no other entry has, by whatever program, never over one. Never throws or blocks
+    // on a failure: it returns HistoryUnavailable and why, and the first failure is also signalled.
     Failure add(const QString &port, const Protocol::WireValues &values,
                 HistoryEntry::Origin origin, bool *added = nullptr);
     // The same in the store's own thread, one at a time in the order asked, so that a slow
