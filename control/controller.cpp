@@ -289,6 +289,7 @@ void Controller::writeToFlash(int number)
     }
     memory().flash.written(held);
     memory().lastHeld = held;
+    keepInHistory(held, HistoryEntry::Origin::Written);
     emit notice(Notice::Written);
     emit flashChanged();
 }

@@ -298,6 +298,27 @@ void deviceLostDuringSave()
     QVERIFY(!QFile::exists(fileName));
 }
 
+// A Write is an entry of its own with what the controller holds, edits not read back yet
+// included; the report after it that shows the same is no change.
+void writeIsKeptInTheHistory()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setValue(RollP, 25000);
+    expectSent(bench, valueLine(RollP, 25000));
+    bench.controller.writeToFlash();
+    expectSent(bench, QByteArray(WriteToFlashLine));
+    bench.readBack(valuesWith({{RollP, 25000}}));
+    bench.controller.history().waitForBackgroundWork();
+    const QList<HistoryEntry> entries = bench.controller.history().list().entries;
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first().origin, HistoryEntry::Origin::Written);
+    QVERIFY(entries.first().values == valuesWith({{RollP, 25000}}));
+    QCOMPARE(entries.last().origin, HistoryEntry::Origin::ReadBack);
+    QVERIFY(entries.last().values == standardValues());
+}
+
 using Scenario = void (*)();
 
 } // namespace
@@ -343,6 +364,7 @@ void ControllerTest::operationsMeet_data()
     QTest::newRow("write while a read is pending") << &writeWhileReadIsPending;
     QTest::newRow("disconnect during an apply") << &disconnectDuringApply;
     QTest::newRow("device lost during a save") << &deviceLostDuringSave;
+    QTest::newRow("a write kept in the history") << &writeIsKeptInTheHistory;
 }
 
 void ControllerTest::operationsMeet()

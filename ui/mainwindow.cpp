@@ -138,6 +138,11 @@ CompareDialog *MainWindow::compareDialog() const
     return profileActions->compareDialog();
 }
 
+TimelineView *MainWindow::timelineView() const
+{
+    return profileActions->timelineView();
+}
+
 WireValues MainWindow::boxValues() const
 {
     return parameterBoxes->values();
