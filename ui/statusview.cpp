@@ -146,7 +146,8 @@ void StatusView::showNotice(Controller::Notice kind, const QString &detail)
                              "MainWindow", "No answer: the controller did not send its values."),
                          FileMessageMs);
         break;
-    case Notice::CalibrationUnfinished:
+    case Notice::CalibrationUnfinished: {
+        const int seconds = Controller::CalibrationDeadlineMs / 1000;
         showStatus(QCoreApplication::translate(
                        "MainWindow", "The calibration did not finish: keep still, Calibrate again"),
                    QStringLiteral("color:red"));
@@ -155,9 +156,10 @@ void StatusView::showNotice(Controller::Notice kind, const QString &detail)
             "The controller did not say that the calibration was done within %n seconds. Keep "
             "the gimbal still and press Calibrate again; if that does not help, Disconnect, check "
             "the cable and Connect again.",
-            nullptr, Controller::CalibrationDeadlineMs / 1000));
+            nullptr, seconds));
         setCommandButtonsEnabled(true);
         break;
+    }
     case Notice::HistoryUnavailable:
         // Said once; the window goes on without the history.
         bar->showMessage(
