@@ -124,6 +124,29 @@
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
+    <message>
+        <source>The controller did not answer after the values were sent: %1.</source>
+        <translation>值已发送，但控制器没有应答：%1。</translation>
+    </message>
+    <message>
+        <source>Apply again, or Write once it answers.</source>
+        <translation>请再次应用，或在控制器应答后写入。</translation>
+    </message>
+</context>
+<context>
+    <name>Controller</name>
+    <message>
+        <source>the controller did not answer with its values</source>
+        <translation>控制器没有应答参数数据</translation>
+    </message>
+    <message>
+        <source>the connection ended before the controller answered</source>
+        <translation>控制器应答之前连接已断开</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
 </context>
 <context>
     <name>ControllerFinder</name>
@@ -709,20 +732,12 @@
         <translation>陀螺仪权重</translation>
     </message>
     <message>
-        <source>the connection ended before the controller answered</source>
-        <translation>控制器应答之前连接已断开</translation>
-    </message>
-    <message>
         <source>Write failed: the port refused the data!</source>
         <translation>写入失败：串口拒绝了数据！</translation>
     </message>
     <message>
         <source>The system did not take the bytes for the controller, so nothing was written to flash. Disconnect, check the cable and Connect again.</source>
         <translation>系统未能把数据发往控制器，因此没有写入闪存。请断开，检查数据线，然后重新连接。</translation>
-    </message>
-    <message>
-        <source>the controller did not answer with its values</source>
-        <translation>控制器没有应答参数数据</translation>
     </message>
     <message>
         <source>Garbled answers: baud rate, cable, or another device on the port?</source>
@@ -739,10 +754,6 @@
     <message>
         <source>Profiles (*.json);;All files (*)</source>
         <translation>配置文件 (*.json);;所有文件 (*)</translation>
-    </message>
-    <message>
-        <source>not connected</source>
-        <translation>未连接</translation>
     </message>
     <message>
         <source>Saved to %1</source>
@@ -839,6 +850,20 @@
     <message>
         <source>The timeline&apos;s library %1 could not be loaded: %2</source>
         <translation>无法加载时间线的库 %1：%2</translation>
+    </message>
+    <message>
+        <source>No answer: the controller did not send its values.</source>
+        <translation>无应答：控制器没有发送参数数据。</translation>
+    </message>
+    <message>
+        <source>The calibration did not finish: keep still, Calibrate again</source>
+        <translation>校准没有完成：请保持云台静止，再次校准</translation>
+    </message>
+    <message numerus="yes">
+        <source>The controller did not say that the calibration was done within %n seconds. Keep the gimbal still and press Calibrate again; if that does not help, Disconnect, check the cable and Connect again.</source>
+        <translation>
+            <numerusform>控制器没有在 %n 秒内表示校准已完成。请保持云台静止，再次按“校准”；如果仍然不行，请断开，检查数据线，然后重新连接。</numerusform>
+        </translation>
     </message>
 </context>
 <context>

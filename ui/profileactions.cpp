@@ -69,9 +69,14 @@ ProfileActions::ProfileActions(Controller &controller, WindowActions &actions,
     connect(&controller, &Controller::flashChanged, this, &ProfileActions::updateActions);
     connect(&controller, &Controller::notice, this, &ProfileActions::onNotice);
     connect(this, &ProfileActions::notice, this, &ProfileActions::onNotice);
-    connect(&controller, &Controller::applyFinished, this, [this](const WireValues &held) {
+    connect(&controller, &Controller::applyFinished, this,
+            [this](const WireValues &held, const QList<int> &changedSince) {
+                if (comparing)
+                    comparing->showHeld(held, changedSince);
+            });
+    connect(&controller, &Controller::applyUnanswered, this, [this](const QList<int> &sent) {
         if (comparing)
-            comparing->showHeld(held);
+            comparing->showApplyUnanswered(sent);
     });
     // The timeline's last point is what the board holds now.
     connect(&controller, &Controller::valuesRead, this, &ProfileActions::showHeldInTimeline);
