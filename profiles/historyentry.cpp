@@ -43,24 +43,26 @@ std::optional<qint32> wholeNumber(const QJsonValue &value)
     return qint32(number);
 }
 
-bool readParameters(const QJsonObject &parameters, WireValues *values, QString *error)
+Failure unreadable(const QString &why)
 {
-    if (parameters.size() != ParameterCount) {
-        *error =
-            QCoreApplication::translate("HistoryEntry", "it does not hold the fifteen parameters");
-        return false;
-    }
+    return {Failure::Kind::EntryUnreadable, why};
+}
+
+Result<WireValues> readParameters(const QJsonObject &parameters)
+{
+    if (parameters.size() != ParameterCount)
+        return unreadable(
+            QCoreApplication::translate("HistoryEntry", "it does not hold the fifteen parameters"));
+    WireValues values{};
     for (const Parameter &parameter : parameterTable()) {
         const auto value = wholeNumber(parameters.value(QLatin1StringView(parameter.wireName)));
-        if (!value) {
-            *error =
+        if (!value)
+            return unreadable(
                 QCoreApplication::translate("HistoryEntry", "%1 is missing or not a whole number")
-                    .arg(QLatin1StringView(parameter.wireName));
-            return false;
-        }
-        (*values)[parameter.reportPosition] = *value;
+                    .arg(QLatin1StringView(parameter.wireName)));
+        values[parameter.reportPosition] = *value;
     }
-    return true;
+    return values;
 }
 
 } // namespace
@@ -80,20 +82,18 @@ QByteArray HistoryEntry::toJson() const
     return QJsonDocument(entry).toJson(QJsonDocument::Indented);
 }
 
-std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QString *error)
+Result<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        *error = tr("not JSON");
-        return std::nullopt;
+        return unreadable(tr("not JSON"));
     }
     const QJsonObject object = document.object();
     const int version = object.value(QStringLiteral("version")).toInt();
     if (object.value(QStringLiteral("format")).toString() != formatName() || version < 1 ||
         version > Version) {
-        *error = tr("not a history entry of this version");
-        return std::nullopt;
+        return unreadable(tr("not a history entry of this version"));
     }
     HistoryEntry entry;
     entry.time =
@@ -102,13 +102,14 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QStri
     entry.port = object.value(QStringLiteral("port")).toString();
     const auto origin = originFromKey(object.value(QStringLiteral("origin")).toString());
     if (!entry.time.isValid() || entry.port.isEmpty() || !origin) {
-        *error = tr("its time, port or origin is missing");
-        return std::nullopt;
+        return unreadable(tr("its time, port or origin is missing"));
     }
     entry.origin = *origin;
-    if (!readParameters(object.value(QStringLiteral("parameters")).toObject(), &entry.values,
-                        error))
-        return std::nullopt;
+    const Result<WireValues> values =
+        readParameters(object.value(QStringLiteral("parameters")).toObject());
+    if (!values)
+        return values.failure();
+    entry.values = *values;
     return entry;
 }
 

@@ -63,10 +63,10 @@ public:
     // The entry files, none of them read yet, in the order of the times their names carry:
     // newest first, those dated in the future last.
     QList<QFileInfo> entryFilesNewestFirst() const;
-    // The entry of that id; on failure `error` says why.
-    std::optional<HistoryEntry> entry(const QString &id, QString *error) const;
-    // One entry file; on failure `error` says why.
-    static std::optional<HistoryEntry> read(const QFileInfo &file, QString *error);
+    // The entry of that id, or why not: NoSuchEntry, or as read().
+    Result<HistoryEntry> entry(const QString &id) const;
+    // One entry file, or EntryUnreadable and why.
+    static Result<HistoryEntry> read(const QFileInfo &file);
     static QString skippedNote(const QFileInfo &file, const QString &error);
     // Whether `text` has the shape of an entry's id.
     static bool isEntryId(const QString &text);

@@ -170,9 +170,8 @@ void HistoryTest::entryRoundTrips()
     entry.port = QStringLiteral("/dev/ttyUSB0");
     entry.values = valuesFrom(-7);
     entry.origin = Origin::BeforeLoad;
-    QString error;
-    const auto back = HistoryEntry::fromJson(entry.toJson(), &error);
-    QVERIFY2(back, qPrintable(error));
+    const Result<HistoryEntry> back = HistoryEntry::fromJson(entry.toJson());
+    QVERIFY2(back, qPrintable(back.failure().detail));
     QCOMPARE(back->time, entry.time);
     QCOMPARE(back->time.timeSpec(), Qt::UTC);
     QCOMPARE(back->port, entry.port);
@@ -478,13 +477,13 @@ void HistoryTest::aTakenNameIsNeverReplaced()
 {
     const QString name = path(QStringLiteral("taken.json"));
     QVERIFY(TestData::writeFile(name, "another program's entry"));
-    QVERIFY(!ProfileFile::createComplete(name, "{}").has_value());
+    QCOMPARE(ProfileFile::createComplete(name, "{}").kind, Failure::Kind::NameTaken);
     QCOMPARE(TestData::fileContents(name), QByteArray("another program's entry"));
     QCOMPARE(QDir(scratch->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("taken.json")});
     const QString fresh = path(QStringLiteral("fresh.json"));
-    const std::optional<Failure> created = ProfileFile::createComplete(fresh, "{}");
-    QVERIFY(created && !*created);
+    const Failure created = ProfileFile::createComplete(fresh, "{}");
+    QVERIFY2(!created, qPrintable(created.detail));
     QCOMPARE(TestData::fileContents(fresh), QByteArray("{}"));
 }
 
@@ -510,15 +509,16 @@ void HistoryTest::entriesHaveIdsAndEarlierVersionsAreRead()
     // A version 1 entry's port is the device's one name too.
     QCOMPARE(older.port, QStringLiteral("ttyUSB0"));
     QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 2"));
-    QString error;
-    const auto found = store->entry(older.id, &error);
-    QVERIFY2(found, qPrintable(error));
+    const Result<HistoryEntry> found = store->entry(older.id);
+    QVERIFY2(found, qPrintable(found.failure().detail));
     QVERIFY(found->values == valuesInRange(1));
     for (const QString &notAnId :
          {QStringLiteral("../history/x"), QStringLiteral("20261215T205900000Z-"),
           QStringLiteral("20261215T205900000Z-00002"), QString()}) {
-        QVERIFY(!store->entry(notAnId, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<HistoryEntry> none = store->entry(notAnId);
+        QVERIFY(!none);
+        QCOMPARE(none.failure().kind, Failure::Kind::NoSuchEntry);
+        QVERIFY(!none.failure().detail.isEmpty());
     }
 }
 

@@ -10,9 +10,6 @@
 #include <QTest>
 
 using namespace Protocol;
-// How an operation ended: None when done.
-using Outcome = Failure::Kind;
-
 namespace {
 
 using TestData::readRequestBytes;
@@ -33,10 +30,10 @@ SessionPolicy quickWindowPolicy()
     return policy;
 }
 
-Outcome waitForOutcome(QSignalSpy &finished, int timeoutMs)
+Failure::Kind waitForFailureKind(QSignalSpy &finished, int timeoutMs)
 {
     if (!finished.wait(timeoutMs) && finished.isEmpty())
-        return Outcome::Cancelled;
+        return Failure::Kind::Cancelled;
     return finished.first().first().value<Failure>().kind;
 }
 
@@ -69,43 +66,43 @@ void SessionTest::readFromScriptedFarEnd_data()
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<bool>("commandLine");
     QTest::addColumn<bool>("vanishes");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Failure::Kind>("outcome");
     QTest::addColumn<int>("acc");
 
     const QByteArray report = reportWithAcc(9);
     const QByteArrayList thirds = {report.left(20), report.mid(20, 20), report.mid(40)};
     const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
     row("whole") << QByteArray() << 1 << QByteArrayList{report} << 0 << false << false
-                 << Outcome::None << 9;
-    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false << Outcome::None
-                         << 9;
-    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false << Outcome::None
-                             << 9;
+                 << Failure::Kind::None << 9;
+    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false
+                         << Failure::Kind::None << 9;
+    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false
+                             << Failure::Kind::None << 9;
     row("split, 500 ms gaps") << QByteArray() << 1 << thirds << 500 << false << false
-                              << Outcome::None << 9;
+                              << Failure::Kind::None << 9;
     row("split, 500 ms gaps, command line")
-        << QByteArray() << 1 << thirds << 500 << true << false << Outcome::None << 9;
+        << QByteArray() << 1 << thirds << 500 << true << false << Failure::Kind::None << 9;
     row("garbage before") << QByteArray() << 1 << QByteArrayList{"\xff\x13\x80" + report} << 0
-                          << false << false << Outcome::None << 9;
+                          << false << false << Failure::Kind::None << 9;
     row("garbage between") << QByteArray() << 1
                            << QByteArrayList{"VMC\r\n", "~~ noise\r\n", "\x80\x81", report} << 50
-                           << false << false << Outcome::None << 9;
+                           << false << false << Failure::Kind::None << 9;
     row("stale answer is not taken") << reportWithAcc(3) << 1 << QByteArrayList{report} << 0
-                                     << false << false << Outcome::None << 9;
+                                     << false << false << Failure::Kind::None << 9;
     row("late answer") << QByteArray() << 2 << QByteArrayList{report} << 0 << false << false
-                       << Outcome::None << 9;
+                       << Failure::Kind::None << 9;
     row("silence") << QByteArray() << 1 << QByteArrayList{} << 0 << false << false
-                   << Outcome::NoAnswer << -1;
+                   << Failure::Kind::NoAnswer << -1;
     row("bad marker") << QByteArray() << 1 << QByteArrayList{reportWithAcc(9, "101")} << 0 << false
-                      << false << Outcome::Garbled << -1;
+                      << false << Failure::Kind::Garbled << -1;
     row("corrupted, window asks on")
         << QByteArray() << 1 << QByteArrayList{reportWithAcc(9).replace("290", "abc")} << 0 << false
-        << false << Outcome::Garbled << -1;
+        << false << Failure::Kind::Garbled << -1;
     row("corrupted, command line stops")
         << QByteArray() << 1 << QByteArrayList{reportWithAcc(9).replace("290", "abc")} << 0 << true
-        << false << Outcome::Corrupted << 9;
+        << false << Failure::Kind::Corrupted << 9;
     row("vanished device") << QByteArray() << 1 << QByteArrayList{} << 0 << false << true
-                           << Outcome::DeviceLost << -1;
+                           << Failure::Kind::DeviceLost << -1;
 }
 
 void SessionTest::readFromScriptedFarEnd()
@@ -116,13 +113,13 @@ void SessionTest::readFromScriptedFarEnd()
     QFETCH(int, gapMs);
     QFETCH(bool, commandLine);
     QFETCH(bool, vanishes);
-    QFETCH(Outcome, outcome);
+    QFETCH(Failure::Kind, outcome);
     QFETCH(int, acc);
     PseudoTerminalPair farEnd;
     SessionPolicy policy = commandLine ? SessionPolicy::commandLine() : quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     if (!unasked.isEmpty()) {
         farEnd.write(unasked);
@@ -138,7 +135,7 @@ void SessionTest::readFromScriptedFarEnd()
         if (gapMs > 0)
             QTest::qWait(gapMs);
     }
-    QCOMPARE(waitForOutcome(finished, 5000), outcome);
+    QCOMPARE(waitForFailureKind(finished, 5000), outcome);
     QCOMPARE(finished.size(), 1);
     if (acc >= 0) {
         QVERIFY(session.lastReport());
@@ -158,13 +155,13 @@ void SessionTest::cancelStopsAsking()
 {
     PseudoTerminalPair farEnd;
     ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     session.startRead();
     QCOMPARE(farEnd.readAtLeast(readRequestBytes.size()), readRequestBytes);
     session.cancel();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().first().value<Failure>().kind, Outcome::Cancelled);
+    QCOMPARE(finished.first().first().value<Failure>().kind, Failure::Kind::Cancelled);
     QVERIFY(!session.isBusy());
     QCOMPARE(farEnd.readAtLeast(1, 1300), QByteArray());
 }
@@ -173,7 +170,7 @@ void SessionTest::refusedWriteIsSaid()
 {
     PseudoTerminalPair farEnd;
     ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QVERIFY(session.send(WriteToFlashLine));
     QCOMPARE(farEnd.readAtLeast(5), QByteArray(WriteToFlashLine));
     QSignalSpy lost(&session, &ControllerSession::deviceLost);
@@ -207,10 +204,10 @@ void SessionTest::operationsWithSimulator()
     SessionPolicy policy = SessionPolicy::commandLine();
     policy.rememberOwedAnswers = false;
     ControllerSession session(simulator.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     session.startRead(QDeadlineTimer(5000));
-    QCOMPARE(waitForOutcome(finished, 6000), Outcome::None);
+    QCOMPARE(waitForFailureKind(finished, 6000), Failure::Kind::None);
     finished.clear();
     const QDeadlineTimer deadline(8000);
     if (operation == QLatin1StringView("calibrate")) {
@@ -224,12 +221,12 @@ void SessionTest::operationsWithSimulator()
     } else {
         QSignalSpy confirmed(&session, &ControllerSession::flashWriteConfirmed);
         session.startWriteVerifiedByReopening(deadline);
-        QCOMPARE(waitForOutcome(finished, 9000), Outcome::None);
+        QCOMPARE(waitForFailureKind(finished, 9000), Failure::Kind::None);
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(session.valuesBeforeWrite(), session.lastReport()->wireValues());
         return;
     }
-    QCOMPARE(waitForOutcome(finished, 9000), Outcome::None);
+    QCOMPARE(waitForFailureKind(finished, 9000), Failure::Kind::None);
 }
 
 void SessionTest::readBackComesOnceAfterOpening()
@@ -239,10 +236,10 @@ void SessionTest::readBackComesOnceAfterOpening()
     policy.readBackDelayMs = 300;
     ControllerSession session(farEnd.devicePath(), policy);
     QSignalSpy due(&session, &ControllerSession::readBackDue);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QTest::qWait(200);
     session.close();
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     QVERIFY(due.wait(1000));
@@ -279,7 +276,7 @@ void SessionTest::repliesAreFramedByContent()
     SessionPolicy policy = quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy announced(&session, &ControllerSession::repliesArrived);
     QList<Reply> replies;
     connect(&session, &ControllerSession::repliesArrived, this,
@@ -305,7 +302,7 @@ void SessionTest::neverQuietLineStillDeliversReplies()
     SessionPolicy policy = quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QList<Reply> replies;
     connect(&session, &ControllerSession::repliesArrived, this,
             [&] { replies += session.takeReplies(); });

@@ -194,9 +194,8 @@ void WindowSettingsTest::saveWritesTheFreshReport()
     h.window().saveFreshReportTo(fileName);
     QTRY_VERIFY(h.statusBar()->currentMessage().startsWith(QStringLiteral("Saved to")));
     QVERIFY(h.statusBar()->currentMessage().contains(fileName));
-    QString error;
-    const auto profile = Profile::fromJson(TestData::fileContents(fileName), &error);
-    QVERIFY2(profile, qPrintable(error));
+    const Result<Profile> profile = Profile::fromJson(TestData::fileContents(fileName));
+    QVERIFY2(profile, qPrintable(profile.failure().detail));
     QVERIFY(profile->readFromController);
     QCOMPARE(profile->wireValues[RollP], 15000);
     QCOMPARE(profile->wireValues[PitchP], 20000);

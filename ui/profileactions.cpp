@@ -148,14 +148,13 @@ void ProfileActions::openProfile(const QString &fileName)
                             .arg(shownName));
         return;
     }
-    Failure failed;
-    const std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
+    const Result<Profile> profile = ProfileUse::read(fileName);
     if (!profile) {
         showFileProblem(
             QCoreApplication::translate("MainWindow", "Not a profile"),
             QCoreApplication::translate(
                 "MainWindow", "%1 is not a settings file of this program: %2. Nothing was sent.")
-                .arg(shownName, failed.detail));
+                .arg(shownName, profile.failure().detail));
         return;
     }
     openCompare(profile->wireValues, QFileInfo(fileName).fileName());
