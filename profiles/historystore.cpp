@@ -291,9 +291,14 @@ std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port, const Q
                                                     const QList<QFileInfo> &files,
                                                     qsizetype inFuture) const
 {
+    // An entry's name carries the time inside it, so the names give the order to read them in;
+    // the first of the port dated no later than now is its newest.
+    const QString nowStamp = time.toString(stampFormat);
     for (qsizetype i = files.size() - inFuture - 1; i >= 0; --i) {
+        if (files.at(i).fileName().left(StampLength) > nowStamp)
+            continue;
         const Result<HistoryEntry> entry = read(files.at(i));
-        if (entry && entry->port == port && !entry->isDatedInFuture(time))
+        if (entry && entry->port == port && entry->time <= time)
             return entry.toOptional();
     }
     return std::nullopt;

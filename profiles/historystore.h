@@ -43,10 +43,10 @@ public:
     // adding anything: the store's thread reads it.
     void setClock(std::function<QDateTime()> clock);
 
-    // Adds an entry unless the newest one for `port` (any name of the device) holds the same
-    // values; `added` tells which. The entry's file is created under a name no other entry has,
-    // by whatever program, never over one. Never throws or blocks on a failure: it returns
-    // HistoryUnavailable and why, and the first failure is also signalled.
+    // Adds an entry unless the newest one for `port` (any name of the device) dated no later
+    // than now holds the same values; `added` tells which. The entry's file is created under a name
+    // no other entry has, by whatever program, never over one. Never throws or blocks on a failure:
+    // it returns HistoryUnavailable and why, and the first failure is also signalled.
     Failure add(const QString &port, const Protocol::WireValues &values,
                 HistoryEntry::Origin origin, bool *added = nullptr);
     // The same in the store's own thread, one at a time in the order asked, so that a slow
@@ -82,7 +82,10 @@ signals:
 private:
     // Oldest first by the times in their names; those dated in the future after `now` last.
     QList<QFileInfo> entryFiles(const QDateTime &now, qsizetype *inFuture = nullptr) const;
-    // In `files` as entryFiles() gives them.
+    // The entry for `port` with the latest time inside among those dated no later than `now`,
+    // in `files` as entryFiles() gives them. One dated later (from a clock that ran ahead, or
+    // made before the clock was set back) is not what the controller held last: listed by its
+    // time, a read-back compared with it would be missing, or shown as no change.
     std::optional<HistoryEntry> newestFor(const QString &port, const QDateTime &now,
                                           const QList<QFileInfo> &files, qsizetype inFuture) const;
     Failure fail(const QString &reason);

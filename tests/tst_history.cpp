@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -191,7 +192,8 @@ void HistoryTest::nothingIsTouchedUntilAsked()
 
 void HistoryTest::addsOnlyWhatChangedPerPort_data()
 {
-    // Each step: port and a seed for its fifteen values.
+    // Each step: port and a seed for its fifteen values; after "@", where the clock is set
+    // first, in seconds from the start of the test (each add moves it a second on).
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<Add>>("expected");
     using R = Add;
@@ -211,6 +213,17 @@ void HistoryTest::addsOnlyWhatChangedPerPort_data()
         << QStringList{QStringLiteral("COM3:1"), QStringLiteral("ttyUSB0:2"),
                        QStringLiteral("COM3:1"), QStringLiteral("ttyUSB0:2")}
         << QList<R>{R::Added, R::Added, R::Unchanged, R::Unchanged};
+    // An entry dated later than now is not what the controller held last: the read-back equal
+    // to it is kept, after the clock was set back an hour...
+    QTest::newRow("after the clock was set back")
+        << QStringList{QStringLiteral("COM3:1"), QStringLiteral("COM3:2@-3600"),
+                       QStringLiteral("COM3:1")}
+        << QList<R>{R::Added, R::Added, R::Added};
+    // ...and one equal to what was kept since is not, to be listed as no change.
+    QTest::newRow("an entry from a clock ten minutes ahead")
+        << QStringList{QStringLiteral("COM3:1@600"), QStringLiteral("COM3:2@0"),
+                       QStringLiteral("COM3:2")}
+        << QList<R>{R::Added, R::Added, R::Unchanged};
 }
 
 void HistoryTest::addsOnlyWhatChangedPerPort()
@@ -220,7 +233,9 @@ void HistoryTest::addsOnlyWhatChangedPerPort()
     makeStore(path(QStringLiteral("history")));
     QList<Add> results;
     for (const QString &step : steps) {
-        const QStringList parts = step.split(u':');
+        const QStringList parts = step.split(QRegularExpression(QStringLiteral("[:@]")));
+        if (parts.size() > 2)
+            clock = startOfTest().addSecs(parts[2].toInt());
         results.append(added(*store, parts[0], valuesFrom(parts[1].toInt()), Origin::ReadBack));
     }
     QCOMPARE(results, expected);

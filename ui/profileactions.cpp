@@ -177,8 +177,9 @@ void ProfileActions::openCompare(const WireValues &other, const QString &otherNa
     dialog->setReadOnly(!connected);
     // Room for every row without scrolling, where the screen has it.
     dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 590)));
-    // What the dialog asks is for the connection it was opened on, and for no later one.
-    const int connection = connected ? controller.connection() : -2;
+    // What the dialog asks is for the connection it was opened on, and for no later one. Not
+    // connected, that is the last one (or 0, before the first), which is never current again.
+    const int connection = controller.connection();
     connect(dialog, &CompareDialog::applyRequested, this,
             [this, connection](const QList<Profiles::ValueChange> &changes) {
                 controller.apply(changes, connection);
