@@ -149,14 +149,12 @@ QString HistoryEntry::unusableReason() const
 {
     for (const Parameter &parameter : parameterTable()) {
         const qint32 value = values[parameter.reportPosition];
-        const qint32 lowest = toWireValue(parameter, parameter.boxMinimum);
-        const qint32 highest = toWireValue(parameter, parameter.boxMaximum);
-        if (value < lowest || value > highest)
+        if (!parameter.inWireRange(value))
             return QCoreApplication::translate("HistoryEntry", "%1 %2 is out of range (%3 to %4)")
                 .arg(QLatin1StringView(parameter.wireName))
                 .arg(value)
-                .arg(lowest)
-                .arg(highest);
+                .arg(parameter.wireMinimum())
+                .arg(parameter.wireMaximum());
     }
     if (!isSerialPortName(port))
         return QCoreApplication::translate("HistoryEntry", "its port %1 is no serial port")

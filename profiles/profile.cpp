@@ -13,13 +13,6 @@ using namespace Protocol;
 
 namespace {
 
-// The widest wire value a parameter can take: its window range in wire units.
-bool inWireRange(const Parameter &parameter, double value)
-{
-    return value >= toWireValue(parameter, parameter.boxMinimum) &&
-           value <= toWireValue(parameter, parameter.boxMaximum);
-}
-
 Failure invalid(const QString &why)
 {
     return {Failure::Kind::ProfileInvalid, why};
@@ -110,7 +103,7 @@ QList<const Parameter *> Profile::outOfWindowRange() const
 {
     QList<const Parameter *> outside;
     for (const Parameter &parameter : parameterTable()) {
-        if (!inWireRange(parameter, wireValues[parameter.reportPosition]))
+        if (!parameter.inWireRange(wireValues[parameter.reportPosition]))
             outside.append(&parameter);
     }
     return outside;
@@ -167,11 +160,11 @@ Result<Profile> Profile::fromJson(const QByteArray &json)
         }
         // What a controller once held goes back as it was; a hand-written value must be one
         // the window could have sent.
-        if (!profile.readFromController && !inWireRange(parameter, number)) {
+        if (!profile.readFromController && !parameter.inWireRange(number)) {
             return invalid(tr("parameter '%1' is out of range (%2 to %3)")
                                .arg(key)
-                               .arg(toWireValue(parameter, parameter.boxMinimum))
-                               .arg(toWireValue(parameter, parameter.boxMaximum)));
+                               .arg(parameter.wireMinimum())
+                               .arg(parameter.wireMaximum()));
         }
         profile.wireValues[parameter.reportPosition] = qint32(number);
     }

@@ -43,8 +43,7 @@ void nameOutOfRangeValues(const Profile &profile)
                      "gimbal-cli: restoring %s = %d, outside the window's range (%d to %d); the "
                      "controller held it before\n",
                      parameter->wireName, profile.wireValues[parameter->reportPosition],
-                     toWireValue(*parameter, parameter->boxMinimum),
-                     toWireValue(*parameter, parameter->boxMaximum));
+                     parameter->wireMinimum(), parameter->wireMaximum());
 }
 
 // Sends every value of the profile, verifies them and, with --write, writes them to flash.
