@@ -2,8 +2,8 @@
 // The commands about ports and the controller itself: ports, find, read, set, write,
 // calibrate, help.
 #include "commandlines.h"
-#include "commands.h"
 #include "controllerfinder.h"
+#include "controllersteps.h"
 #include "parameterhelp.h"
 #include "portdiagnosis.h"
 #include "portlist.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commands about profiles and the history: save, load, diff, history, restore.
 #include "commandlines.h"
-#include "commands.h"
+#include "controllersteps.h"
 #include "historystore.h"
 #include "profilefile.h"
 #include "profileuse.h"
