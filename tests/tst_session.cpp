@@ -4,6 +4,7 @@
 #include "pseudoterminalpair.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -123,7 +124,8 @@ void SessionTest::readFromScriptedFarEnd()
     QSignalSpy finished(&session, &ControllerSession::finished);
     if (!unasked.isEmpty()) {
         farEnd.write(unasked);
-        QTest::qWait(50);
+        // The unasked bytes come before the read, as from a board that talks after a restart.
+        Waits::pace(50);
     }
     session.startRead(QDeadlineTimer(3500));
     for (int request = 1; request <= answerAfterRequests; ++request)
@@ -133,7 +135,7 @@ void SessionTest::readFromScriptedFarEnd()
     for (const QByteArray &piece : pieces) {
         farEnd.write(piece);
         if (gapMs > 0)
-            QTest::qWait(gapMs);
+            Waits::pace(gapMs);
     }
     QCOMPARE(waitForFailureKind(finished, 5000), outcome);
     QCOMPARE(finished.size(), 1);
@@ -146,7 +148,7 @@ void SessionTest::readFromScriptedFarEnd()
     // Nothing more is asked once the read has ended.
     if (!vanishes) {
         farEnd.readAvailable();
-        QTest::qWait(200);
+        Waits::watchNothingHappen();
         QCOMPARE(farEnd.readAvailable(), QByteArray());
     }
 }
@@ -237,7 +239,8 @@ void SessionTest::readBackComesOnceAfterOpening()
     ControllerSession session(farEnd.devicePath(), policy);
     QSignalSpy due(&session, &ControllerSession::readBackDue);
     QCOMPARE(session.open().kind, Failure::Kind::None);
-    QTest::qWait(200);
+    // Two thirds of the first opening's wait pass before it closes.
+    Waits::pace(200);
     session.close();
     QCOMPARE(session.open().kind, Failure::Kind::None);
     QElapsedTimer sinceOpen;
@@ -245,7 +248,8 @@ void SessionTest::readBackComesOnceAfterOpening()
     QVERIFY(due.wait(1000));
     // Not what was left of the first opening's wait (100 ms).
     QVERIFY2(sinceOpen.elapsed() >= 280, QByteArray::number(sinceOpen.elapsed()));
-    QTest::qWait(400);
+    // Longer than what was left of the first opening's wait: no second read-back comes.
+    Waits::watchNothingHappen();
     QCOMPARE(due.size(), 1);
 }
 
@@ -283,10 +287,11 @@ void SessionTest::repliesAreFramedByContent()
             [&] { replies += session.takeReplies(); });
     for (const QByteArray &piece : pieces) {
         farEnd.write(piece);
-        QTest::qWait(gapMs);
+        Waits::pace(gapMs);
     }
     QTRY_COMPARE(replies.size(), kinds.size());
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // And no more.
+    Waits::watchNothingHappen();
     QCOMPARE(replies.size(), kinds.size());
     for (qsizetype i = 0; i < kinds.size(); ++i)
         QCOMPARE(replies.at(i).kind, kinds.at(i));
@@ -313,7 +318,7 @@ void SessionTest::neverQuietLineStillDeliversReplies()
     // have been taken, or after two seconds.
     for (qsizetype sent = 0; replies.size() < 2 && sending.elapsed() < 2000; ++sent) {
         farEnd.write(acknowledgement.mid(sent % acknowledgement.size(), 1));
-        QTest::qWait(5);
+        Waits::pace(5);
     }
     QVERIFY2(replies.size() >= 2, qPrintable(QString::number(replies.size())));
     for (const Reply &reply : std::as_const(replies))

@@ -8,6 +8,7 @@
 #include "profile.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
+#include "waits.h"
 #include "windowactions.h"
 #include "windowharness.h"
 
@@ -504,7 +505,8 @@ void WindowSettingsTest::unwritableHistoryIsSaidOnce()
     // Said once: later read-backs show only their own message.
     h.readBack(reportOf(valuesWith({{RollP, 15000}})));
     h.window().history().waitForBackgroundWork();
-    QTest::qWait(50);
+    // The store's answer is queued to the window: it must not say the failure again.
+    Waits::watchNothingHappen();
     QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Read the data successfully!"));
     QVERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);

@@ -8,6 +8,7 @@
 #include "historystore.h"
 #include "modaldialogs.h"
 #include "testdata.h"
+#include "waits.h"
 #include "windowharness.h"
 #include "windowtranslation.h"
 
@@ -41,7 +42,7 @@ bool shoot(QWidget &dialog, const QString &fileName)
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return false;
-    QTest::qWait(200);
+    Waits::letPaintSettle(200);
     const bool saved = dialog.grab().save(fileName);
     std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
     return saved;
@@ -60,7 +61,7 @@ bool shootCloseQuestion(const QString &fileName)
         return false;
     bool saved = false;
     ModalDialogAnswerer answerer([&](QMessageBox *question) {
-        QTest::qWait(200);
+        Waits::letPaintSettle(200);
         saved = question->grab().save(fileName);
         std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
         // Cancel keeps the window; it then closes without asking as the harness goes.
