@@ -14,6 +14,16 @@
 
 // The history of what the controllers held: one small JSON file per entry in one folder,
 // shared by the window and gimbal-cli. Nothing is read until it is asked for.
+//
+// An entry's file is <id>.json; the id is the entry's own UTC time to the millisecond and a
+// part of its own, 20261216T203442123Z-01k3f9 (two base-36 digits counting the entries of that
+// millisecond, then four random ones, so that programs adding at once pick different names).
+// It is what `gimbal-cli history` shows and `restore` takes. A file is created complete under
+// its name only if that is free (ProfileFile::createComplete); a taken name gets another random
+// part, so programs adding at once never replace each other's entries. Entries sort by the time
+// inside them, which their names carry too, so a list can read them as it scrolls. One dated
+// more than a day ahead (HistoryEntry::isDatedInFuture) is listed last, is never the newest and
+// is neither counted nor removed by pruning.
 class HistoryStore : public QObject
 {
     Q_OBJECT

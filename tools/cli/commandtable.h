@@ -66,5 +66,7 @@ const Command *findCommand(const QString &name);
 QString commandSummary();
 // The command's name, synopsis, options and further help on the parser.
 void describeCommand(QCommandLineParser &parser, const Command &command);
-// Checks the arguments, reads the controller first when the command does, and runs it.
+// Checks the arguments, reads the controller first when the command does, and runs it: the
+// open-and-read prologue is written once (readController, controllersteps.h), and each
+// command's work is a flow of steps over the same ControllerSession as the window's.
 int runCommand(const Command &command, Context &context);
