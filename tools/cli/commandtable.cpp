@@ -31,7 +31,6 @@ int restore(Context &context, const Reading &reading);
 namespace {
 
 constexpr int Unbounded = -1;
-const Arity oneFile{1, 1, "%1 needs exactly one FILE"};
 
 const ReadFirst report{ReadFirst::Report};
 const ReadFirst wholeReport{ReadFirst::WholeReport};
@@ -41,9 +40,15 @@ const ReadFirst wholeReportBeforeLoad{ReadFirst::WholeReport, HistoryEntry::Orig
 const ReadFirst wholeReportToCompare{ReadFirst::WholeReport, HistoryEntry::Origin::CliRead,
                                      ExitConvention::Diff};
 
+// Commands that take one FILE: a profile to read, compare or write.
+Command fileCommand(const char *name, const char *description)
+{
+    return command(name, description).takes("FILE", {1, 1, "%1 needs exactly one FILE"});
+}
+
 // Each row: the name and what the command does, then, one a line, its arguments, its own
-// options, the port and the read before it, the check of its arguments, its work (in
-// commands.h) and any further help.
+// options, the port and the read before it, its work (with the check of its arguments before
+// the port is opened, where it has one) and any further help.
 const std::vector<Command> commands = {
     command("ports", "List the serial ports, what each is and whether you may use it.")
         .option("json", "Print a JSON array.")
@@ -66,30 +71,23 @@ const std::vector<Command> commands = {
         .takes("NAME=VALUE...", {1, Unbounded, "%1 needs at least one NAME=VALUE"})
         .option("write", "Verify by reading back, then store in flash.")
         .onPort(report)
-        .checkedBy(Commands::checkSet)
-        .runs(Commands::set),
+        .runs(Commands::checkSet, Commands::set),
     command("write",
             "Store the parameters in flash; --verify reopens the port and reads them back.")
         .option("verify", "Reopen the port afterwards, read back and compare.")
         .onPort(report)
         .runs(Commands::write),
     command("calibrate", "Run the sensor calibration.").onPort(report).runs(Commands::calibrate),
-    command("save", "Save the parameters as a profile.")
-        .takes("FILE", oneFile)
+    fileCommand("save", "Save the parameters as a profile.")
         .onPort(wholeReport)
-        .checkedBy(Commands::checkSave)
-        .runs(Commands::save),
-    command("load", "Send a profile, keeping a backup, and verify it.")
-        .takes("FILE", oneFile)
+        .runs(Commands::checkSave, Commands::save),
+    fileCommand("load", "Send a profile, keeping a backup, and verify it.")
         .option("write", "Also store in flash after a clean verify.")
         .onPort(wholeReportBeforeLoad)
-        .checkedBy(Commands::checkProfileFile)
-        .runs(Commands::load),
-    command("diff", "Compare the controller with a profile (exit 1: they differ).")
-        .takes("FILE", oneFile)
+        .runs(Commands::checkProfileFile, Commands::load),
+    fileCommand("diff", "Compare the controller with a profile (exit 1: they differ).")
         .onPort(wholeReportToCompare)
-        .checkedBy(Commands::checkProfileFile)
-        .runs(Commands::diff),
+        .runs(Commands::checkProfileFile, Commands::diff),
     command("history", "List the values read before, newest first.")
         .option("json", "Print a JSON array.")
         .runs(Commands::history),
@@ -100,8 +98,7 @@ const std::vector<Command> commands = {
                         "(1 is the newest); nothing was sent"})
         .option("write", "Also store in flash after a clean verify.")
         .onPort(wholeReportBeforeLoad)
-        .checkedBy(Commands::checkRestore)
-        .runs(Commands::restore),
+        .runs(Commands::checkRestore, Commands::restore),
     command("help", "Explain a parameter (all of them without NAME).")
         .takes("[NAME]", {0, 1, "%1 takes at most one NAME"})
         .runs(Commands::help),
@@ -160,9 +157,10 @@ Command Command::onPort(const ReadFirst &read) const
     return row;
 }
 
-Command Command::checkedBy(int (*argumentCheck)(Context &)) const
+Command Command::runs(int (*argumentCheck)(Context &),
+                      int (*work)(Context &, const Reading &)) const
 {
-    Command row = *this;
+    Command row = runs(work);
     row.check = argumentCheck;
     return row;
 }

@@ -52,8 +52,9 @@ struct Command
     Command option(const char *optionName, const char *optionDescription) const;
     Command option(const char *optionName, const char *value, const char *optionDescription) const;
     Command onPort(const ReadFirst &read) const;
-    Command checkedBy(int (*argumentCheck)(Context &)) const;
     Command runs(int (*work)(Context &, const Reading &)) const;
+    // `argumentCheck` looks at the arguments before the port is opened.
+    Command runs(int (*argumentCheck)(Context &), int (*work)(Context &, const Reading &)) const;
     Command explainedFurther(const char *text) const;
 };
 
