@@ -20,10 +20,10 @@ Failure write(const QString &fileName, const Profile &profile,
 
 Result<Profile> read(const QString &fileName)
 {
-    QByteArray contents;
-    if (const Failure unread = ProfileFile::readBounded(fileName, &contents))
-        return Failure(Failure::Kind::ProfileUnreadable, unread.detail);
-    return Profile::fromJson(contents);
+    const Result<QByteArray> contents = ProfileFile::readBounded(fileName);
+    if (!contents)
+        return Failure(Failure::Kind::ProfileUnreadable, contents.failure().detail);
+    return Profile::fromJson(*contents);
 }
 
 Failure saveReport(const QString &fileName, const Protocol::Reply &report,

@@ -84,23 +84,23 @@ Failure createComplete(const QString &fileName, const QByteArray &contents)
     return Platform::createComplete(fileName, contents);
 }
 
-Failure readBounded(const QString &fileName, QByteArray *contents)
+Result<QByteArray> readBounded(const QString &fileName)
 {
     QFile file;
     if (fileName == QLatin1StringView("-")) {
         if (!file.open(stdin, QIODevice::ReadOnly))
-            return {Failure::Kind::FileSystemError, file.errorString()};
+            return Failure(Failure::Kind::FileSystemError, file.errorString());
     } else if (Failure opened = Platform::openRegular(fileName, &file)) {
         return opened;
     }
-    *contents = file.read(MaxProfileBytes + 1);
-    if (contents->size() > MaxProfileBytes)
-        return {Failure::Kind::FileRefused,
-                QCoreApplication::translate("ProfileFile", "%1 is larger than %2 bytes; not a "
-                                                           "profile")
-                    .arg(fileName)
-                    .arg(MaxProfileBytes)};
-    return {};
+    QByteArray contents = file.read(MaxProfileBytes + 1);
+    if (contents.size() > MaxProfileBytes)
+        return Failure(Failure::Kind::FileRefused,
+                       QCoreApplication::translate("ProfileFile", "%1 is larger than %2 bytes; "
+                                                                  "not a profile")
+                           .arg(fileName)
+                           .arg(MaxProfileBytes));
+    return contents;
 }
 
 } // namespace ProfileFile

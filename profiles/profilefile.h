@@ -2,6 +2,7 @@
 #pragma once
 
 #include "failure.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -41,7 +42,8 @@ Failure createBackup(const QString &profileName, const QDateTime &time, const QB
 // another program takes meanwhile is never replaced. NameTaken when the name is taken.
 Failure createComplete(const QString &fileName, const QByteArray &contents);
 
-// Reads a regular file of at most MaxProfileBytes, or standard input for "-".
-Failure readBounded(const QString &fileName, QByteArray *contents);
+// Reads a regular file of at most MaxProfileBytes, or standard input for "-"; a failure as
+// above.
+Result<QByteArray> readBounded(const QString &fileName);
 
 } // namespace ProfileFile

@@ -293,12 +293,11 @@ void ProfilesTest::readIsBounded()
         QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
     else if (kind == QLatin1StringView("device"))
         name = QStringLiteral("/dev/null");
-    QByteArray contents;
-    const Failure result = ProfileFile::readBounded(name, &contents);
-    QCOMPARE(result.kind, failure);
-    QVERIFY2(result.detail.contains(error), qPrintable(result.detail));
+    const Result<QByteArray> contents = ProfileFile::readBounded(name);
+    QCOMPARE(contents.failure().kind, failure);
+    QVERIFY2(contents.failure().detail.contains(error), qPrintable(contents.failure().detail));
     if (failure == Failure::Kind::None)
-        QCOMPARE(contents, fileContents(name));
+        QCOMPARE(*contents, fileContents(name));
 }
 
 void ProfilesTest::failedWriteLeavesTheOldFile_data()
