@@ -18,26 +18,19 @@ Failure write(const QString &fileName, const Profile &profile,
 
 } // namespace
 
-std::optional<Profile> read(const QString &fileName, Failure *failure)
+Result<Profile> read(const QString &fileName)
 {
-    QByteArray contents;
-    if (const Failure unread = ProfileFile::readBounded(fileName, &contents)) {
-        *failure = {Failure::Kind::ProfileUnreadable, unread.detail};
-        return std::nullopt;
-    }
-    QString error;
-    std::optional<Profile> profile = Profile::fromJson(contents, &error);
-    if (!profile)
-        *failure = {Failure::Kind::ProfileInvalid, error};
-    return profile;
+    const Result<QByteArray> contents = ProfileFile::readBounded(fileName);
+    if (!contents)
+        return Failure(Failure::Kind::ProfileUnreadable, contents.failure().detail);
+    return Profile::fromJson(*contents);
 }
 
 Failure saveReport(const QString &fileName, const Protocol::Reply &report,
                    const ProfileFile::Cancelled &cancelled)
 {
-    QString error;
-    const auto profile = Profile::fromReport(report, &error);
-    return profile ? write(fileName, *profile, cancelled) : Failure(Failure::Kind::NotWhole, error);
+    const Result<Profile> profile = Profile::fromReport(report);
+    return profile ? write(fileName, *profile, cancelled) : profile.failure();
 }
 
 Failure saveValues(const QString &fileName, const Protocol::WireValues &values,

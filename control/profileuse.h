@@ -6,18 +6,17 @@
 #include "parametertable.h"
 #include "profile.h"
 #include "profilefile.h"
+#include "result.h"
 
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
-
 // What both front ends do with profile files: read one, save what a controller reported.
 namespace ProfileUse {
 
-// A profile file of at most ProfileFile::MaxProfileBytes; on failure `failure` says why:
-// ProfileUnreadable (the file's own reason, naming it) or ProfileInvalid (what is wrong in it).
-std::optional<Profile> read(const QString &fileName, Failure *failure);
+// A profile file of at most ProfileFile::MaxProfileBytes, or why not: ProfileUnreadable (the
+// file's own reason, naming it) or ProfileInvalid (what is wrong in it).
+Result<Profile> read(const QString &fileName);
 // A controller's report, saved now; a report with a part that is not a whole number in wire
 // units is not saved (NotWhole). Otherwise as ProfileFile::writeReplacing.
 Failure saveReport(const QString &fileName, const Protocol::Reply &report,

@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include <cmath>
-
 using namespace Protocol;
 
 namespace ValueText {
@@ -31,11 +29,6 @@ QString unbroken(const QString &text)
     return kept;
 }
 
-int digitsOf(qint32 scale)
-{
-    return int(std::lround(std::log10(double(scale))));
-}
-
 } // namespace
 
 QString name(const Parameter &parameter)
@@ -45,17 +38,14 @@ QString name(const Parameter &parameter)
 
 QString boxText(const Parameter &parameter, qint32 wire)
 {
-    const int decimals = parameter.boxDecimals();
-    const qint32 step = parameter.scale / qint32(std::lround(std::pow(10.0, decimals)));
-    const bool onGrid = wire % step == 0;
-    return QLocale().toString(double(wire) / parameter.scale, 'f',
-                              onGrid ? decimals : digitsOf(parameter.scale));
+    const bool onGrid = wire % parameter.wireStep() == 0;
+    return QLocale().toString(parameter.exactBoxValue(wire), 'f',
+                              onGrid ? parameter.boxDecimals() : parameter.scaleDecimals());
 }
 
 bool inBoxRange(const Parameter &parameter, qint32 wire)
 {
-    const double box = double(wire) / parameter.scale;
-    return box >= parameter.boxMinimum && box <= parameter.boxMaximum;
+    return parameter.inWireRange(wire);
 }
 
 QString rangeText(const Parameter &parameter)

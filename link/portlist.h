@@ -33,7 +33,9 @@ QList<PortDescription> portChoices(const QStringList &givenNames,
 // Ports known by name alone.
 QList<PortDescription> namedPorts(const QStringList &names);
 
-// Which entry to choose for the user (an index into `offered`, -1 when it is empty). Nothing
+// Which entry to choose for the user (an index into `offered`, -1 when it is empty): the port
+// given with --port when exactly one was; else the port of the newest read-back when it is
+// listed; else the only USB serial adapter when there is exactly one; else the first. Nothing
 // is opened: the choice rests on what the list says. `newestReadBackPort` names the port of the
 // newest read-back in the history; it is asked only when the choice depends on it.
 int likelyPortIndex(const QList<PortDescription> &offered,

@@ -48,20 +48,6 @@ bool isPlainCharacter(char32_t character)
     }
 }
 
-bool readNote(const QJsonObject &object, QString *note, QString *error)
-{
-    const QJsonValue value = object.value(QStringLiteral("note"));
-    if (value.isUndefined())
-        return true;
-    if (!value.isString()) {
-        *error = QCoreApplication::translate("HistoryEntry", "its note is not text");
-        return false;
-    }
-    *note = value.toString();
-    *error = HistoryEntry::noteProblem(*note);
-    return error->isEmpty();
-}
-
 std::optional<qint32> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -73,24 +59,40 @@ std::optional<qint32> wholeNumber(const QJsonValue &value)
     return qint32(number);
 }
 
-bool readParameters(const QJsonObject &parameters, WireValues *values, QString *error)
+Failure unreadable(const QString &why)
 {
-    if (parameters.size() != ParameterCount) {
-        *error =
-            QCoreApplication::translate("HistoryEntry", "it does not hold the fifteen parameters");
-        return false;
-    }
+    return {Failure::Kind::EntryUnreadable, why};
+}
+
+// Earlier versions carry no note; an absent one is empty.
+Result<QString> readNote(const QJsonObject &object)
+{
+    const QJsonValue value = object.value(QStringLiteral("note"));
+    if (value.isUndefined())
+        return QString();
+    if (!value.isString())
+        return unreadable(QCoreApplication::translate("HistoryEntry", "its note is not text"));
+    const QString problem = HistoryEntry::noteProblem(value.toString());
+    if (!problem.isEmpty())
+        return unreadable(problem);
+    return value.toString();
+}
+
+Result<WireValues> readParameters(const QJsonObject &parameters)
+{
+    if (parameters.size() != ParameterCount)
+        return unreadable(
+            QCoreApplication::translate("HistoryEntry", "it does not hold the fifteen parameters"));
+    WireValues values{};
     for (const Parameter &parameter : parameterTable()) {
         const auto value = wholeNumber(parameters.value(QLatin1StringView(parameter.wireName)));
-        if (!value) {
-            *error =
+        if (!value)
+            return unreadable(
                 QCoreApplication::translate("HistoryEntry", "%1 is missing or not a whole number")
-                    .arg(QLatin1StringView(parameter.wireName));
-            return false;
-        }
-        (*values)[parameter.reportPosition] = *value;
+                    .arg(QLatin1StringView(parameter.wireName)));
+        values[parameter.reportPosition] = *value;
     }
-    return true;
+    return values;
 }
 
 } // namespace
@@ -112,20 +114,18 @@ QByteArray HistoryEntry::toJson() const
     return QJsonDocument(entry).toJson(QJsonDocument::Indented);
 }
 
-std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QString *error)
+Result<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        *error = tr("not JSON");
-        return std::nullopt;
+        return unreadable(tr("not JSON"));
     }
     const QJsonObject object = document.object();
     const int version = object.value(QStringLiteral("version")).toInt();
     if (object.value(QStringLiteral("format")).toString() != formatName() || version < 1 ||
         version > Version) {
-        *error = tr("not a history entry of this version");
-        return std::nullopt;
+        return unreadable(tr("not a history entry of this version"));
     }
     HistoryEntry entry;
     entry.time =
@@ -134,16 +134,21 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QStri
     entry.port = object.value(QStringLiteral("port")).toString();
     const auto origin = originFromKey(object.value(QStringLiteral("origin")).toString());
     if (!entry.time.isValid() || entry.port.isEmpty() || !origin) {
-        *error = tr("its time, port or origin is missing");
-        return std::nullopt;
+        return unreadable(tr("its time, port or origin is missing"));
     }
     entry.origin = *origin;
-    if (!readParameters(object.value(QStringLiteral("parameters")).toObject(), &entry.values,
-                        error))
-        return std::nullopt;
+    const Result<WireValues> values =
+        readParameters(object.value(QStringLiteral("parameters")).toObject());
+    if (!values)
+        return values.failure();
+    entry.values = *values;
     // Earlier versions carry no note; one of theirs is not read as one.
-    if (version >= 3 && !readNote(object, &entry.note, error))
-        return std::nullopt;
+    if (version >= 3) {
+        const Result<QString> note = readNote(object);
+        if (!note)
+            return note.failure();
+        entry.note = *note;
+    }
     return entry;
 }
 
@@ -200,14 +205,12 @@ QString HistoryEntry::unusableReason() const
 {
     for (const Parameter &parameter : parameterTable()) {
         const qint32 value = values[parameter.reportPosition];
-        const qint32 lowest = toWireValue(parameter, parameter.boxMinimum);
-        const qint32 highest = toWireValue(parameter, parameter.boxMaximum);
-        if (value < lowest || value > highest)
+        if (!parameter.inWireRange(value))
             return QCoreApplication::translate("HistoryEntry", "%1 %2 is out of range (%3 to %4)")
                 .arg(QLatin1StringView(parameter.wireName))
                 .arg(value)
-                .arg(lowest)
-                .arg(highest);
+                .arg(parameter.wireMinimum())
+                .arg(parameter.wireMaximum());
     }
     if (!isSerialPortName(port))
         return QCoreApplication::translate("HistoryEntry", "its port %1 is no serial port")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "parametertable.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -51,7 +52,8 @@ public:
     static constexpr qint64 MaxFileBytes = 64 * 1024;
 
     QByteArray toJson() const;
-    static std::optional<HistoryEntry> fromJson(const QByteArray &json, QString *error);
+    // EntryUnreadable, saying why, unless `json` is an entry of this version or an older one.
+    static Result<HistoryEntry> fromJson(const QByteArray &json);
 
     // The key in the file ("read-back", ...) and the words a user reads.
     static QString originKey(Origin origin);

@@ -103,25 +103,20 @@ bool HistoryStore::isEntryId(const QString &text)
            text.at(StampLength) == u'-' && isUniquePart(QStringView(text).mid(StampLength + 1));
 }
 
-std::optional<HistoryEntry> HistoryStore::read(const QFileInfo &info, QString *error)
+Result<HistoryEntry> HistoryStore::read(const QFileInfo &info)
 {
+    using Kind = Failure::Kind;
     // Checked before opening: opening a FIFO would wait for a writer.
-    if (!info.isFile()) {
-        *error = tr("not a regular file");
-        return std::nullopt;
-    }
+    if (!info.isFile())
+        return Failure(Kind::EntryUnreadable, tr("not a regular file"));
     QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(Kind::EntryUnreadable, file.errorString());
     // Read one byte past the bound, so a file that grows after opening is caught too.
     const QByteArray json = file.read(HistoryEntry::MaxFileBytes + 1);
-    if (json.size() > HistoryEntry::MaxFileBytes) {
-        *error = tr("too large");
-        return std::nullopt;
-    }
-    auto entry = HistoryEntry::fromJson(json, error);
+    if (json.size() > HistoryEntry::MaxFileBytes)
+        return Failure(Kind::EntryUnreadable, tr("too large"));
+    Result<HistoryEntry> entry = HistoryEntry::fromJson(json);
     if (entry) {
         entry->fileName = info.filePath();
         entry->id = info.fileName().chopped(entrySuffix.size());
@@ -193,11 +188,11 @@ Failure HistoryStore::add(const QString &port, const Protocol::WireValues &value
                 .arg(historyFolder, stamp, uniquePart(sequence + attempt), entrySuffix);
         // Another program may take the same name at the same moment: one of the two gets it,
         // the other tries another.
-        const std::optional<Failure> created = ProfileFile::createComplete(fileName, json);
-        if (!created)
+        const Failure created = ProfileFile::createComplete(fileName, json);
+        if (created.kind == Failure::Kind::NameTaken)
             continue;
-        if (*created)
-            return fail(tr("cannot write to the history: %1").arg(created->detail));
+        if (created)
+            return fail(tr("cannot write to the history: %1").arg(created.detail));
         dropOldest(time);
         if (added)
             *added = true;
@@ -230,11 +225,10 @@ HistoryStore::Listing HistoryStore::list() const
     const QList<QFileInfo> files = entryFiles(time);
     listing.entries.reserve(files.size());
     for (const QFileInfo &file : files) {
-        QString readError;
-        if (auto entry = read(file, &readError))
+        if (const Result<HistoryEntry> entry = read(file))
             (entry->isDatedInFuture(time) ? inFuture : listing.entries).append(*entry);
         else
-            listing.notes.append(skippedNote(file, readError));
+            listing.notes.append(skippedNote(file, entry.failure().detail));
     }
     sortNewestFirst(listing.entries);
     sortNewestFirst(inFuture);
@@ -286,10 +280,9 @@ std::optional<HistoryEntry> HistoryStore::newest() const
 {
     const QDateTime time = currentTime();
     for (const QFileInfo &file : entryFilesNewestFirst()) {
-        QString readError;
-        auto entry = read(file, &readError);
+        Result<HistoryEntry> entry = read(file);
         if (entry && !entry->isDatedInFuture(time))
-            return entry;
+            return std::move(entry).toOptional();
     }
     return std::nullopt;
 }
@@ -298,27 +291,27 @@ std::optional<HistoryEntry> HistoryStore::newestFor(const QString &port, const Q
                                                     const QList<QFileInfo> &files,
                                                     qsizetype inFuture) const
 {
+    // An entry's name carries the time inside it, so the names give the order to read them in;
+    // the first of the port dated no later than now is its newest.
+    const QString nowStamp = time.toString(stampFormat);
     for (qsizetype i = files.size() - inFuture - 1; i >= 0; --i) {
-        QString readError;
-        const auto entry = read(files.at(i), &readError);
-        if (entry && entry->port == port && !entry->isDatedInFuture(time))
-            return entry;
+        if (files.at(i).fileName().left(StampLength) > nowStamp)
+            continue;
+        const Result<HistoryEntry> entry = read(files.at(i));
+        if (entry && entry->port == port && entry->time <= time)
+            return entry.toOptional();
     }
     return std::nullopt;
 }
 
-std::optional<HistoryEntry> HistoryStore::entry(const QString &id, QString *error) const
+Result<HistoryEntry> HistoryStore::entry(const QString &id) const
 {
-    if (!isEntryId(id)) {
-        *error = tr("%1 is no entry's name").arg(id);
-        return std::nullopt;
-    }
+    if (!isEntryId(id))
+        return Failure(Failure::Kind::NoSuchEntry, tr("%1 is no entry's name").arg(id));
     const QFileInfo file(historyFolder + u'/' + id + entrySuffix);
-    if (!file.exists()) {
-        *error = tr("the history has no entry %1").arg(id);
-        return std::nullopt;
-    }
-    return read(file, error);
+    if (!file.exists())
+        return Failure(Failure::Kind::NoSuchEntry, tr("the history has no entry %1").arg(id));
+    return read(file);
 }
 
 Failure HistoryStore::setNote(const QString &id, const QString &note)
@@ -326,10 +319,10 @@ Failure HistoryStore::setNote(const QString &id, const QString &note)
     const QString text = note.trimmed();
     if (const QString problem = HistoryEntry::noteProblem(text); !problem.isEmpty())
         return {Failure::Kind::ProfileInvalid, problem};
-    QString error;
-    std::optional<HistoryEntry> noted = entry(id, &error);
+    Result<HistoryEntry> noted = entry(id);
+    // Like a profile that cannot be read: what the user named is nothing to change.
     if (!noted)
-        return {Failure::Kind::ProfileUnreadable, error};
+        return {Failure::Kind::ProfileUnreadable, noted.failure().detail};
     if (noted->note == text)
         return {};
     noted->note = text;

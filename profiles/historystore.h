@@ -14,6 +14,16 @@
 
 // The history of what the controllers held: one small JSON file per entry in one folder,
 // shared by the window and gimbal-cli. Nothing is read until it is asked for.
+//
+// An entry's file is <id>.json; the id is the entry's own UTC time to the millisecond and a
+// part of its own, 20261216T203442123Z-01k3f9 (two base-36 digits counting the entries of that
+// millisecond, then four random ones, so that programs adding at once pick different names).
+// It is what `gimbal-cli history` shows and `restore` takes. A file is created complete under
+// its name only if that is free (ProfileFile::createComplete); a taken name gets another random
+// part, so programs adding at once never replace each other's entries. Entries sort by the time
+// inside them, which their names carry too, so a list can read them as it scrolls. One dated
+// more than a day ahead (HistoryEntry::isDatedInFuture) is listed last, is never the newest and
+// is neither counted nor removed by pruning.
 class HistoryStore : public QObject
 {
     Q_OBJECT
@@ -43,11 +53,12 @@ public:
     // adding anything: the store's thread reads it.
     void setClock(std::function<QDateTime()> clock);
 
-    // Adds an entry unless the newest one for `port` (any name of the device) holds the same
-    // values; `added` tells which. A Written entry is always added: it marks a write to flash,
-    // and a read-back after it that holds the same values is no change. The entry's file is created
-    // under a name no other entry has, by whatever program, never over one. Never throws or blocks
-    // on a failure: it returns HistoryUnavailable and why, and the first failure is also signalled.
+    // Adds an entry unless the newest one for `port` (any name of the device) dated no later
+    // than now holds the same values; `added` tells which. A Written entry is always added: it
+    // marks a write to flash, and a read-back after it that holds the same values is no change.
+    // The entry's file is created under a name no other entry has, by whatever program, never
+    // over one. Never throws or blocks on a failure: it returns HistoryUnavailable and why, and
+    // the first failure is also signalled.
     Failure add(const QString &port, const Protocol::WireValues &values,
                 HistoryEntry::Origin origin, bool *added = nullptr);
     // The same in the store's own thread, one at a time in the order asked, so that a slow
@@ -70,10 +81,10 @@ public:
     // ProfileInvalid for a note noteProblem() refuses, ProfileUnreadable for an id that names
     // no readable entry, HistoryUnavailable when the file cannot be replaced.
     Failure setNote(const QString &id, const QString &note);
-    // The entry of that id; on failure `error` says why.
-    std::optional<HistoryEntry> entry(const QString &id, QString *error) const;
-    // One entry file; on failure `error` says why.
-    static std::optional<HistoryEntry> read(const QFileInfo &file, QString *error);
+    // The entry of that id, or why not: NoSuchEntry, or as read().
+    Result<HistoryEntry> entry(const QString &id) const;
+    // One entry file, or EntryUnreadable and why.
+    static Result<HistoryEntry> read(const QFileInfo &file);
     static QString skippedNote(const QFileInfo &file, const QString &error);
     // Whether `text` has the shape of an entry's id.
     static bool isEntryId(const QString &text);
@@ -89,7 +100,10 @@ signals:
 private:
     // Oldest first by the times in their names; those dated in the future after `now` last.
     QList<QFileInfo> entryFiles(const QDateTime &now, qsizetype *inFuture = nullptr) const;
-    // In `files` as entryFiles() gives them.
+    // The entry for `port` with the latest time inside among those dated no later than `now`,
+    // in `files` as entryFiles() gives them. One dated later (from a clock that ran ahead, or
+    // made before the clock was set back) is not what the controller held last: listed by its
+    // time, a read-back compared with it would be missing, or shown as no change.
     std::optional<HistoryEntry> newestFor(const QString &port, const QDateTime &now,
                                           const QList<QFileInfo> &files, qsizetype inFuture) const;
     Failure fail(const QString &reason);

@@ -13,11 +13,9 @@ using namespace Protocol;
 
 namespace {
 
-// The widest wire value a parameter can take: its window range in wire units.
-bool inWireRange(const Parameter &parameter, double value)
+Failure invalid(const QString &why)
 {
-    return value >= toWireValue(parameter, parameter.boxMinimum) &&
-           value <= toWireValue(parameter, parameter.boxMaximum);
+    return {Failure::Kind::ProfileInvalid, why};
 }
 
 // The first key that an object of `json` (valid JSON) holds twice, or nothing. A JSON reader
@@ -69,11 +67,10 @@ Profile Profile::fromController(const WireValues &values)
     return profile;
 }
 
-std::optional<Profile> Profile::fromReport(const Reply &report, QString *error)
+Result<Profile> Profile::fromReport(const Reply &report)
 {
     if (!report.isMarkedReport()) {
-        *error = tr("not a parameter report");
-        return std::nullopt;
+        return Failure(Failure::Kind::NotWhole, tr("not a parameter report"));
     }
     const QList<int> unreadable = report.unreadableParts();
     if (unreadable.isEmpty() && report.isValidReport())
@@ -83,8 +80,8 @@ std::optional<Profile> Profile::fromReport(const Reply &report, QString *error)
         parts.append(QStringLiteral("%1 ('%2')")
                          .arg(QLatin1StringView(parameterTable()[position].wireName),
                               report.reportParts.value(position)));
-    *error = parts.isEmpty() ? tr("not a parameter report") : parts.join(tr(", "));
-    return std::nullopt;
+    return Failure(Failure::Kind::NotWhole,
+                   parts.isEmpty() ? tr("not a parameter report") : parts.join(tr(", ")));
 }
 
 QByteArray Profile::toJson() const
@@ -106,23 +103,21 @@ QList<const Parameter *> Profile::outOfWindowRange() const
 {
     QList<const Parameter *> outside;
     for (const Parameter &parameter : parameterTable()) {
-        if (!inWireRange(parameter, wireValues[parameter.reportPosition]))
+        if (!parameter.inWireRange(wireValues[parameter.reportPosition]))
             outside.append(&parameter);
     }
     return outside;
 }
 
-std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
+Result<Profile> Profile::fromJson(const QByteArray &json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (!document.isObject()) {
-        *error = tr("not a JSON object (%1)").arg(parseError.errorString());
-        return std::nullopt;
+        return invalid(tr("not a JSON object (%1)").arg(parseError.errorString()));
     }
     if (const std::optional<QString> twice = duplicateKey(json)) {
-        *error = tr("the key '%1' appears twice").arg(*twice);
-        return std::nullopt;
+        return invalid(tr("the key '%1' appears twice").arg(*twice));
     }
     const QJsonObject root = document.object();
     const QStringList knownKeys = {QStringLiteral("format"), QStringLiteral("version"),
@@ -130,19 +125,16 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
                                    QStringLiteral("source")};
     for (const QString &key : root.keys()) {
         if (!knownKeys.contains(key)) {
-            *error = tr("unknown key '%1'").arg(key);
-            return std::nullopt;
+            return invalid(tr("unknown key '%1'").arg(key));
         }
     }
     if (root.value(QStringLiteral("format")).toString() != formatName() ||
         root.value(QStringLiteral("version")).toInt(-1) != Version) {
-        *error = tr("not a version %1 %2 file").arg(Version).arg(formatName());
-        return std::nullopt;
+        return invalid(tr("not a version %1 %2 file").arg(Version).arg(formatName()));
     }
     const QJsonValue source = root.value(QStringLiteral("source"));
     if (!source.isUndefined() && source.toString() != controllerSource()) {
-        *error = tr("unknown source '%1'").arg(source.toVariant().toString());
-        return std::nullopt;
+        return invalid(tr("unknown source '%1'").arg(source.toVariant().toString()));
     }
     Profile profile;
     profile.readFromController = !source.isUndefined();
@@ -151,8 +143,7 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
     const QJsonObject parameters = root.value(QStringLiteral("parameters")).toObject();
     for (const QString &key : parameters.keys()) {
         if (!findParameter(key)) {
-            *error = tr("unknown parameter '%1'").arg(key);
-            return std::nullopt;
+            return invalid(tr("unknown parameter '%1'").arg(key));
         }
     }
     for (const Parameter &parameter : parameterTable()) {
@@ -160,23 +151,20 @@ std::optional<Profile> Profile::fromJson(const QByteArray &json, QString *error)
         const QJsonValue value = parameters.value(key);
         const double number = value.toDouble(std::nan(""));
         if (value.isUndefined()) {
-            *error = tr("parameter '%1' is missing").arg(key);
-            return std::nullopt;
+            return invalid(tr("parameter '%1' is missing").arg(key));
         }
         if (!value.isDouble() || std::trunc(number) != number ||
             number < std::numeric_limits<qint32>::min() ||
             number > std::numeric_limits<qint32>::max()) {
-            *error = tr("parameter '%1' is not a whole number").arg(key);
-            return std::nullopt;
+            return invalid(tr("parameter '%1' is not a whole number").arg(key));
         }
         // What a controller once held goes back as it was; a hand-written value must be one
         // the window could have sent.
-        if (!profile.readFromController && !inWireRange(parameter, number)) {
-            *error = tr("parameter '%1' is out of range (%2 to %3)")
-                         .arg(key)
-                         .arg(toWireValue(parameter, parameter.boxMinimum))
-                         .arg(toWireValue(parameter, parameter.boxMaximum));
-            return std::nullopt;
+        if (!profile.readFromController && !parameter.inWireRange(number)) {
+            return invalid(tr("parameter '%1' is out of range (%2 to %3)")
+                               .arg(key)
+                               .arg(parameter.wireMinimum())
+                               .arg(parameter.wireMaximum()));
         }
         profile.wireValues[parameter.reportPosition] = qint32(number);
     }

@@ -3,12 +3,11 @@
 
 #include "conversation.h"
 #include "parametertable.h"
+#include "result.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
-
-#include <optional>
 
 // A saved set of every parameter, in wire units so nothing is lost, as a JSON document.
 struct Profile
@@ -26,10 +25,11 @@ public:
     QDateTime saved;
     bool readFromController = false;
 
-    static std::optional<Profile> fromJson(const QByteArray &json, QString *error);
+    // ProfileInvalid, saying what is wrong, unless `json` is a whole profile.
+    static Result<Profile> fromJson(const QByteArray &json);
     // What a controller reported, saved now. A backup never invents a value: a report with a
-    // part that is not a whole number in wire units gives nothing, and `error` names the parts.
-    static std::optional<Profile> fromReport(const Protocol::Reply &report, QString *error);
+    // part that is not a whole number in wire units gives NotWhole, naming the parts.
+    static Result<Profile> fromReport(const Protocol::Reply &report);
     // Values read from a controller, saved now.
     static Profile fromController(const Protocol::WireValues &values);
     QByteArray toJson() const;

@@ -35,6 +35,11 @@ Failure refused(const QString &error)
     return {Failure::Kind::FileRefused, error};
 }
 
+Failure nameTaken(const QString &fileName)
+{
+    return {Failure::Kind::NameTaken, fileName};
+}
+
 bool wasCancelled(const Cancelled &cancelled)
 {
     return cancelled && cancelled();
@@ -62,39 +67,40 @@ Failure createBackup(const QString &profileName, const QDateTime &time, const QB
                              (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) +
                              QStringLiteral(".json");
         const QString name = fittedPath(profileName, tail) + tail;
-        if (std::optional<Failure> created = Platform::createExclusive(name, contents, cancelled)) {
-            if (!*created && backupName)
-                *backupName = name;
-            return *created;
-        }
+        const Failure created = Platform::createExclusive(name, contents, cancelled);
+        if (created.kind == Failure::Kind::NameTaken)
+            continue;
+        if (!created && backupName)
+            *backupName = name;
+        return created;
     }
     return {Failure::Kind::FileSystemError,
             QCoreApplication::translate("ProfileFile", "no free name for %1%2.json")
                 .arg(profileName, stamp)};
 }
 
-std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
+Failure createComplete(const QString &fileName, const QByteArray &contents)
 {
     return Platform::createComplete(fileName, contents);
 }
 
-Failure readBounded(const QString &fileName, QByteArray *contents)
+Result<QByteArray> readBounded(const QString &fileName)
 {
     QFile file;
     if (fileName == QLatin1StringView("-")) {
         if (!file.open(stdin, QIODevice::ReadOnly))
-            return {Failure::Kind::FileSystemError, file.errorString()};
+            return Failure(Failure::Kind::FileSystemError, file.errorString());
     } else if (Failure opened = Platform::openRegular(fileName, &file)) {
         return opened;
     }
-    *contents = file.read(MaxProfileBytes + 1);
-    if (contents->size() > MaxProfileBytes)
-        return {Failure::Kind::FileRefused,
-                QCoreApplication::translate("ProfileFile", "%1 is larger than %2 bytes; not a "
-                                                           "profile")
-                    .arg(fileName)
-                    .arg(MaxProfileBytes)};
-    return {};
+    QByteArray contents = file.read(MaxProfileBytes + 1);
+    if (contents.size() > MaxProfileBytes)
+        return Failure(Failure::Kind::FileRefused,
+                       QCoreApplication::translate("ProfileFile", "%1 is larger than %2 bytes; "
+                                                                  "not a profile")
+                           .arg(fileName)
+                           .arg(MaxProfileBytes));
+    return contents;
 }
 
 } // namespace ProfileFile

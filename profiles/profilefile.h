@@ -2,13 +2,13 @@
 #pragma once
 
 #include "failure.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 // Careful file handling for profiles and backups: a user's settings are written completely or
 // not at all, a backup never replaces anything, and only regular files are read or written.
@@ -39,10 +39,11 @@ Failure createBackup(const QString &profileName, const QDateTime &time, const QB
 
 // Creates `fileName` with `contents`, complete and synced, or not at all: the contents are
 // written beside it first and then put in place only if the name is still free, so a name
-// another program takes meanwhile is never replaced. Nothing when the name is taken.
-std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents);
+// another program takes meanwhile is never replaced. NameTaken when the name is taken.
+Failure createComplete(const QString &fileName, const QByteArray &contents);
 
-// Reads a regular file of at most MaxProfileBytes, or standard input for "-".
-Failure readBounded(const QString &fileName, QByteArray *contents);
+// Reads a regular file of at most MaxProfileBytes, or standard input for "-"; a failure as
+// above.
+Result<QByteArray> readBounded(const QString &fileName);
 
 } // namespace ProfileFile

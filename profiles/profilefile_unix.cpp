@@ -89,7 +89,7 @@ QString permissionsText(mode_t mode)
 
 // Renaming over a file needs only the folder's permission, so the file's own say is asked
 // here: a profile that is read-only or someone else's is not replaced.
-std::optional<Failure> replacingNotPermitted(const QString &fileName, const struct stat &status)
+Failure replacingNotPermitted(const QString &fileName, const struct stat &status)
 {
     if (status.st_uid != ::geteuid())
         return Failure{Failure::Kind::FileNotPermitted,
@@ -104,7 +104,7 @@ std::optional<Failure> replacingNotPermitted(const QString &fileName, const stru
             Failure::Kind::FileNotPermitted,
             QCoreApplication::translate("ProfileFile", "%1 is read-only (its permissions are %2)")
                 .arg(fileName, permissionsText(status.st_mode))};
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -136,8 +136,8 @@ Failure replace(const QString &fileName, const QByteArray &contents, const Cance
             return refused(QCoreApplication::translate("ProfileFile",
                                                        "%1 is %2; only regular files are written")
                                .arg(fileName, kindOf(status.st_mode)));
-        if (const std::optional<Failure> notPermitted = replacingNotPermitted(fileName, status))
-            return *notPermitted;
+        if (const Failure notPermitted = replacingNotPermitted(fileName, status))
+            return notPermitted;
         target = QFileInfo(fileName).canonicalFilePath();
         mode = status.st_mode & 07777;
     } else if (errno != ENOENT) {
@@ -163,13 +163,13 @@ Failure replace(const QString &fileName, const QByteArray &contents, const Cance
     return {};
 }
 
-std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
-                                       const Cancelled &cancelled)
+Failure createExclusive(const QString &fileName, const QByteArray &contents,
+                        const Cancelled &cancelled)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST)
-        return std::nullopt;
+        return nameTaken(fileName);
     if (fd < 0)
         return systemError(fileName, errno);
     if (!writeSyncClose(fd, contents)) {
@@ -185,7 +185,7 @@ std::optional<Failure> createExclusive(const QString &fileName, const QByteArray
     return Failure();
 }
 
-std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
+Failure createComplete(const QString &fileName, const QByteArray &contents)
 {
     const QByteArray target = QFile::encodeName(fileName);
     QByteArray temporary = target + ".XXXXXX";
@@ -212,7 +212,7 @@ std::optional<Failure> createComplete(const QString &fileName, const QByteArray 
     if (moved != 0 || linking)
         ::unlink(temporary.constData());
     if (moved != 0 && error == EEXIST)
-        return std::nullopt;
+        return nameTaken(fileName);
     if (moved != 0)
         return systemError(fileName, error);
     syncDirectoryOf(fileName);

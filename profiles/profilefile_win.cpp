@@ -71,13 +71,13 @@ Failure replace(const QString &fileName, const QByteArray &contents, const Cance
     return {};
 }
 
-std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
-                                       const Cancelled &cancelled)
+Failure createExclusive(const QString &fileName, const QByteArray &contents,
+                        const Cancelled &cancelled)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (file.exists())
-            return std::nullopt;
+            return nameTaken(fileName);
         return Failure{Failure::Kind::FileSystemError,
                        QStringLiteral("%1: %2").arg(fileName, file.errorString())};
     }
@@ -94,7 +94,7 @@ std::optional<Failure> createExclusive(const QString &fileName, const QByteArray
     return Failure();
 }
 
-std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents)
+Failure createComplete(const QString &fileName, const QByteArray &contents)
 {
     const auto failed = [&fileName](const QString &error) {
         return Failure{Failure::Kind::FileSystemError,
@@ -126,7 +126,7 @@ std::optional<Failure> createComplete(const QString &fileName, const QByteArray 
     const DWORD error = ::GetLastError();
     QFile::remove(temporary);
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-        return std::nullopt;
+        return nameTaken(fileName);
     return failed(qt_error_string(int(error)));
 }
 

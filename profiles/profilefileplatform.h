@@ -5,21 +5,19 @@
 
 #include <QFile>
 
-#include <optional>
-
 // What ProfileFile needs of the file system, one file per platform.
 namespace ProfileFile::Platform {
 
 // Replaces `fileName` through a temporary file beside it.
 Failure replace(const QString &fileName, const QByteArray &contents, const Cancelled &cancelled);
 
-// Creates `fileName` only if it does not exist; nothing when the name is taken.
-std::optional<Failure> createExclusive(const QString &fileName, const QByteArray &contents,
-                                       const Cancelled &cancelled);
+// Creates `fileName` only if it does not exist; NameTaken when it does.
+Failure createExclusive(const QString &fileName, const QByteArray &contents,
+                        const Cancelled &cancelled);
 
 // Writes a temporary file beside `fileName` and moves it to that name unless it is taken;
-// nothing when it is.
-std::optional<Failure> createComplete(const QString &fileName, const QByteArray &contents);
+// NameTaken when it is.
+Failure createComplete(const QString &fileName, const QByteArray &contents);
 
 // Opens a regular file for reading, refusing anything else without blocking on it.
 Failure openRegular(const QString &fileName, QFile *file);
@@ -41,6 +39,7 @@ Failure cancelledFailure(const QString &fileName);
 
 // Shared by both platform halves.
 Failure refused(const QString &error);
+Failure nameTaken(const QString &fileName);
 bool wasCancelled(const Cancelled &cancelled);
 
 } // namespace ProfileFile

@@ -15,7 +15,27 @@ enum class BoxKind
     Decimal
 };
 
-// One tunable controller parameter: how it travels on the line and how the window shows it.
+// The unit a parameter's range is given in, for its help.
+enum class Unit
+{
+    None,
+    Degrees,
+    PowerSteps
+};
+
+// What a parameter does, for the help made of it (parameterhelp.h). The texts are in the
+// "ParameterHelp" translation context.
+struct HelpText
+{
+    // One sentence: what the value does.
+    const char *purpose;
+    Unit unit;
+    // A one-line tuning hint; nullptr where general tuning knowledge gives none.
+    const char *hint;
+};
+
+// One tunable controller parameter: how it travels on the line, how the window shows it and
+// what it does. Everything about a parameter is in its row of the table.
 struct Parameter
 {
     const char *wireName;
@@ -29,11 +49,24 @@ struct Parameter
     BoxKind boxKind;
     double boxMinimum;
     double boxMaximum;
+    HelpText help;
 
     bool isDecimal() const { return boxKind == BoxKind::Decimal; }
     int boxDecimals() const { return isDecimal() ? 2 : 0; }
     double boxStep() const { return isDecimal() ? 0.01 : 1.0; }
     QByteArray setParameterPrefix() const;
+
+    // The box's range in wire units: what the window could have sent. A controller may hold
+    // more; a profile written by hand and a history entry to restore may not.
+    qint32 wireMinimum() const;
+    qint32 wireMaximum() const;
+    bool inWireRange(double wireValue) const;
+    // One step of the box in wire units (10 for an I gain), and the decimals of the scale
+    // (3 for 1000): what a value off the box's grid is shown with.
+    qint32 wireStep() const;
+    int scaleDecimals() const;
+    // The box value of a wire value, not cut to the box's decimals.
+    double exactBoxValue(qint32 wireValue) const { return double(wireValue) / scale; }
 };
 
 // The rows of the table (protocol/parametertable.cpp checks that they agree).

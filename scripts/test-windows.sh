@@ -3,6 +3,8 @@
 # The Windows build under Wine and Xvfb: the unit tests that need no pseudo-terminal, the real
 # gimbal-cli.exe and gimbal-config.exe against gimbal-sim through COM1 (and COM12), the
 # one-copy-per-session guard, and the installer: silent install, start, silent uninstall.
+# find runs ten times in a row: Qt for Windows' own wait for written bytes crashed there about
+# one time in ten (see link/seriallink_win.cpp).
 # Needs scripts/build-windows.sh to have run, and build/ for gimbal-sim and close-window. With
 # --tools, only installs what is missing.
 set -uo pipefail

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Drives gimbal-cli's bash completion the way bash would, with bash-completion's helpers stood
-# in for, and checks what it offers.
+# in for, and checks what it offers; with the command table's program (gimbal-command-names),
+# also that it offers each command of the table with that command's own options.
+# Usage: check-completion.sh COMPLETION [COMMAND_NAMES_PROGRAM]
 set -uo pipefail
 _init_completion() {
     words=("${COMP_WORDS[@]}")
@@ -45,5 +47,13 @@ expect "gimbal-cli restore 3 --w" "--write"
 expect "gimbal-cli find --" "--port --timeout"
 expect "gimbal-cli help gyroPitchK" "gyroPitchKp gyroPitchKi gyroPitchKd"
 expect "gimbal-cli --log-traffic " "<files>"
+if [ -n "${2:-}" ]; then
+    expect "gimbal-cli " "$("$2" names)"
+    # find offers the options it shares with all commands, help the parameters.
+    while read -r name own; do
+        case $name in find | help) continue ;; esac
+        expect "gimbal-cli $name --" "$own"
+    done < <("$2" table)
+fi
 [ $status -eq 0 ] && echo "completion offers what it should"
 exit $status

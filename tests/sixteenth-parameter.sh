@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Adds a sixteenth parameter to the table in a scratch copy of the sources (a row and the
-# count, nothing else), builds the simulator, gimbal-cli and the bash completion from it, and
+# Adds a sixteenth parameter to the table in a scratch copy of the sources (a row, with what it
+# does, and the count, nothing else), builds the simulator, gimbal-cli and the bash completion from it, and
 # checks that all of them follow: the report, read, set --write, save, load, the profile rules
 # and the completion. Usage: sixteenth-parameter.sh SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
@@ -23,7 +23,9 @@ grep -q 'ParameterCount = 16;' "$header" || { echo "FAIL: could not raise Parame
 # The new row goes last, before the end of the table's rows.
 awk '/^constexpr Parameter rows\[\] = \{/ { inRows = 1 }
      inRows && /^\};/ {
-         print "    integerParameter({\"yawFollowRate\", \"YawFollowspinBox\", QT_TRANSLATE_NOOP(\"MainWindow\", \"Yaw follow rate\")}, 1, 0, 100),"
+         print "    integerParameter({\"yawFollowRate\", \"YawFollowspinBox\", QT_TRANSLATE_NOOP(\"MainWindow\", \"Yaw follow rate\")},"
+         print "        {QT_TRANSLATE_NOOP(\"ParameterHelp\", \"How fast the camera follows the frame as it turns.\"), Unit::None, nullptr},"
+         print "        1, 0, 100),"
          inRows = 0
      }
      { print }' "$table" >"$table.new"
@@ -55,6 +57,9 @@ run() { "$cli" --port "$port" --timeout 5 "$@"; }
 run --log-traffic "$scratch/run/traffic.log" read >"$scratch/run/read.txt"
 check "the simulator reports sixteen values and the marker" \
     has_line "$scratch/run/traffic.log" 'RX "(-?[0-9]+ ){16}100\\r'
+"$cli" help yawFollowRate >"$scratch/run/help.txt"
+check "help explains it" has_line "$scratch/run/help.txt" '^ +How fast the camera follows the frame'
+check "help gives its range" has_line "$scratch/run/help.txt" '^ +Range 0 to 100, in steps of 1; no unit'
 check "read lists the new parameter" has_line "$scratch/run/read.txt" '^yawFollowRate +0 +0$'
 check "set --write takes it" run set yawFollowRate=42 --write
 check "the simulator keeps it in flash" has_line "$scratch/run/flash" '^yawFollowRate 42$'

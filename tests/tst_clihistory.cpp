@@ -48,9 +48,11 @@ private:
     // An entry as another machine or a user's editor left it; returns its id.
     static QString plantEntry(const QDateTime &time, const QString &port,
                               const QList<QPair<QString, qint64>> &changed);
-    static qint64 rollP(const QJsonObject &entry)
+    // An entry of `history --json`: its roll P in wire units.
+    static qint64 rollP(const QJsonValue &entry)
     {
-        return entry.value(QStringLiteral("parameters"))
+        return entry.toObject()
+            .value(QStringLiteral("parameters"))
             .toObject()
             .value(QStringLiteral("gyroRollKp"))
             .toInteger();
@@ -98,18 +100,8 @@ void CliHistoryTest::readsAreListedNewestFirst()
     const QJsonObject newest = entries.first().toObject();
     QCOMPARE(newest.value(QStringLiteral("number")).toInt(), 1);
     QCOMPARE(newest.value(QStringLiteral("origin")).toString(), QStringLiteral("cli-read"));
-    QCOMPARE(newest.value(QStringLiteral("parameters"))
-                 .toObject()
-                 .value(QStringLiteral("gyroRollKp"))
-                 .toInt(),
-             15000);
-    QCOMPARE(entries.last()
-                 .toObject()
-                 .value(QStringLiteral("parameters"))
-                 .toObject()
-                 .value(QStringLiteral("gyroRollKp"))
-                 .toInt(),
-             18000);
+    QCOMPARE(rollP(newest), 15000);
+    QCOMPARE(rollP(entries.last()), 18000);
 }
 
 void CliHistoryTest::restorePutsAnEntryBack()
@@ -129,13 +121,7 @@ void CliHistoryTest::restorePutsAnEntryBack()
     QVERIFY2(read.out.contains("gyroRollKp               18    18000"), read.out + read.err);
     const QJsonArray entries = historyJson();
     QCOMPARE(entries.size(), 3);
-    QCOMPARE(entries.first()
-                 .toObject()
-                 .value(QStringLiteral("parameters"))
-                 .toObject()
-                 .value(QStringLiteral("gyroRollKp"))
-                 .toInt(),
-             18000);
+    QCOMPARE(rollP(entries.first()), 18000);
 }
 
 void CliHistoryTest::badEntryNumberSendsNothing_data()
@@ -288,7 +274,7 @@ void CliHistoryTest::futureEntryIsListedButNotNewest()
     QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
     const QJsonArray entries = historyJson();
     QCOMPARE(entries.size(), 2);
-    QCOMPARE(rollP(entries.first().toObject()), 18000);
+    QCOMPARE(rollP(entries.first()), 18000);
     QVERIFY(!entries.first().toObject().value(QStringLiteral("datedInFuture")).toBool());
     QCOMPARE(entries.last().toObject().value(QStringLiteral("id")).toString(), future);
     QVERIFY(entries.last().toObject().value(QStringLiteral("datedInFuture")).toBool());
@@ -300,7 +286,7 @@ void CliHistoryTest::futureEntryIsListedButNotNewest()
                               QStringLiteral("--write")}))
                  .exitCode,
              0);
-    QCOMPARE(rollP(historyJson().first().toObject()), 15000);
+    QCOMPARE(rollP(historyJson().first()), 15000);
     QCOMPARE(historyJson().size(), 3);
 }
 

@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
 using namespace Protocol;
 
 Q_DECLARE_METATYPE(QList<Profiles::ValueChange>)
@@ -28,6 +32,24 @@ QPushButton *button(CompareDialog &dialog, const QString &text)
             return candidate;
     }
     return nullptr;
+}
+
+using Changes = std::initializer_list<std::pair<int, qint32>>;
+
+// The controller's values with some changed, as a file would hold them.
+WireValues fileWith(Changes changes)
+{
+    WireValues file = controller;
+    for (const auto &[position, value] : changes)
+        file[position] = value;
+    return file;
+}
+
+// The dialog comparing the controller with such a file.
+std::unique_ptr<CompareDialog> comparingWith(Changes changes)
+{
+    return std::make_unique<CompareDialog>(controller, fileWith(changes),
+                                           QStringLiteral("tuned.json"));
 }
 
 QString cell(CompareDialog &dialog, int row, int column)
@@ -80,9 +102,8 @@ void CompareDialogTest::rowsShowBoxValuesAndMarkDifferences()
     QFETCH(QString, shown);
     QFETCH(QString, difference);
     QFETCH(bool, tickable);
-    WireValues file = controller;
-    file[position] = fileValue;
-    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    const auto owned = comparingWith({{position, fileValue}});
+    CompareDialog &dialog = *owned;
     auto *table = dialog.findChild<QTableWidget *>();
     QCOMPARE(table->rowCount(), ParameterCount);
     QCOMPARE(cell(dialog, RollP, CompareDialog::NameColumn), QStringLiteral("Roll P"));
@@ -105,12 +126,10 @@ void CompareDialogTest::rowsShowBoxValuesAndMarkDifferences()
 
 void CompareDialogTest::applyEmitsTheTickedValues()
 {
-    WireValues file = controller;
-    file[RollP] = 15000;
-    file[PitchPower] = 180;
-    file[PitchI] = 300;
-    file[RollPower] = 999; // cannot be applied
-    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    // Roll power 999 cannot be applied.
+    const auto owned =
+        comparingWith({{RollP, 15000}, {PitchPower, 180}, {PitchI, 300}, {RollPower, 999}});
+    CompareDialog &dialog = *owned;
     QSignalSpy apply(&dialog, &CompareDialog::applyRequested);
     dialog.setTicked(PitchI, false);
     dialog.setTicked(RollPower, true);
@@ -130,9 +149,8 @@ void CompareDialogTest::applyEmitsTheTickedValues()
 
 void CompareDialogTest::readOnlyAppliesNothing()
 {
-    WireValues file = controller;
-    file[RollP] = 15000;
-    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    const auto owned = comparingWith({{RollP, 15000}});
+    CompareDialog &dialog = *owned;
     dialog.setReadOnly(true);
     QSignalSpy apply(&dialog, &CompareDialog::applyRequested);
     QPushButton *applyButton = button(dialog, QStringLiteral("Apply"));
@@ -153,9 +171,7 @@ void CompareDialogTest::readOnlyAppliesNothing()
 
 void CompareDialogTest::afterApplyingNamesWhatWasNotTaken()
 {
-    WireValues file = controller;
-    file[RollP] = 15000;
-    file[PitchPower] = 180;
+    const WireValues file = fileWith({{RollP, 15000}, {PitchPower, 180}});
     CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
     QSignalSpy write(&dialog, &CompareDialog::writeRequested);
     QPushButton *writeButton = button(dialog, QStringLiteral("Write"));
@@ -189,10 +205,8 @@ void CompareDialogTest::afterApplyingNamesWhatWasNotTaken()
 
 void CompareDialogTest::lostLinkNamesWhatWasSent()
 {
-    WireValues file = controller;
-    file[RollP] = 15000;
-    file[PitchPower] = 180;
-    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    const auto owned = comparingWith({{RollP, 15000}, {PitchPower, 180}});
+    CompareDialog &dialog = *owned;
     QTest::mouseClick(button(dialog, QStringLiteral("Apply")), Qt::LeftButton);
     dialog.showApplyInterrupted({RollP});
     QVERIFY2(dialog.summary().contains(u"Sent before that: Roll P."), qPrintable(dialog.summary()));
@@ -223,9 +237,8 @@ void CompareDialogTest::namesAreTranslatedAsTheWindowsAre()
     QVERIFY(QCoreApplication::installTranslator(&translator));
     const auto removeTranslator =
         qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
-    WireValues file = controller;
-    file[RollP] = 15000;
-    CompareDialog dialog(controller, file, QStringLiteral("tuned.json"));
+    const auto owned = comparingWith({{RollP, 15000}});
+    CompareDialog &dialog = *owned;
     QCOMPARE(cell(dialog, RollP, CompareDialog::NameColumn), QStringLiteral("Rouleau P"));
     QCOMPARE(cell(dialog, PitchP, CompareDialog::NameColumn), QStringLiteral("Pitch P"));
 }

@@ -5,6 +5,7 @@
 #include "historystore.h"
 #include "pseudoterminalpair.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -372,7 +373,7 @@ void earlierConnectionsAnswerIsDrained()
     QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
     // The old connection's repeat, answered now.
     bench.board->write(report(standardValues()));
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    Waits::watchNothingHappen();
     bench.controller.handleReplies();
     QVERIFY(!bench.controller.hasValues());
     QCOMPARE(bench.controller.state(), State::Connecting);

@@ -28,9 +28,6 @@
 
 namespace {
 
-// How each port ended; None: it answered.
-using PortOutcome = Failure::Kind;
-
 enum class FarEnd
 {
     Answering,
@@ -169,7 +166,7 @@ CliResult runCliServingPorts(const QStringList &arguments)
 }
 
 using FarEnds = QList<FarEnd>;
-using Outcomes = QList<PortOutcome>;
+using FailureKinds = QList<Failure::Kind>;
 
 constexpr int PortTimeoutMs = 1500;
 
@@ -207,28 +204,30 @@ void FinderTest::init()
 void FinderTest::findsOnlyTheAnsweringPorts_data()
 {
     QTest::addColumn<FarEnds>("farEnds");
-    QTest::addColumn<Outcomes>("outcomes");
+    QTest::addColumn<FailureKinds>("outcomes");
 
     QTest::newRow("one answers among silent ones")
         << FarEnds{FarEnd::Silent, FarEnd::Answering, FarEnd::Silent}
-        << Outcomes{PortOutcome::NoAnswer, PortOutcome::None, PortOutcome::NoAnswer};
+        << FailureKinds{Failure::Kind::NoAnswer, Failure::Kind::None, Failure::Kind::NoAnswer};
     QTest::newRow("none answers") << FarEnds{FarEnd::Silent, FarEnd::Missing}
-                                  << Outcomes{PortOutcome::NoAnswer, PortOutcome::PortUnavailable};
-    QTest::newRow("vanishes mid-probe") << FarEnds{FarEnd::Vanishing, FarEnd::Answering}
-                                        << Outcomes{PortOutcome::DeviceLost, PortOutcome::None};
+                                  << FailureKinds{Failure::Kind::NoAnswer,
+                                                  Failure::Kind::PortUnavailable};
+    QTest::newRow("vanishes mid-probe")
+        << FarEnds{FarEnd::Vanishing, FarEnd::Answering}
+        << FailureKinds{Failure::Kind::DeviceLost, Failure::Kind::None};
     QTest::newRow("floods garbage") << FarEnds{FarEnd::Garbage, FarEnd::Answering}
-                                    << Outcomes{PortOutcome::Garbled, PortOutcome::None};
+                                    << FailureKinds{Failure::Kind::Garbled, Failure::Kind::None};
     QTest::newRow("held by another program")
         << FarEnds{FarEnd::HeldByLock, FarEnd::HeldAdapter, FarEnd::Answering}
-        << Outcomes{PortOutcome::PortHeld, PortOutcome::PortHeld, PortOutcome::None};
+        << FailureKinds{Failure::Kind::PortHeld, Failure::Kind::PortHeld, Failure::Kind::None};
     QTest::newRow("built-in port") << FarEnds{FarEnd::BuiltIn, FarEnd::Answering}
-                                   << Outcomes{PortOutcome::PortBuiltIn, PortOutcome::None};
+                                   << FailureKinds{Failure::Kind::PortBuiltIn, Failure::Kind::None};
 }
 
 void FinderTest::findsOnlyTheAnsweringPorts()
 {
     QFETCH(FarEnds, farEnds);
-    QFETCH(Outcomes, outcomes);
+    QFETCH(FailureKinds, outcomes);
     std::vector<std::unique_ptr<CandidatePort>> ports;
     QList<PortDescription> candidates;
     for (const FarEnd kind : farEnds) {
@@ -239,7 +238,7 @@ void FinderTest::findsOnlyTheAnsweringPorts()
 
     ControllerFinder finder;
     finder.setPortTimeout(PortTimeoutMs);
-    QHash<QString, PortOutcome> results;
+    QHash<QString, Failure::Kind> results;
     QHash<QString, QString> details;
     QStringList probed;
     QList<int> counts;
@@ -269,17 +268,17 @@ void FinderTest::findsOnlyTheAnsweringPorts()
                  qPrintable(
                      QStringLiteral("%1: %2 (%3)")
                          .arg(name, QVariant::fromValue(results[name]).toString(), details[name])));
-        if (outcomes[i] == PortOutcome::None)
+        if (outcomes[i] == Failure::Kind::None)
             expectedFound.append(name);
         const bool skipped =
-            outcomes[i] == PortOutcome::PortBuiltIn ||
-            (outcomes[i] == PortOutcome::PortHeld && farEnds[i] == FarEnd::HeldAdapter);
+            outcomes[i] == Failure::Kind::PortBuiltIn ||
+            (outcomes[i] == Failure::Kind::PortHeld && farEnds[i] == FarEnd::HeldAdapter);
         if (!skipped)
             expectedProbed.append(name);
         // A port that is not tried is never written to.
         if (skipped)
             QVERIFY(ports[i]->received().isEmpty());
-        if (outcomes[i] == PortOutcome::PortHeld)
+        if (outcomes[i] == Failure::Kind::PortHeld)
             QVERIFY2(details[name].contains(QStringLiteral("in use by another program")),
                      qPrintable(details[name]));
     }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -197,9 +198,8 @@ void HistoryTest::entryRoundTrips()
     entry.port = QStringLiteral("/dev/ttyUSB0");
     entry.values = valuesFrom(-7);
     entry.origin = Origin::BeforeLoad;
-    QString error;
-    const auto back = HistoryEntry::fromJson(entry.toJson(), &error);
-    QVERIFY2(back, qPrintable(error));
+    const Result<HistoryEntry> back = HistoryEntry::fromJson(entry.toJson());
+    QVERIFY2(back, qPrintable(back.failure().detail));
     QCOMPARE(back->time, entry.time);
     QCOMPARE(back->time.timeSpec(), Qt::UTC);
     QCOMPARE(back->port, entry.port);
@@ -219,7 +219,8 @@ void HistoryTest::nothingIsTouchedUntilAsked()
 
 void HistoryTest::addsOnlyWhatChangedPerPort_data()
 {
-    // Each step: port and a seed for its fifteen values.
+    // Each step: port and a seed for its fifteen values; after "@", where the clock is set
+    // first, in seconds from the start of the test (each add moves it a second on).
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<Add>>("expected");
     using R = Add;
@@ -239,6 +240,17 @@ void HistoryTest::addsOnlyWhatChangedPerPort_data()
         << QStringList{QStringLiteral("COM3:1"), QStringLiteral("ttyUSB0:2"),
                        QStringLiteral("COM3:1"), QStringLiteral("ttyUSB0:2")}
         << QList<R>{R::Added, R::Added, R::Unchanged, R::Unchanged};
+    // An entry dated later than now is not what the controller held last: the read-back equal
+    // to it is kept, after the clock was set back an hour...
+    QTest::newRow("after the clock was set back")
+        << QStringList{QStringLiteral("COM3:1"), QStringLiteral("COM3:2@-3600"),
+                       QStringLiteral("COM3:1")}
+        << QList<R>{R::Added, R::Added, R::Added};
+    // ...and one equal to what was kept since is not, to be listed as no change.
+    QTest::newRow("an entry from a clock ten minutes ahead")
+        << QStringList{QStringLiteral("COM3:1@600"), QStringLiteral("COM3:2@0"),
+                       QStringLiteral("COM3:2")}
+        << QList<R>{R::Added, R::Added, R::Unchanged};
 }
 
 void HistoryTest::addsOnlyWhatChangedPerPort()
@@ -248,7 +260,9 @@ void HistoryTest::addsOnlyWhatChangedPerPort()
     makeStore(path(QStringLiteral("history")));
     QList<Add> results;
     for (const QString &step : steps) {
-        const QStringList parts = step.split(u':');
+        const QStringList parts = step.split(QRegularExpression(QStringLiteral("[:@]")));
+        if (parts.size() > 2)
+            clock = startOfTest().addSecs(parts[2].toInt());
         results.append(added(*store, parts[0], valuesFrom(parts[1].toInt()), Origin::ReadBack));
     }
     QCOMPARE(results, expected);
@@ -505,13 +519,13 @@ void HistoryTest::aTakenNameIsNeverReplaced()
 {
     const QString name = path(QStringLiteral("taken.json"));
     QVERIFY(TestData::writeFile(name, "another program's entry"));
-    QVERIFY(!ProfileFile::createComplete(name, "{}").has_value());
+    QCOMPARE(ProfileFile::createComplete(name, "{}").kind, Failure::Kind::NameTaken);
     QCOMPARE(TestData::fileContents(name), QByteArray("another program's entry"));
     QCOMPARE(QDir(scratch->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("taken.json")});
     const QString fresh = path(QStringLiteral("fresh.json"));
-    const std::optional<Failure> created = ProfileFile::createComplete(fresh, "{}");
-    QVERIFY(created && !*created);
+    const Failure created = ProfileFile::createComplete(fresh, "{}");
+    QVERIFY2(!created, qPrintable(created.detail));
     QCOMPARE(TestData::fileContents(fresh), QByteArray("{}"));
 }
 
@@ -537,15 +551,16 @@ void HistoryTest::entriesHaveIdsAndEarlierVersionsAreRead()
     // A version 1 entry's port is the device's one name too.
     QCOMPARE(older.port, QStringLiteral("ttyUSB0"));
     QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 3"));
-    QString error;
-    const auto found = store->entry(older.id, &error);
-    QVERIFY2(found, qPrintable(error));
+    const Result<HistoryEntry> found = store->entry(older.id);
+    QVERIFY2(found, qPrintable(found.failure().detail));
     QVERIFY(found->values == valuesInRange(1));
     for (const QString &notAnId :
          {QStringLiteral("../history/x"), QStringLiteral("20261215T205900000Z-"),
           QStringLiteral("20261215T205900000Z-00002"), QString()}) {
-        QVERIFY(!store->entry(notAnId, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<HistoryEntry> none = store->entry(notAnId);
+        QVERIFY(!none);
+        QCOMPARE(none.failure().kind, Failure::Kind::NoSuchEntry);
+        QVERIFY(!none.failure().detail.isEmpty());
     }
 }
 
@@ -896,9 +911,8 @@ void HistoryTest::aNoteReplacesTheEntryWhole()
     // An empty note removes it, and the file has no note left.
     QCOMPARE(store->setNote(noted.id, QStringLiteral("   ")).detail, QString());
     QVERIFY(!TestData::fileContents(noted.fileName).contains("\"note\""));
-    QString error;
-    const auto removed = HistoryStore(folder).entry(noted.id, &error);
-    QVERIFY2(removed, qPrintable(error));
+    const Result<HistoryEntry> removed = HistoryStore(folder).entry(noted.id);
+    QVERIFY2(removed, qPrintable(removed.failure().detail));
     QCOMPARE(removed->note, QString());
 }
 

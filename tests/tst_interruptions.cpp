@@ -7,6 +7,7 @@
 #include "portdiagnosis.h"
 #include "pseudoterminalpair.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -61,13 +62,7 @@ private:
 
 bool waitForLine(const QString &log, const QByteArray &line, int timeoutMs = 40000)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (receivedLines(log).contains(line))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return receivedLines(log).contains(line); }, timeoutMs);
 }
 
 const QByteArray flashState = "gyroRollKp 12000\n";

@@ -155,13 +155,14 @@ void ProfilesTest::profileRules()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
-    QString why;
-    const std::optional<Profile> profile = Profile::fromJson(json, &why);
+    const Result<Profile> profile = Profile::fromJson(json);
+    const QString &why = profile.failure().detail;
     if (error.isEmpty()) {
         QVERIFY2(profile, qPrintable(why));
         return;
     }
     QVERIFY(!profile);
+    QCOMPARE(profile.failure().kind, Failure::Kind::ProfileInvalid);
     QVERIFY2(why.contains(error), qPrintable(why));
 }
 
@@ -170,9 +171,8 @@ void ProfilesTest::controllerProfileRoundTrips()
     const WireValues values = {1, 2, 3, 4, 5, 6, 7, 8, -9, 10, -11, 12, -8000, 8000, 50000};
     const Profile saved = Profile::fromController(values);
     QVERIFY(saved.saved.isValid());
-    QString error;
-    const std::optional<Profile> read = Profile::fromJson(saved.toJson(), &error);
-    QVERIFY2(read, qPrintable(error));
+    const Result<Profile> read = Profile::fromJson(saved.toJson());
+    QVERIFY2(read, qPrintable(read.failure().detail));
     QCOMPARE(read->wireValues, values);
     QVERIFY(read->readFromController);
     QCOMPARE(read->outOfWindowRange().size(), 1);
@@ -205,8 +205,8 @@ void ProfilesTest::profileFromReport()
     QFETCH(QByteArray, report);
     QFETCH(QString, error);
     const Reply reply = interpretReply(report);
-    QString why;
-    const std::optional<Profile> profile = Profile::fromReport(reply, &why);
+    const Result<Profile> profile = Profile::fromReport(reply);
+    const QString &why = profile.failure().detail;
     if (error.isEmpty()) {
         QVERIFY2(profile, qPrintable(why));
         QVERIFY(profile->readFromController);
@@ -214,6 +214,7 @@ void ProfilesTest::profileFromReport()
         return;
     }
     QVERIFY(!profile);
+    QCOMPARE(profile.failure().kind, Failure::Kind::NotWhole);
     QCOMPARE(why, error);
 }
 
@@ -260,18 +261,17 @@ void ProfilesTest::readIsBounded_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<Failure::Kind>("failure");
     QTest::addColumn<QString>("error");
-    using F = Failure::Kind;
-    QTest::newRow("profile") << QStringLiteral("profile") << F::None << QString();
-    QTest::newRow("exactly 1 MiB") << QStringLiteral("1MiB") << F::None << QString();
-    QTest::newRow("1 MiB and a byte") << QStringLiteral("1MiB+1") << F::FileRefused
+    QTest::newRow("profile") << QStringLiteral("profile") << Failure::Kind::None << QString();
+    QTest::newRow("exactly 1 MiB") << QStringLiteral("1MiB") << Failure::Kind::None << QString();
+    QTest::newRow("1 MiB and a byte") << QStringLiteral("1MiB+1") << Failure::Kind::FileRefused
                                       << QStringLiteral("larger than 1048576 bytes");
-    QTest::newRow("directory") << QStringLiteral("directory") << F::FileRefused
+    QTest::newRow("directory") << QStringLiteral("directory") << Failure::Kind::FileRefused
                                << QStringLiteral("is a directory");
-    QTest::newRow("FIFO") << QStringLiteral("fifo") << F::FileRefused
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << Failure::Kind::FileRefused
                           << QStringLiteral("is a FIFO");
-    QTest::newRow("device") << QStringLiteral("device") << F::FileRefused
+    QTest::newRow("device") << QStringLiteral("device") << Failure::Kind::FileRefused
                             << QStringLiteral("is a device");
-    QTest::newRow("missing") << QStringLiteral("missing") << F::FileRefused
+    QTest::newRow("missing") << QStringLiteral("missing") << Failure::Kind::FileRefused
                              << QStringLiteral("No such file");
 }
 
@@ -293,12 +293,11 @@ void ProfilesTest::readIsBounded()
         QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
     else if (kind == QLatin1StringView("device"))
         name = QStringLiteral("/dev/null");
-    QByteArray contents;
-    const Failure result = ProfileFile::readBounded(name, &contents);
-    QCOMPARE(result.kind, failure);
-    QVERIFY2(result.detail.contains(error), qPrintable(result.detail));
+    const Result<QByteArray> contents = ProfileFile::readBounded(name);
+    QCOMPARE(contents.failure().kind, failure);
+    QVERIFY2(contents.failure().detail.contains(error), qPrintable(contents.failure().detail));
     if (failure == Failure::Kind::None)
-        QCOMPARE(contents, fileContents(name));
+        QCOMPARE(*contents, fileContents(name));
 }
 
 void ProfilesTest::failedWriteLeavesTheOldFile_data()

@@ -2,6 +2,7 @@
 #include "portdiagnosis.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
+#include "waits.h"
 #include "windowharness.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ private:
                     return;
             }
             if (!fullSpeed)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                Waits::paceThisThread(10);
         }
     }
 
@@ -127,7 +128,8 @@ void RobustnessTest::floodKeepsWindowResponsive()
         QElapsedTimer running;
         running.start();
         while (running.elapsed() < 10000) {
-            QTest::qWait(250);
+            // An edit every quarter second while the flood goes on.
+            Waits::pace(250);
             if (residentAfterWarmUp == 0 && running.elapsed() > 2000)
                 residentAfterWarmUp = residentKiB();
             // An edit as the user makes it: a key event through the event queue.
@@ -160,8 +162,9 @@ void RobustnessTest::floodKeepsWindowResponsive()
              qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
     QVERIFY2(unexpected.isEmpty(), unexpected.left(200).constData());
 
-    // Once the far end behaves again, the next proper report is applied.
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // Once the far end behaves again (what the flood left has been delivered), the next proper
+    // report is applied.
+    Waits::watchNothingHappen();
     h.window().controller().handleReplies();
     h.fireReadBack();
     QCOMPARE(h.sentBytes(readRequestBytes.size()).right(readRequestBytes.size()), readRequestBytes);
@@ -228,7 +231,8 @@ void RobustnessTest::badRepliesWriteNothing()
     };
     const QStringList before = boxTexts();
     h.controller().write(reply);
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // A reply that must change nothing: no signal says it was dropped.
+    Waits::watchNothingHappen();
     QCOMPARE(boxTexts(), shown.isEmpty() ? before : shown);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
 }

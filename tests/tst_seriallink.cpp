@@ -3,6 +3,7 @@
 #include "pseudoterminalpair.h"
 #include "seriallink.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -128,7 +129,8 @@ void SerialLinkTest::closedLinkIsQuietAndReleasesDevice()
     QSignalSpy notices(&link, &SerialLink::bytesArrived);
     pty.write("VMC\r\n");
     link.close();
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // Bytes that come after the close are not announced: no signal says so.
+    Waits::watchNothingHappen();
     QCOMPARE(notices.count(), 0);
     QCOMPARE(link.readAll(), QByteArray());
 
@@ -177,7 +179,7 @@ void SerialLinkTest::neverQuietLineIsDeliveredAsItComes()
     while (received.size() < 20 && sending.elapsed() < 1000) {
         pty.write("x");
         sent += 'x';
-        QTest::qWait(5);
+        Waits::pace(5);
     }
     QVERIFY2(received.size() >= 20, qPrintable(QString::number(received.size())));
     QVERIFY(sent.startsWith(received));
@@ -238,7 +240,8 @@ void SerialLinkTest::vanishedDeviceCostsNoCpu()
     QVERIFY(!link.isOpen());
 
     const qint64 cpuBefore = processCpuTimeMs();
-    QTest::qWait(1000);
+    // A second of a vanished device: no CPU is spent on it meanwhile.
+    Waits::watchNothingHappen(1000);
     const qint64 cpuUsed = processCpuTimeMs() - cpuBefore;
     QVERIFY2(cpuUsed < 200, qPrintable(QStringLiteral("%1 ms of CPU while idle").arg(cpuUsed)));
 
@@ -275,7 +278,8 @@ void SerialLinkTest::hangUpIsNoticedWithoutAWrite()
     QVERIFY(lost.wait(1000));
     const qint64 noticedAfterMs = sinceHangUp.elapsed();
     QVERIFY(!link.isOpen());
-    QTest::qWait(int(3000 - sinceHangUp.elapsed()));
+    // Three seconds after the hang-up: no CPU is spent on it meanwhile.
+    Waits::watchNothingHappen(int(3000 - sinceHangUp.elapsed()));
     // Ten ticks of 10 ms: the loss is noticed without spinning, on any Qt 6.
     const qint64 cpuUsed = processCpuTimeMs() - cpuBefore;
     qInfo("hang-up noticed after %lld ms; %lld ms of CPU in the 3 s after it",
@@ -307,7 +311,7 @@ void SerialLinkTest::closeDrainsABurstThatTakesSeconds()
                 delivered.append(buffer, n);
             else if (closed)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Waits::paceThisThread(100);
         }
     });
     link.write(burst);

@@ -4,15 +4,13 @@
 #include "pseudoterminalpair.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Protocol;
-// How an operation ended: None when done.
-using Outcome = Failure::Kind;
-
 namespace {
 
 using TestData::readRequestBytes;
@@ -33,10 +31,10 @@ SessionPolicy quickWindowPolicy()
     return policy;
 }
 
-Outcome waitForOutcome(QSignalSpy &finished, int timeoutMs)
+Failure::Kind waitForFailureKind(QSignalSpy &finished, int timeoutMs)
 {
     if (!finished.wait(timeoutMs) && finished.isEmpty())
-        return Outcome::Cancelled;
+        return Failure::Kind::Cancelled;
     return finished.first().first().value<Failure>().kind;
 }
 
@@ -69,43 +67,43 @@ void SessionTest::readFromScriptedFarEnd_data()
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<bool>("commandLine");
     QTest::addColumn<bool>("vanishes");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<Failure::Kind>("outcome");
     QTest::addColumn<int>("acc");
 
     const QByteArray report = reportWithAcc(9);
     const QByteArrayList thirds = {report.left(20), report.mid(20, 20), report.mid(40)};
     const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
     row("whole") << QByteArray() << 1 << QByteArrayList{report} << 0 << false << false
-                 << Outcome::None << 9;
-    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false << Outcome::None
-                         << 9;
-    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false << Outcome::None
-                             << 9;
+                 << Failure::Kind::None << 9;
+    row("split, no gap") << QByteArray() << 1 << thirds << 0 << false << false
+                         << Failure::Kind::None << 9;
+    row("split, 50 ms gaps") << QByteArray() << 1 << thirds << 50 << false << false
+                             << Failure::Kind::None << 9;
     row("split, 500 ms gaps") << QByteArray() << 1 << thirds << 500 << false << false
-                              << Outcome::None << 9;
+                              << Failure::Kind::None << 9;
     row("split, 500 ms gaps, command line")
-        << QByteArray() << 1 << thirds << 500 << true << false << Outcome::None << 9;
+        << QByteArray() << 1 << thirds << 500 << true << false << Failure::Kind::None << 9;
     row("garbage before") << QByteArray() << 1 << QByteArrayList{"\xff\x13\x80" + report} << 0
-                          << false << false << Outcome::None << 9;
+                          << false << false << Failure::Kind::None << 9;
     row("garbage between") << QByteArray() << 1
                            << QByteArrayList{"VMC\r\n", "~~ noise\r\n", "\x80\x81", report} << 50
-                           << false << false << Outcome::None << 9;
+                           << false << false << Failure::Kind::None << 9;
     row("stale answer is not taken") << reportWithAcc(3) << 1 << QByteArrayList{report} << 0
-                                     << false << false << Outcome::None << 9;
+                                     << false << false << Failure::Kind::None << 9;
     row("late answer") << QByteArray() << 2 << QByteArrayList{report} << 0 << false << false
-                       << Outcome::None << 9;
+                       << Failure::Kind::None << 9;
     row("silence") << QByteArray() << 1 << QByteArrayList{} << 0 << false << false
-                   << Outcome::NoAnswer << -1;
+                   << Failure::Kind::NoAnswer << -1;
     row("bad marker") << QByteArray() << 1 << QByteArrayList{reportWithAcc(9, "101")} << 0 << false
-                      << false << Outcome::Garbled << -1;
+                      << false << Failure::Kind::Garbled << -1;
     row("corrupted, window asks on")
         << QByteArray() << 1 << QByteArrayList{reportWithAcc(9).replace("290", "abc")} << 0 << false
-        << false << Outcome::Garbled << -1;
+        << false << Failure::Kind::Garbled << -1;
     row("corrupted, command line stops")
         << QByteArray() << 1 << QByteArrayList{reportWithAcc(9).replace("290", "abc")} << 0 << true
-        << false << Outcome::Corrupted << 9;
+        << false << Failure::Kind::Corrupted << 9;
     row("vanished device") << QByteArray() << 1 << QByteArrayList{} << 0 << false << true
-                           << Outcome::DeviceLost << -1;
+                           << Failure::Kind::DeviceLost << -1;
 }
 
 void SessionTest::readFromScriptedFarEnd()
@@ -116,17 +114,18 @@ void SessionTest::readFromScriptedFarEnd()
     QFETCH(int, gapMs);
     QFETCH(bool, commandLine);
     QFETCH(bool, vanishes);
-    QFETCH(Outcome, outcome);
+    QFETCH(Failure::Kind, outcome);
     QFETCH(int, acc);
     PseudoTerminalPair farEnd;
     SessionPolicy policy = commandLine ? SessionPolicy::commandLine() : quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     if (!unasked.isEmpty()) {
         farEnd.write(unasked);
-        QTest::qWait(50);
+        // The unasked bytes come before the read, as from a board that talks after a restart.
+        Waits::pace(50);
     }
     session.startRead(QDeadlineTimer(3500));
     for (int request = 1; request <= answerAfterRequests; ++request)
@@ -136,9 +135,9 @@ void SessionTest::readFromScriptedFarEnd()
     for (const QByteArray &piece : pieces) {
         farEnd.write(piece);
         if (gapMs > 0)
-            QTest::qWait(gapMs);
+            Waits::pace(gapMs);
     }
-    QCOMPARE(waitForOutcome(finished, 5000), outcome);
+    QCOMPARE(waitForFailureKind(finished, 5000), outcome);
     QCOMPARE(finished.size(), 1);
     if (acc >= 0) {
         QVERIFY(session.lastReport());
@@ -149,7 +148,7 @@ void SessionTest::readFromScriptedFarEnd()
     // Nothing more is asked once the read has ended.
     if (!vanishes) {
         farEnd.readAvailable();
-        QTest::qWait(200);
+        Waits::watchNothingHappen();
         QCOMPARE(farEnd.readAvailable(), QByteArray());
     }
 }
@@ -158,13 +157,13 @@ void SessionTest::cancelStopsAsking()
 {
     PseudoTerminalPair farEnd;
     ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     session.startRead();
     QCOMPARE(farEnd.readAtLeast(readRequestBytes.size()), readRequestBytes);
     session.cancel();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().first().value<Failure>().kind, Outcome::Cancelled);
+    QCOMPARE(finished.first().first().value<Failure>().kind, Failure::Kind::Cancelled);
     QVERIFY(!session.isBusy());
     QCOMPARE(farEnd.readAtLeast(1, 1300), QByteArray());
 }
@@ -173,7 +172,7 @@ void SessionTest::refusedWriteIsSaid()
 {
     PseudoTerminalPair farEnd;
     ControllerSession session(farEnd.devicePath(), quickWindowPolicy());
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QVERIFY(session.send(WriteToFlashLine));
     QCOMPARE(farEnd.readAtLeast(5), QByteArray(WriteToFlashLine));
     QSignalSpy lost(&session, &ControllerSession::deviceLost);
@@ -207,10 +206,10 @@ void SessionTest::operationsWithSimulator()
     SessionPolicy policy = SessionPolicy::commandLine();
     policy.rememberOwedAnswers = false;
     ControllerSession session(simulator.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy finished(&session, &ControllerSession::finished);
     session.startRead(QDeadlineTimer(5000));
-    QCOMPARE(waitForOutcome(finished, 6000), Outcome::None);
+    QCOMPARE(waitForFailureKind(finished, 6000), Failure::Kind::None);
     finished.clear();
     const QDeadlineTimer deadline(8000);
     if (operation == QLatin1StringView("calibrate")) {
@@ -224,12 +223,12 @@ void SessionTest::operationsWithSimulator()
     } else {
         QSignalSpy confirmed(&session, &ControllerSession::flashWriteConfirmed);
         session.startWriteVerifiedByReopening(deadline);
-        QCOMPARE(waitForOutcome(finished, 9000), Outcome::None);
+        QCOMPARE(waitForFailureKind(finished, 9000), Failure::Kind::None);
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(session.valuesBeforeWrite(), session.lastReport()->wireValues());
         return;
     }
-    QCOMPARE(waitForOutcome(finished, 9000), Outcome::None);
+    QCOMPARE(waitForFailureKind(finished, 9000), Failure::Kind::None);
 }
 
 void SessionTest::readBackComesOnceAfterOpening()
@@ -239,16 +238,18 @@ void SessionTest::readBackComesOnceAfterOpening()
     policy.readBackDelayMs = 300;
     ControllerSession session(farEnd.devicePath(), policy);
     QSignalSpy due(&session, &ControllerSession::readBackDue);
-    QCOMPARE(session.open().kind, Outcome::None);
-    QTest::qWait(200);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
+    // Two thirds of the first opening's wait pass before it closes.
+    Waits::pace(200);
     session.close();
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     QVERIFY(due.wait(1000));
     // Not what was left of the first opening's wait (100 ms).
     QVERIFY2(sinceOpen.elapsed() >= 280, QByteArray::number(sinceOpen.elapsed()));
-    QTest::qWait(400);
+    // Longer than what was left of the first opening's wait: no second read-back comes.
+    Waits::watchNothingHappen();
     QCOMPARE(due.size(), 1);
 }
 
@@ -279,17 +280,18 @@ void SessionTest::repliesAreFramedByContent()
     SessionPolicy policy = quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QSignalSpy announced(&session, &ControllerSession::repliesArrived);
     QList<Reply> replies;
     connect(&session, &ControllerSession::repliesArrived, this,
             [&] { replies += session.takeReplies(); });
     for (const QByteArray &piece : pieces) {
         farEnd.write(piece);
-        QTest::qWait(gapMs);
+        Waits::pace(gapMs);
     }
     QTRY_COMPARE(replies.size(), kinds.size());
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // And no more.
+    Waits::watchNothingHappen();
     QCOMPARE(replies.size(), kinds.size());
     for (qsizetype i = 0; i < kinds.size(); ++i)
         QCOMPARE(replies.at(i).kind, kinds.at(i));
@@ -305,7 +307,7 @@ void SessionTest::neverQuietLineStillDeliversReplies()
     SessionPolicy policy = quickWindowPolicy();
     policy.rememberOwedAnswers = false;
     ControllerSession session(farEnd.devicePath(), policy);
-    QCOMPARE(session.open().kind, Outcome::None);
+    QCOMPARE(session.open().kind, Failure::Kind::None);
     QList<Reply> replies;
     connect(&session, &ControllerSession::repliesArrived, this,
             [&] { replies += session.takeReplies(); });
@@ -316,7 +318,7 @@ void SessionTest::neverQuietLineStillDeliversReplies()
     // have been taken, or after two seconds.
     for (qsizetype sent = 0; replies.size() < 2 && sending.elapsed() < 2000; ++sent) {
         farEnd.write(acknowledgement.mid(sent % acknowledgement.size(), 1));
-        QTest::qWait(5);
+        Waits::pace(5);
     }
     QVERIFY2(replies.size() >= 2, qPrintable(QString::number(replies.size())));
     for (const Reply &reply : std::as_const(replies))

@@ -287,8 +287,7 @@ void TimelineTest::notesAreWrittenFromTheTimelineAndTheHistory()
     QVERIFY(note && note->isEnabled());
     answerNoteDialog(QStringLiteral("buzzes at D 12"));
     note->click();
-    QString error;
-    QCOMPARE(h.window().history().entry(first, &error)->note, QStringLiteral("buzzes at D 12"));
+    QCOMPARE(h.window().history().entry(first)->note, QStringLiteral("buzzes at D 12"));
     QCOMPARE(cell(pointsTable(timeline), 0, QStringLiteral("Note")),
              QStringLiteral("buzzes at D 12"));
     // The board's own point carries no note.
@@ -317,7 +316,7 @@ void TimelineTest::notesAreWrittenFromTheTimelineAndTheHistory()
     answerNoteDialog(QStringLiteral("smooth"));
     buttonOf(history, QStringLiteral("Note…"))->click();
     QCOMPARE(model->index(0, noteColumn).data().toString(), QStringLiteral("smooth"));
-    QCOMPARE(h.window().history().entry(second, &error)->note, QStringLiteral("smooth"));
+    QCOMPARE(h.window().history().entry(second)->note, QStringLiteral("smooth"));
     history->close();
 }
 

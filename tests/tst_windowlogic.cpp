@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simulatorprocess.h"
 #include "testdata.h"
+#include "waits.h"
 #include "windowharness.h"
 
 #include <QElapsedTimer>
@@ -250,9 +251,9 @@ void WindowLogicTest::reportInPiecesIsApplied()
     h.fireReadBack();
     const QByteArray report = reportWith({});
     h.controller().write(report.left(25));
-    QTest::qWait(5);
+    Waits::pace(5);
     h.controller().write(report.mid(25, 25));
-    QTest::qWait(5);
+    Waits::pace(5);
     h.controller().write(report.mid(50));
     QTRY_VERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("accspinBox")->value(), 7);
@@ -275,7 +276,8 @@ void WindowLogicTest::reportWhileNoneIsPendingIsIgnored()
     ConnectedWindow h;
     const QStringList before = boxTexts(h.window());
     h.controller().write(reportWith({}));
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // An unasked report must change nothing: no signal says it was ignored.
+    Waits::watchNothingHappen();
     QCOMPARE(boxTexts(h.window()), before);
     QVERIFY(!h.window().isReadPending());
     QVERIFY(!h.window().areParametersLoaded());
@@ -382,8 +384,8 @@ void WindowLogicTest::acknowledgementsAreAnsweredWhenever()
     h.controller().write(reply);
     if (!answer.isEmpty())
         QCOMPARE(h.sentBytes(answer.size()), answer);
-    else
-        QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    else // nothing is sent in answer; no signal says so
+        Waits::watchNothingHappen();
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusLabel()->text(), label);
     QCOMPARE(h.statusBar()->currentMessage(), message);
@@ -454,9 +456,10 @@ void WindowLogicTest::garbageBetweenRepliesChangesNothing()
     const QStringList before = boxTexts(h.window());
     h.controller().write("\xff\x13\x80 noise ~~\r\n");
     h.controller().write("$%&\x01\x02");
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // Garbage must change nothing: no signal says it was dropped.
+    Waits::watchNothingHappen();
     h.controller().write("\xfe\xfe\r\n\x7f");
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    Waits::watchNothingHappen();
     QCOMPARE(boxTexts(h.window()), before);
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
@@ -492,7 +495,7 @@ void WindowLogicTest::readDuringCalibrationFinishesIt()
     QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
     for (const QByteArray &piece : replies) {
         h.controller().write(piece);
-        QTest::qWait(50);
+        Waits::pace(50);
     }
     QCOMPARE(h.sentBytes(11), QByteArray("VMAC \nVMC \n"));
     QTRY_COMPARE(h.spinBox("accspinBox")->value(), 12);
@@ -522,7 +525,8 @@ void WindowLogicTest::dataQueuedBeforeDisconnectIsHarmless()
     h.controller().write(reportWith({}));
     h.clickDisconnect();
     h.window().controller().handleReplies();
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    // What was queued must not be applied after the disconnect.
+    Waits::watchNothingHappen();
     QVERIFY(!h.window().areParametersLoaded());
     QVERIFY(h.window().isReadPending());
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));
@@ -539,7 +543,8 @@ void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
     h.clickDisconnect();
-    QTest::qWait(1000);
+    // Reconnected within the first connection's read-back delay.
+    Waits::pace(1000);
     h.clickConnect();
     QElapsedTimer sinceReconnect;
     sinceReconnect.start();
@@ -549,7 +554,9 @@ void WindowLogicTest::automaticReadBackAfterReconnectWithSimulator()
     QVERIFY(sinceReconnect.elapsed() >= MainWindow::ReadBackDelayMs);
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
     QCOMPARE(h.decimalBox("PitchIdoubleSpinBox")->text(), QStringLiteral("0.29"));
-    QTest::qWait(1000);
+    // The simulator logs what it reads a process away: a second read-back would be in its log
+    // well within a second.
+    Waits::watchNothingHappen(1000);
     QCOMPARE(fileContents(log).count("RX TSM"), 1);
     QCOMPARE(fileContents(log).count("RX vmp"), 0);
 }

@@ -8,6 +8,7 @@
 #include "profile.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
+#include "waits.h"
 #include "windowactions.h"
 #include "windowharness.h"
 
@@ -194,9 +195,8 @@ void WindowSettingsTest::saveWritesTheFreshReport()
     h.window().saveFreshReportTo(fileName);
     QTRY_VERIFY(h.statusBar()->currentMessage().startsWith(QStringLiteral("Saved to")));
     QVERIFY(h.statusBar()->currentMessage().contains(fileName));
-    QString error;
-    const auto profile = Profile::fromJson(TestData::fileContents(fileName), &error);
-    QVERIFY2(profile, qPrintable(error));
+    const Result<Profile> profile = Profile::fromJson(TestData::fileContents(fileName));
+    QVERIFY2(profile, qPrintable(profile.failure().detail));
     QVERIFY(profile->readFromController);
     QCOMPARE(profile->wireValues[RollP], 15000);
     QCOMPARE(profile->wireValues[PitchP], 20000);
@@ -505,7 +505,8 @@ void WindowSettingsTest::unwritableHistoryIsSaidOnce()
     // Said once: later read-backs show only their own message.
     h.readBack(reportOf(valuesWith({{RollP, 15000}})));
     h.window().history().waitForBackgroundWork();
-    QTest::qWait(50);
+    // The store's answer is queued to the window: it must not say the failure again.
+    Waits::watchNothingHappen();
     QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Read the data successfully!"));
     QVERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("RollPspinBox")->value(), 15);

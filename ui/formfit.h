@@ -14,6 +14,9 @@ class Ui_MainWindow;
 // out for a small, narrow dialog font; where its texts and values show whole in that geometry it
 // is left exactly as built, otherwise the groups and their containers grow to the smallest size
 // that shows every text whole and the window is fixed at that size. The font is never touched.
+// With Qt's own style: 507 × 219 for Liberation Sans 7 to 9 (Arial's metrics), DejaVu Sans 7,
+// Noto Sans 7 and Cantarell 8; 529 × 234 for DejaVu Sans 9, 529 × 259 for Noto Sans 10, 557 ×
+// 259 for Cantarell 11, 684 × 295 for DejaVu Sans 14 (docs/screenshots/, scripts/screenshots.sh).
 class FormFit
 {
 public:

@@ -22,12 +22,11 @@ bool HistoryTableModel::readNext() const
     if (filesRead == files.size())
         return false;
     const QFileInfo &file = files.at(filesRead++);
-    QString error;
-    if (auto entry = HistoryStore::read(file, &error)) {
+    if (const Result<HistoryEntry> entry = HistoryStore::read(file)) {
         unusable.append(entry->unusableReason());
         entries.append(*entry);
     } else
-        skipped.append(HistoryStore::skippedNote(file, error));
+        skipped.append(HistoryStore::skippedNote(file, entry.failure().detail));
     return true;
 }
 

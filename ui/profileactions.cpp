@@ -163,14 +163,13 @@ void ProfileActions::openProfile(const QString &fileName)
                             .arg(shownName));
         return;
     }
-    Failure failed;
-    const std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
+    const Result<Profile> profile = ProfileUse::read(fileName);
     if (!profile) {
         showFileProblem(
             QCoreApplication::translate("MainWindow", "Not a profile"),
             QCoreApplication::translate(
                 "MainWindow", "%1 is not a settings file of this program: %2. Nothing was sent.")
-                .arg(shownName, failed.detail));
+                .arg(shownName, profile.failure().detail));
         return;
     }
     openCompare(profile->wireValues, QFileInfo(fileName).fileName());
@@ -193,8 +192,9 @@ void ProfileActions::openCompare(const WireValues &other, const QString &otherNa
     dialog->setReadOnly(!connected);
     // Room for every row without scrolling, where the screen has it.
     dialog->resize(dialog->sizeHint().expandedTo(QSize(560, 590)));
-    // What the dialog asks is for the connection it was opened on, and for no later one.
-    const int connection = connected ? controller.connection() : -2;
+    // What the dialog asks is for the connection it was opened on, and for no later one. Not
+    // connected, that is the last one (or 0, before the first), which is never current again.
+    const int connection = controller.connection();
     connect(dialog, &CompareDialog::applyRequested, this,
             [this, connection](const QList<Profiles::ValueChange> &changes) {
                 controller.apply(changes, connection);
@@ -314,7 +314,6 @@ std::optional<QString> ProfileActions::editNote(const HistoryEntry &entry, QWidg
         return std::nullopt;
     }
     // As the history keeps it.
-    QString error;
-    const std::optional<HistoryEntry> stored = store.entry(entry.id, &error);
+    const Result<HistoryEntry> stored = store.entry(entry.id);
     return stored ? stored->note : dialog.note();
 }

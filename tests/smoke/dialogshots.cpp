@@ -10,6 +10,7 @@
 #include "testdata.h"
 #include "timelineloader.h"
 #include "timelineplugin.h"
+#include "waits.h"
 #include "windowharness.h"
 #include "windowtranslation.h"
 
@@ -43,7 +44,7 @@ bool shoot(QWidget &dialog, const QString &fileName)
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return false;
-    QTest::qWait(200);
+    Waits::letPaintSettle(200);
     const bool saved = dialog.grab().save(fileName);
     std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
     return saved;
@@ -62,7 +63,7 @@ bool shootCloseQuestion(const QString &fileName)
         return false;
     bool saved = false;
     ModalDialogAnswerer answerer([&](QMessageBox *question) {
-        QTest::qWait(200);
+        Waits::letPaintSettle(200);
         saved = question->grab().save(fileName);
         std::printf("%s: %s\n", qPrintable(fileName), saved ? "saved" : "NOT saved");
         // Cancel keeps the window; it then closes without asking as the harness goes.

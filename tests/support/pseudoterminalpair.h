@@ -11,10 +11,6 @@
 class PseudoTerminalPair
 {
 public:
-    // How long a test watches what bytes written at one end cause, to see that they cause
-    // nothing: many deliveries and passes of the event loop.
-    static constexpr int NoEffectWaitMs = 400;
-
     PseudoTerminalPair();
     ~PseudoTerminalPair();
 

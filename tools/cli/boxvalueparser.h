@@ -2,17 +2,16 @@
 #pragma once
 
 #include "parametertable.h"
+#include "result.h"
 
 #include <QString>
 
-#include <optional>
-
 // Reads "NAME=VALUE" with VALUE in the window's units (P 12, I 0.29, angle -12) and gives the
-// set-parameter line it stands for, or says what is wrong with it.
+// set-parameter line it stands for, or says what is wrong with it (BadArgument).
 struct ParameterAssignment
 {
     const Protocol::Parameter *parameter = nullptr;
     qint32 wireValue = 0;
 };
 
-std::optional<ParameterAssignment> parseAssignment(const QString &text, QString *error);
+Result<ParameterAssignment> parseAssignment(const QString &text);

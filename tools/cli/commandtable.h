@@ -12,6 +12,8 @@ struct CommandOption
 {
     const char *name;
     const char *description;
+    // What follows the option, such as "TEXT"; nullptr for a switch.
+    const char *valueName = nullptr;
 };
 
 // How many arguments a command takes after its name, and what it says otherwise.
@@ -24,27 +26,48 @@ struct Arity
     const char *complaint = nullptr;
 };
 
-// One row of the command table: everything about a command but its work.
+// One row of the command table: everything about a command but its work. Rows are written
+// with the named steps below, one a line, starting from command(); what a row leaves out
+// takes the default: no options, no arguments, no port, no check, nothing read first.
 struct Command
 {
-    const char *name;
-    const char *synopsis;
-    const char *description;
+    const char *name = nullptr;
+    const char *description = nullptr;
+    // What follows the name in the synopsis, such as "FILE"; empty when it takes none.
+    const char *argumentWords = "";
     std::vector<CommandOption> options;
     Arity arity;
-    bool needsPort;
+    bool needsPort = false;
     // Looks at the arguments before the port is opened; nullptr when there is nothing to look at.
-    int (*check)(Context &);
+    int (*check)(Context &) = nullptr;
     ReadFirst readsFirst;
-    int (*run)(Context &, const Reading &);
+    int (*run)(Context &, const Reading &) = nullptr;
     // Added to --help after the commands, nullptr when there is nothing to add.
     const char *moreHelp = nullptr;
+
+    // "load FILE [--write]": the name, its argument words, then its options.
+    QString synopsis() const;
+
+    Command takes(const char *words, const Arity &count) const;
+    Command option(const char *optionName, const char *optionDescription) const;
+    Command option(const char *optionName, const char *value, const char *optionDescription) const;
+    Command onPort(const ReadFirst &read) const;
+    Command runs(int (*work)(Context &, const Reading &)) const;
+    // `argumentCheck` looks at the arguments before the port is opened.
+    Command runs(int (*argumentCheck)(Context &), int (*work)(Context &, const Reading &)) const;
+    Command explainedFurther(const char *text) const;
 };
+
+Command command(const char *name, const char *description);
+// The table, in the order --help lists it.
+const std::vector<Command> &commandTable();
 
 const Command *findCommand(const QString &name);
 // The "Commands:" part of --help.
 QString commandSummary();
 // The command's name, synopsis, options and further help on the parser.
 void describeCommand(QCommandLineParser &parser, const Command &command);
-// Checks the arguments, reads the controller first when the command does, and runs it.
+// Checks the arguments, reads the controller first when the command does, and runs it: the
+// open-and-read prologue is written once (readController, controllersteps.h), and each
+// command's work is a flow of steps over the same ControllerSession as the window's.
 int runCommand(const Command &command, Context &context);

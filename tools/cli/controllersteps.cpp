@@ -39,8 +39,7 @@ Reading openAndRead(Context &context, const ReadFirst &how)
     const Failure failed = waitFor(*reading.session, context.backstop());
     if (!failed) {
         reading.reply = reading.session->lastReport();
-        QString notWhole;
-        if (Profile::fromReport(*reading.reply, &notWhole))
+        if (Profile::fromReport(*reading.reply))
             reading.keptInHistory = keepInHistory(context, reading.values(), how.origin);
     } else if (failed.kind == Kind::Corrupted)
         reading.exitCode = corruptedReport(*reading.session->lastReport(), how.exits);
@@ -57,22 +56,23 @@ Reading readController(Context &context, const ReadFirst &how)
 {
     Reading reading = openAndRead(context, how);
     // When the report is not whole, it is dropped, as when nothing answered.
-    if (how.kind == ReadFirst::WholeReport && reading.reply &&
-        !reportIsWhole(reading, how.exits, &reading.exitCode))
-        reading.reply.reset();
+    if (how.kind == ReadFirst::WholeReport && reading.reply) {
+        reading.exitCode = checkReportIsWhole(reading, how.exits);
+        if (reading.exitCode != Success)
+            reading.reply.reset();
+    }
     return reading;
 }
 
-bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode)
+int checkReportIsWhole(const Reading &reading, ExitConvention exits)
 {
-    QString unreadable;
-    if (Profile::fromReport(*reading.reply, &unreadable))
-        return true;
-    *exitCode = complain(exitCodeFor(Kind::NotWhole, exits),
-                         QStringLiteral("the controller's report is not whole numbers in wire "
-                                        "units: %1; nothing was written or sent")
-                             .arg(unreadable));
-    return false;
+    const Result<Profile> whole = Profile::fromReport(*reading.reply);
+    if (whole)
+        return Success;
+    return complain(exitCodeFor(whole.failure().kind, exits),
+                    QStringLiteral("the controller's report is not whole numbers in wire "
+                                   "units: %1; nothing was written or sent")
+                        .arg(whole.failure().detail));
 }
 
 bool keepInHistory(Context &context, const WireValues &values, HistoryEntry::Origin origin)
@@ -82,8 +82,7 @@ bool keepInHistory(Context &context, const WireValues &values, HistoryEntry::Ori
 
 void keepWritten(Context &context, const std::optional<Reply> &report)
 {
-    QString notWhole;
-    if (report && Profile::fromReport(*report, &notWhole))
+    if (report && Profile::fromReport(*report))
         keepInHistory(context, report->wireValues(), HistoryEntry::Origin::Written);
 }
 

@@ -31,8 +31,9 @@ Failure openTrafficLog(Context &context);
 // Opens the port and reads the parameters, keeping them in the history. Without values,
 // `exitCode` says why.
 Reading readController(Context &context, const ReadFirst &how);
-// A backup or a profile must hold what the controller said, not what a parser made of it.
-bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode);
+// A backup or a profile must hold what the controller said, not what a parser made of it:
+// Success, or the exit code of the complaint made.
+int checkReportIsWhole(const Reading &reading, ExitConvention exits);
 // Every report read goes into the history the window shares. A history that cannot be written
 // is said once and changes nothing else.
 bool keepInHistory(Context &context, const Protocol::WireValues &values,

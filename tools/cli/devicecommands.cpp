@@ -2,8 +2,8 @@
 // The commands about ports and the controller itself: ports, find, read, set, write,
 // calibrate, help.
 #include "commandlines.h"
-#include "commands.h"
 #include "controllerfinder.h"
+#include "controllersteps.h"
 #include "parameterhelp.h"
 #include "portdiagnosis.h"
 #include "portlist.h"
@@ -128,8 +128,8 @@ int find(Context &context, const Reading &)
 int read(Context &context, const Reading &reading)
 {
     if (context.isSet("json")) {
-        int exitCode = Success;
-        if (!reportIsWhole(reading, ExitConvention::Command, &exitCode))
+        if (const int exitCode = checkReportIsWhole(reading, ExitConvention::Command);
+            exitCode != Success)
             return exitCode;
         std::printf("%s", Profile::fromController(reading.values()).toJson().constData());
     } else {
@@ -143,10 +143,10 @@ int read(Context &context, const Reading &reading)
 int checkSet(Context &context)
 {
     for (const QString &argument : context.arguments) {
-        QString error;
-        const std::optional<ParameterAssignment> assignment = parseAssignment(argument, &error);
+        const Result<ParameterAssignment> assignment = parseAssignment(argument);
         if (!assignment)
-            return complain(UsageError, error + QStringLiteral("; nothing was sent"));
+            return complain(UsageError,
+                            assignment.failure().detail + QStringLiteral("; nothing was sent"));
         context.assignments.append(*assignment);
     }
     return Success;

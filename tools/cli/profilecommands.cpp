@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commands about profiles and the history: save, load, diff, history, restore.
 #include "commandlines.h"
-#include "commands.h"
+#include "controllersteps.h"
 #include "historycsv.h"
 #include "historystore.h"
 #include "profilefile.h"
@@ -25,16 +25,16 @@ int fileFailure(const Failure &failure, const QString &what)
 
 std::optional<Profile> loadProfile(const QString &fileName, int *exitCode)
 {
-    Failure failed;
-    std::optional<Profile> profile = ProfileUse::read(fileName, &failed);
+    Result<Profile> profile = ProfileUse::read(fileName);
     if (!profile) {
+        const Failure &failed = profile.failure();
         // A file's own reason names it already.
         const QString reason = failed.kind == Failure::Kind::ProfileInvalid
                                    ? QStringLiteral("%1: %2").arg(fileName, failed.detail)
                                    : failed.detail;
         *exitCode = complain(exitCodeFor(failed), reason + QStringLiteral("; nothing was sent"));
     }
-    return profile;
+    return std::move(profile).toOptional();
 }
 
 void nameOutOfRangeValues(const Profile &profile)
@@ -44,8 +44,7 @@ void nameOutOfRangeValues(const Profile &profile)
                      "gimbal-cli: restoring %s = %d, outside the window's range (%d to %d); the "
                      "controller held it before\n",
                      parameter->wireName, profile.wireValues[parameter->reportPosition],
-                     toWireValue(*parameter, parameter->boxMinimum),
-                     toWireValue(*parameter, parameter->boxMaximum));
+                     parameter->wireMinimum(), parameter->wireMaximum());
 }
 
 // Sends every value of the profile, verifies them and, with --write, writes them to flash.
@@ -152,26 +151,26 @@ QJsonObject entryJson(const HistoryEntry &entry, qsizetype number, const QDateTi
 }
 
 // The entry an argument of restore names: its id, or its number in the listing.
-std::optional<HistoryEntry> chosenEntry(const QString &argument, QString *error)
+Result<HistoryEntry> chosenEntry(const QString &argument)
 {
     const HistoryStore store;
     if (HistoryStore::isEntryId(argument))
-        return store.entry(argument, error);
+        return store.entry(argument);
     bool isNumber = false;
     const qsizetype number = argument.toLongLong(&isNumber);
     if (!isNumber || number < 1) {
-        *error = QStringLiteral("restore needs exactly one entry, its ID or its NUMBER as history "
-                                "lists them (1 is the newest)");
-        return std::nullopt;
+        return Failure(Failure::Kind::BadArgument,
+                       QStringLiteral("restore needs exactly one entry, its ID or its NUMBER as "
+                                      "history lists them (1 is the newest)"));
     }
     const HistoryStore::Listing listing = store.list();
     if (number > listing.entries.size()) {
-        *error = QCoreApplication::translate("gimbal-cli",
-                                             "the history has no entry %1 (it has "
-                                             "%n)",
-                                             nullptr, int(listing.entries.size()))
-                     .arg(number);
-        return std::nullopt;
+        return Failure(Failure::Kind::NoSuchEntry,
+                       QCoreApplication::translate("gimbal-cli",
+                                                   "the history has no entry %1 (it has "
+                                                   "%n)",
+                                                   nullptr, int(listing.entries.size()))
+                           .arg(number));
     }
     return listing.entries.at(number - 1);
 }
@@ -282,10 +281,9 @@ int history(Context &context, const Reading &)
 // sent: a number counts from the newest, which another program may have added meanwhile.
 int checkRestore(Context &context)
 {
-    QString error;
-    const std::optional<HistoryEntry> entry = chosenEntry(context.arguments.first(), &error);
+    const Result<HistoryEntry> entry = chosenEntry(context.arguments.first());
     if (!entry)
-        return complain(UsageError, error + QStringLiteral("; nothing was sent"));
+        return complain(UsageError, entry.failure().detail + QStringLiteral("; nothing was sent"));
     if (const QString unusable = entry->unusableReason(); !unusable.isEmpty())
         return complain(UsageError, QStringLiteral("%1 cannot be restored: %2; nothing was sent")
                                         .arg(entryName(*entry), unusable));

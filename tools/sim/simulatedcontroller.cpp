@@ -30,7 +30,7 @@ WireValues defaultWireValues()
 {
     WireValues values{};
     for (const Parameter &parameter : parameterTable())
-        values[parameter.reportPosition] = toWireValue(parameter, parameter.boxMinimum);
+        values[parameter.reportPosition] = parameter.wireMinimum();
     for (const TypicalValue &typical : typicalTuning) {
         if (const Parameter *parameter = findParameter(QLatin1StringView(typical.wireName)))
             values[parameter->reportPosition] = typical.wireValue;

@@ -90,12 +90,11 @@ void TimelineHistory::scan(const QString &folder)
         if (file.open(QIODevice::ReadOnly))
             ports[at] = quickPort(file.read(HistoryEntry::MaxFileBytes + 1));
         if (ports.at(at).isEmpty()) {
-            QString error;
-            const auto entry = HistoryStore::read(files.at(at), &error);
+            const Result<HistoryEntry> entry = HistoryStore::read(files.at(at));
             if (entry)
                 ports[at] = entry->port;
             else
-                errors[at] = HistoryStore::skippedNote(files.at(at), error);
+                errors[at] = HistoryStore::skippedNote(files.at(at), entry.failure().detail);
         }
     });
     QHash<QString, QString> newestName;
@@ -125,10 +124,10 @@ QList<HistoryEntry> TimelineHistory::entriesOf(const QString &device, const QDat
     std::vector<std::optional<HistoryEntry>> read(files.size());
     QStringList errors(files.size());
     forEachIndex(files.size(), [&](qsizetype at) {
-        QString error;
-        read[at] = HistoryStore::read(files.at(at), &error);
-        if (!read[at])
-            errors[at] = HistoryStore::skippedNote(files.at(at), error);
+        Result<HistoryEntry> entry = HistoryStore::read(files.at(at));
+        if (!entry)
+            errors[at] = HistoryStore::skippedNote(files.at(at), entry.failure().detail);
+        read[at] = std::move(entry).toOptional();
     });
     QList<HistoryEntry> entries;
     entries.reserve(files.size());

@@ -6,7 +6,8 @@
 #include <QString>
 
 // How an operation of the libraries above the serial link ended: the one shape of an error for
-// sessions, the finder, profile files, the history and the controller. Its kind is what a
+// sessions, the finder, profile files, the history, the controller and gimbal-cli; parsers and
+// stores give it inside a Result (result.h). Its kind is what a
 // program acts on (gimbal-cli maps it to an exit code); its detail says it in words. A default
 // Failure is none: the operation succeeded, and the object is false.
 struct Failure
@@ -50,7 +51,15 @@ public:
         // A file was read, but is no valid profile.
         ProfileInvalid,
         // The history cannot be written.
-        HistoryUnavailable
+        HistoryUnavailable,
+        // A file was created by no one else: its name was taken first. Nothing was written.
+        NameTaken,
+        // A history entry's file could not be read, or holds no entry.
+        EntryUnreadable,
+        // The history has no entry of that name or number.
+        NoSuchEntry,
+        // A command-line argument that is not what the command takes.
+        BadArgument
     };
     Q_ENUM(Kind)
 
