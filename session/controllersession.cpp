@@ -206,9 +206,14 @@ void ControllerSession::handleReport(const Reply &reply)
     lastReportAt = clock.nowMs();
     if (answered && rules.rememberOwedAnswers)
         noteOwed();
-    // The answer to an earlier connection's or run's request holds the values of then.
-    if (answered && answered->inherited)
+    // The answer to an earlier connection's or run's request holds the values of then. The
+    // wait starts again from it: a quiet spell is measured from the last report, however soon
+    // after a request that report came.
+    if (answered && answered->inherited) {
+        if (isReading() && waitTimer->isActive())
+            armWait(rules.retryMs);
         return;
+    }
     arrived.append({reply, answered});
     if (answered ? answered->number < firstRequest : rules.oneReportPerRequest)
         return;
