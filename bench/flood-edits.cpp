@@ -74,8 +74,8 @@ void measure(bool fullSpeed, int seconds)
     const double slowest = times.isEmpty() ? 0 : times.last();
     std::printf("%-28s edits %3lld  median %6.2f ms  slowest %7.2f ms  not out %d  "
                 "resident growth %lld KiB\n",
-                fullSpeed ? "as fast as the line takes it" : "115200 baud",
-                qint64(times.size()), median, slowest, lost, residentKiB() - residentAfterWarmUp);
+                fullSpeed ? "as fast as the line takes it" : "115200 baud", qint64(times.size()),
+                median, slowest, lost, residentKiB() - residentAfterWarmUp);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 
 using namespace Protocol;
+using namespace Qt::Literals::StringLiterals;
 using TestData::fileContents;
 using TestData::valuesWith;
 
@@ -125,12 +126,10 @@ void LateBoardTest::olderReportsDoNotAnswerTheLatestAct()
     }
 
     QTRY_VERIFY2_WITH_TIMEOUT(answered, fileContents(log).constData(), AnswerWaitMs);
-    QVERIFY2(!shown.contains(18), qPrintable(QStringLiteral("Roll P showed %1").arg([&shown] {
-                 QStringList texts;
-                 for (int value : shown)
-                     texts.append(QString::number(value));
-                 return texts.join(u',');
-             }())));
+    QStringList shownTexts;
+    for (int value : shown)
+        shownTexts.append(QString::number(value));
+    QVERIFY2(!shown.contains(18), qPrintable(u"Roll P showed "_s + shownTexts.join(u',')));
     QCOMPARE(rollP->value(), expected / 1000);
     QCOMPARE(h.window().controller().heldValues()[RollP], expected);
     // Not in flash, which still holds 18.
