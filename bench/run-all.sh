@@ -35,6 +35,8 @@ echo "== history dialog, 1,000 entries"
 "$build/bench/bench_historydialog" 21
 echo "== save settings to a file"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_savesettings" 21
+echo "== edits under a flood"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_flood" 10
 echo "== gimbal-cli read"
 bash bench/cli-read.sh "$build"
 echo "== gimbal-cli find"

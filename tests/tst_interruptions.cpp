@@ -81,6 +81,7 @@ private slots:
     void loadWriteInterruptedNamesTheBackup();
     void interruptedBeforeAnythingWasSent();
     void interruptedSaveLeavesNoTemporaryFile();
+    void readAfterInterruptedRunIsNotStale_data();
     void readAfterInterruptedRunIsNotStale();
     void killedRunLeavesNoLockFile();
     void duplicateKeysAreRefused_data();
@@ -207,10 +208,20 @@ void InterruptionsTest::interruptedSaveLeavesNoTemporaryFile()
                                            QStringLiteral("tuned.json")}));
 }
 
+void InterruptionsTest::readAfterInterruptedRunIsNotStale_data()
+{
+    QTest::addColumn<QString>("lateMs");
+    QTest::newRow("2 s late") << QStringLiteral("2000");
+    // The killed run asked three times before the first report; the next run drains one owed
+    // report, then the board is quiet for more than a retry time before the next.
+    QTest::newRow("2.5 s late, three requests before the first report") << QStringLiteral("2500");
+}
+
 // A late answer to the killed run's request must not pass for the answer to this one.
 void InterruptionsTest::readAfterInterruptedRunIsNotStale()
 {
-    startSimulator({QStringLiteral("--late-ms"), QStringLiteral("2000")});
+    QFETCH(QString, lateMs);
+    startSimulator({QStringLiteral("--late-ms"), lateMs});
     {
         RunningCli cli(withPort(
             {QStringLiteral("set"), QStringLiteral("gyroRollKp=15"), QStringLiteral("--write")}));
@@ -218,6 +229,11 @@ void InterruptionsTest::readAfterInterruptedRunIsNotStale()
         cli.signal(SIGINT);
         QCOMPARE(cli.finish(), 130);
     }
+    // Known fault: a report after a whole retry time of quiet writes off every request owed
+    // before it (ControllerSession::writeOffDroppedRequests), so the killed run's next report,
+    // still 12, passes for this run's answer.
+    QEXPECT_FAIL("2.5 s late, three requests before the first report",
+                 "owed requests written off by a quiet time between late reports", Abort);
     QCOMPARE(workingRollP(), QByteArray("15"));
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "manualclockworld.h"
 #include "simulatorprocess.h"
 #include "testdata.h"
 #include "waits.h"
@@ -63,6 +64,11 @@ private slots:
     void silentControllerIsAskedAgainThenNamed();
     void answerToARetryEndsTheRetries();
     void silentSimulatorIsNamedWithRealTimers();
+    void readOnASilentBoardSaysSo();
+    void readInNoAnswerAsksAgain();
+    void keepStillHoldsUntilTheLastAcknowledgement_data();
+    void keepStillHoldsUntilTheLastAcknowledgement();
+    void unacknowledgedCalibrationEndsAtItsDeadline();
 };
 
 void WindowLogicTest::everyBoxSendsItsLine_data()
@@ -616,6 +622,119 @@ void WindowLogicTest::silentSimulatorIsNamedWithRealTimers()
                                   3000);
     QCOMPARE(fileContents(log).count("RX TSM"), MainWindow::ReadBackAttempts);
     QVERIFY(h.window().isConnected());
+}
+
+namespace {
+
+const QString keepStill = QStringLiteral("Calibrating……Please keep still！");
+const QString noAnswerToRead = QStringLiteral("No answer: the controller did not send its values.");
+
+// Every request of a read goes unanswered.
+void leaveReadUnanswered(WindowHarness &h)
+{
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
+        h.expireReadRetry();
+        QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    }
+    h.expireReadRetry();
+}
+
+} // namespace
+
+// A board that answered once and then went silent: the user hears that Read got nothing.
+void WindowLogicTest::readOnASilentBoardSaysSo()
+{
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    leaveReadUnanswered(h);
+    QTRY_COMPARE(h.statusBar()->currentMessage(), noAnswerToRead);
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    QVERIFY(h.button("ReadpushButton")->isEnabled());
+}
+
+// No answer, then the board is powered: Read asks again and the window connects.
+void WindowLogicTest::readInNoAnswerAsksAgain()
+{
+    ConnectedWindow h;
+    h.fireReadBack();
+    leaveReadUnanswered(h);
+    QCOMPARE(h.statusLabel()->text(),
+             QStringLiteral("No answer: wrong port, board off, or port in use?"));
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connecting……"));
+    h.controller().write(reportWith({{14, "13"}}));
+    QTRY_VERIFY(h.window().areParametersLoaded());
+    QCOMPARE(h.spinBox("accspinBox")->value(), 13);
+    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    QVERIFY(h.button("WritepushButton")->isEnabled());
+}
+
+void WindowLogicTest::keepStillHoldsUntilTheLastAcknowledgement_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("a Read's report") << false;
+    QTest::newRow("a save's report") << true;
+}
+
+// A report that comes while the board calibrates leaves "keep still" up until the last
+// acknowledgement: moving the gimbal then spoils the calibration.
+void WindowLogicTest::keepStillHoldsUntilTheLastAcknowledgement()
+{
+    QFETCH(bool, saving);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("saved.json"));
+    ConnectedWindow h;
+    h.readBack(reportWith({}));
+    QTest::mouseClick(h.button("CompensatepushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(6), QByteArray("VMGC \n"));
+    QCOMPARE(h.statusLabel()->text(), keepStill);
+    if (saving)
+        h.window().saveFreshReportTo(fileName);
+    else
+        QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportWith({{14, "12"}}));
+    QTRY_COMPARE(h.spinBox("accspinBox")->value(), 12);
+    if (saving)
+        QTRY_VERIFY(QFile::exists(fileName));
+    QCOMPARE(h.statusLabel()->text(), keepStill);
+    h.controller().write("VMGC\r\n");
+    QCOMPARE(h.sentBytes(6), QByteArray("VMAC \n"));
+    h.controller().write("VMAC\r\n");
+    QCOMPARE(h.sentBytes(5), QByteArray("VMC \n"));
+    QCOMPARE(h.statusLabel()->text(), keepStill);
+    h.controller().write("VMC\r\n");
+    QTRY_COMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+}
+
+// A board that never acknowledges: "keep still" holds until the calibration's deadline, then the
+// window says it did not finish and Calibrate can be pressed again.
+void WindowLogicTest::unacknowledgedCalibrationEndsAtItsDeadline()
+{
+    ManualClockWorld world;
+    WindowHarness h;
+    h.window().controller().setEnvironment(world);
+    h.clickConnect();
+    h.readBack(reportWith({}));
+    QTest::mouseClick(h.button("CompensatepushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(6), QByteArray("VMGC \n"));
+    world.clock().advance(Controller::CalibrationDeadlineMs - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.statusLabel()->text(), keepStill);
+    world.clock().advance(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.statusLabel()->text(),
+             QStringLiteral("The calibration did not finish: keep still, Calibrate again"));
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
+    QVERIFY(h.button("CompensatepushButton")->isEnabled());
+    // Half a minute let the read-back timer ask too; those requests are not what this is about.
+    h.bytesSentMeanwhile();
+    // A late acknowledgement is still answered.
+    h.controller().write("VMGC\r\n");
+    QCOMPARE(h.sentBytes(6), QByteArray("VMAC \n"));
 }
 
 QTEST_MAIN(WindowLogicTest)

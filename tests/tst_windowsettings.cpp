@@ -114,6 +114,9 @@ private slots:
     void unwritableHistoryIsSaidOnce();
     void historyDialogRestoresAnEntry();
     void devicePulledDuringApply();
+    void unansweredApplyOffersApplyAndWrite();
+    void applyAgainOnceTheControllerAnswers();
+    void undoDuringApplyIsNoValueNotTaken();
     void closeQuestionListsUnwrittenValues();
     void revertSendsTheFlashValuesBack();
     void windowClosedWhileComparing();
@@ -554,6 +557,113 @@ void WindowSettingsTest::devicePulledDuringApply()
     QVERIFY2(dialog->summary().contains(QStringLiteral("Sent before that: Roll P, Pitch power")),
              qPrintable(dialog->summary()));
     QVERIFY(dialog->isReadOnly());
+}
+
+namespace {
+
+// Opens a file with Roll P 15 and Pitch power 180 and applies both; returns once the lines and
+// the read request went out.
+CompareDialog *applyFromAFile(WindowHarness &h, const QString &fileName)
+{
+    if (!TestData::writeFile(
+            fileName,
+            Profile::fromController(valuesWith({{RollP, 15000}, {PitchPower, 180}})).toJson()))
+        return nullptr;
+    h.window().openProfile(fileName);
+    CompareDialog *dialog = h.window().compareDialog();
+    if (!dialog)
+        return nullptr;
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    const QByteArray lines = "vmp gyroRollKp 15000 \nvmp maxPWMmotorPitch 180 \n";
+    if (h.sentBytes(lines.size() + readRequestBytes.size()) != lines + readRequestBytes)
+        return nullptr;
+    return dialog;
+}
+
+} // namespace
+
+// The controller stops answering after an apply: the dialog does not stay on "Applying" but
+// says so and offers Apply again and Write, which work once the controller answers.
+void WindowSettingsTest::unansweredApplyOffersApplyAndWrite()
+{
+    ConnectedWindow h;
+    h.readBack();
+    CompareDialog *dialog = applyFromAFile(h, scratch.filePath(QStringLiteral("silent.json")));
+    QVERIFY(dialog);
+    for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
+        h.expireReadRetry();
+        QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    }
+    h.expireReadRetry();
+    QTRY_VERIFY2(dialog->summary().contains(QStringLiteral("did not answer")),
+                 qPrintable(dialog->summary()));
+    QVERIFY(!dialog->summary().contains(QStringLiteral("Applying")));
+    QPushButton *apply = dialogButton(dialog, QStringLiteral("Apply"));
+    QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
+    QVERIFY(apply->isEnabled());
+    QVERIFY(write && !write->isHidden());
+}
+
+// The controller answers again after an unanswered apply, each request as it comes: Apply again
+// ends in what it holds.
+void WindowSettingsTest::applyAgainOnceTheControllerAnswers()
+{
+    ConnectedWindow h;
+    h.readBack();
+    CompareDialog *dialog = applyFromAFile(h, scratch.filePath(QStringLiteral("again.json")));
+    QVERIFY(dialog);
+    for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
+        h.expireReadRetry();
+        QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    }
+    h.expireReadRetry();
+    QTRY_VERIFY(dialogButton(dialog, QStringLiteral("Apply"))->isEnabled());
+    dialogButton(dialog, QStringLiteral("Apply"))->click();
+    const QByteArray lines = "vmp gyroRollKp 15000 \nvmp maxPWMmotorPitch 180 \n";
+    QCOMPARE(h.sentBytes(lines.size() + readRequestBytes.size()), lines + readRequestBytes);
+    const QByteArray report = reportOf(valuesWith({{RollP, 15000}, {PitchPower, 180}}));
+    h.controller().write(report);
+    for (int retry = 2; retry <= MainWindow::ReadBackAttempts; ++retry) {
+        h.expireReadRetry();
+        const QByteArray asked = h.bytesSentMeanwhile();
+        if (asked.isEmpty())
+            break;
+        QCOMPARE(asked, readRequestBytes);
+        h.controller().write(report);
+    }
+    h.expireReadRetry();
+    // Known fault: the unanswered requests stay owed for SessionPolicy::owedHorizonMs, so each
+    // of these reports is taken for the answer to one of them, and the apply ends unanswered
+    // again though the controller answered every request it was sent.
+    QEXPECT_FAIL("", "requests a controller dropped stay owed for the whole horizon", Continue);
+    QTRY_VERIFY2(dialog->summary().contains(QStringLiteral("now holds every applied value")),
+                 qPrintable(dialog->summary()));
+}
+
+// Undo while the apply's report is on its way: the values changed back are no values the
+// controller did not take.
+void WindowSettingsTest::undoDuringApplyIsNoValueNotTaken()
+{
+    ConnectedWindow h;
+    h.readBack();
+    CompareDialog *dialog = applyFromAFile(h, scratch.filePath(QStringLiteral("undone.json")));
+    QVERIFY(dialog);
+    QAction *undo = h.window().settingsActions()->undoAction();
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    const QByteArray back = "vmp gyroRollKp 18000 \nvmp maxPWMmotorPitch 120 \n";
+    QByteArray sent = h.sentBytes(back.size());
+    QVERIFY2(sent.contains("vmp gyroRollKp 18000") && sent.contains("vmp maxPWMmotorPitch 120"),
+             sent.constData());
+    // The report answers the apply's request, from before the undo.
+    h.controller().write(reportOf(valuesWith({{RollP, 15000}, {PitchPower, 180}})));
+    QTRY_VERIFY(!h.window().isReadPending());
+    QTRY_VERIFY(!dialog->summary().contains(QStringLiteral("Applying")));
+    QVERIFY2(!dialog->summary().contains(QStringLiteral("did not take")),
+             qPrintable(dialog->summary()));
+    QVERIFY(dialog->notTaken().isEmpty());
+    QCOMPARE(h.spinBox("RollPspinBox")->value(), 18);
+    QCOMPARE(h.spinBox("PitchPOWERspinBox")->value(), 120);
 }
 
 void WindowSettingsTest::closeQuestionListsUnwrittenValues()
