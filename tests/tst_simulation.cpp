@@ -5,8 +5,9 @@
 // every step, and a failure is shrunk to its shortest sequence.
 //
 // Runs a fixed list of seeds, then random seeds for GIMBAL_SIM_SECONDS (60 unless set; the
-// sanitized build sets fewer). A failure prints its seed, the shrunk sequence one act a line,
-// the rule, what was expected and what was seen. Replay it with
+// sanitized build sets fewer), stopping after GIMBAL_SIM_FAILURES failing seeds (3). A failure
+// prints its seed, the shrunk sequence one act a line, the rule, what was expected and what was
+// seen. Replay it with
 //   GIMBAL_SIM_SEED=<seed> tst_simulation fixedSeeds
 // which runs that seed alone, as the failing run did (same number of sequences, same sizes).
 // scripts/soak.sh runs the random part for longer.
@@ -197,6 +198,64 @@ int simulationSeconds()
     return ok ? seconds : 60;
 }
 
+// gimbal-cli's run: a read of its own on a board that answers late, a value sent, and the run
+// killed with answers owed; then a new run on the same device. Its read must give the values
+// the board holds after the kill, not an answer the killed run was owed.
+void cliRunAfterKilledRun()
+{
+    const int lateMs = *rc::gen::element(300, 1500, 2500, 6500);
+    const int killAtMs = *rc::gen::inRange(0, 4) * 1000 + 200;
+    const int choice = *rc::gen::inRange(1, 5);
+    const int gapMs = *rc::gen::element(0, 100, 3000, 20000);
+    const bool restartsOnOpen = *rc::gen::arbitrary<bool>();
+    RC_TAG(lateMs, restartsOnOpen);
+
+    SimulatedWorld world;
+    const QString port = SimulatedWorld::FirstTty;
+    OwedAnswersNote(port).remove();
+    SimulatedBoard &board = *world.board(port);
+    board.behaviour.reportDelayMs = lateMs;
+    board.behaviour.restartsOnOpen = restartsOnOpen;
+    const Parameter &rollP = *findParameter("gyroRollKp");
+    const qint32 sent = toWireValue(rollP, int(rollP.boxMinimum) + choice);
+    {
+        ControllerSession killed(port, SessionPolicy::commandLine(), nullptr, world);
+        RC_ASSERT(!killed.open());
+        killed.startRead();
+        world.time().advance(killAtMs);
+        killed.sendValue(rollP, sent);
+    }
+    world.time().advance(gapMs);
+    const WireValues afterKill = board.values();
+
+    ControllerSession next(port, SessionPolicy::commandLine(), nullptr, world);
+    RC_ASSERT(!next.open());
+    std::optional<Failure> ended;
+    QObject::connect(&next, &ControllerSession::finished,
+                     [&ended](const Failure &failure) { ended = failure; });
+    next.startRead(QDeadlineTimer(60000));
+    while (!ended && world.time().nowMs() < killAtMs + gapMs + 120000 && world.time().runNext())
+        ;
+    RC_ASSERT(ended.has_value());
+    RC_ASSERT(ended->kind == Failure::Kind::None);
+    const WireValues read = next.lastReport()->wireValues();
+    if (read != board.values() || (!restartsOnOpen && read != afterKill))
+        RC_FAIL(QStringLiteral("the new run read a stale answer\n  expected: Roll P %1\n  "
+                               "seen:     Roll P %2\n%3")
+                    .arg(board.values()[rollP.reportPosition])
+                    .arg(read[rollP.reportPosition])
+                    .arg(QString::fromUtf8(world.transcript()))
+                    .toStdString());
+}
+
+// Random seeds stop after this many failing ones (GIMBAL_SIM_FAILURES, 3 unless set).
+int failuresToCollect()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("GIMBAL_SIM_FAILURES", &ok);
+    return ok ? count : 3;
+}
+
 } // namespace
 
 class TestSimulation : public QObject
@@ -207,6 +266,7 @@ private slots:
     void sameSeedSameTraffic();
     void fixedSeeds();
     void randomSeeds();
+    void cliReadAfterKilledRunIsNotStale();
 
 private:
     void report(const QStringList &failures);
@@ -259,7 +319,8 @@ void TestSimulation::randomSeeds()
     sequencesRun = 0;
     QStringList failures;
     int seeds = 0;
-    while (running.elapsed() < simulationSeconds() * 1000LL && failures.size() < 3) {
+    while (running.elapsed() < simulationSeconds() * 1000LL &&
+           failures.size() < failuresToCollect()) {
         const quint64 seed = QRandomGenerator::system()->generate64();
         ++seeds;
         if (const QString failed = checkSeed(seed); !failed.isEmpty())
@@ -269,6 +330,25 @@ void TestSimulation::randomSeeds()
     qInfo("%d seeds, %d sequences (with shrinking) in %.1f s: %.0f sequences a minute", seeds,
           sequencesRun, running.elapsed() / 1000.0, sequencesRun / minutes);
     report(failures);
+}
+
+void TestSimulation::cliReadAfterKilledRunIsNotStale()
+{
+    rc::detail::TestParams params;
+    params.seed = replaySeed().value_or(36);
+    params.maxSuccess = 200;
+    rc::detail::TestMetadata metadata;
+    metadata.id = "cli";
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable(&cliRunAfterKilledRun, metadata, params);
+    if (result.template is<rc::detail::SuccessResult>())
+        return;
+    std::ostringstream shown;
+    rc::detail::printResultMessage(result, shown);
+    report({QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation "
+                           "cliReadAfterKilledRunIsNotStale)\n%2")
+                .arg(params.seed)
+                .arg(QString::fromStdString(shown.str()))});
 }
 
 QTEST_GUILESS_MAIN(TestSimulation)
