@@ -135,8 +135,10 @@ QByteArray SimulatedBoard::garbled(QByteArray report)
 void SimulatedBoard::acknowledge(const QByteArray &ack)
 {
     // The acknowledgement comes once the board has measured; it must be kept still till then.
+    // Its later steps belong to the calibration the first step started.
+    if (ack == commandWord(CalibrationStartLine) || measuring == 0)
+        measuringFor = lineNumber;
     ++measuring;
-    measuringFor = lineNumber;
     queueReply(ack + LineEnd, behaviour.ackDelayMs, true);
 }
 

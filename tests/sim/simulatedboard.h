@@ -58,8 +58,8 @@ public:
     const Protocol::WireValues &values() const { return held; }
     const Protocol::WireValues &flash() const { return flashValues; }
     int flashWrites() const { return writes; }
-    // Measuring for a calibration line the link numbered `link` sent, and its acknowledgement
-    // not yet sent (or dropped).
+    // Measuring for a calibration the link numbered `link` started, and the step's
+    // acknowledgement not yet sent (or dropped).
     bool isCalibratingFor(int link) const { return measuring > 0 && measuringFor == link; }
     bool isCalibrating() const { return measuring > 0; }
 
