@@ -3,8 +3,8 @@
 
 #include "historystore.h"
 #include "profileuse.h"
-
-#include <QCoreApplication>
+#include "sessionclock.h"
+#include "sessiontimer.h"
 
 #include <utility>
 
@@ -50,13 +50,13 @@ QString Controller::portName() const
 
 Controller::PortMemory &Controller::memory()
 {
-    return memories[portName()];
+    return memories[device];
 }
 
 const Controller::PortMemory &Controller::memory() const
 {
     static const PortMemory unknown;
-    const auto found = memories.constFind(portName());
+    const auto found = memories.constFind(device);
     return found == memories.constEnd() ? unknown : *found;
 }
 
@@ -70,22 +70,127 @@ QList<Profiles::ValueChange> Controller::notInFlash() const
     return flash().notInFlash(held);
 }
 
-void Controller::setState(State next)
+// --- Phase and jobs --------------------------------------------------------------------------
+
+bool Controller::isRunning(Job job) const
 {
-    if (current == next)
-        return;
-    current = next;
-    emit stateChanged(current);
+    switch (job) {
+    case Job::Read:
+        return reading.has_value();
+    case Job::Apply:
+        return applying.has_value();
+    case Job::Save:
+        return saving.has_value();
+    case Job::Calibration:
+        return calibrating.has_value();
+    }
+    return false;
 }
 
-void Controller::settle(State withoutValues)
+Controller::State Controller::state() const
 {
-    if (!pendingSave.isEmpty())
-        setState(State::Saving);
-    else if (applying)
-        setState(State::Applying);
-    else
-        setState(valuesKnown ? State::Ready : withoutValues);
+    if (currentPhase == Phase::Disconnected)
+        return State::Disconnected;
+    if (calibrating)
+        return State::Calibrating;
+    if (saving)
+        return State::Saving;
+    if (applying)
+        return State::Applying;
+    switch (currentPhase) {
+    case Phase::Connecting:
+        return State::Connecting;
+    case Phase::NoAnswer:
+        return State::NoAnswer;
+    case Phase::Garbled:
+        return State::Garbled;
+    case Phase::Disconnected:
+    case Phase::Ready:
+        break;
+    }
+    return reading ? State::Reading : State::Ready;
+}
+
+bool Controller::isReadPending() const
+{
+    // Before any port, a read asked for waits for one.
+    if (!link)
+        return reading.has_value();
+    return link->isAwaitingReport();
+}
+
+void Controller::setPhase(Phase next)
+{
+    currentPhase = next;
+    showState();
+}
+
+void Controller::showState()
+{
+    const State next = state();
+    if (shown == next)
+        return;
+    shown = next;
+    emit stateChanged(shown);
+}
+
+void Controller::startJob(Job job)
+{
+    emit jobStarted(job);
+    showState();
+}
+
+void Controller::endJob(Job job, JobEnd end)
+{
+    switch (job) {
+    case Job::Read:
+        if (!std::exchange(reading, std::nullopt))
+            return;
+        break;
+    case Job::Apply: {
+        const std::optional<PendingApply> apply = std::exchange(applying, std::nullopt);
+        if (!apply)
+            return;
+        if (end == JobEnd::NoAnswer)
+            emit applyUnanswered(apply->sent);
+        else if (end != JobEnd::Answered)
+            emit applyInterrupted(apply->sent);
+        break;
+    }
+    case Job::Save: {
+        const std::optional<PendingSave> save = std::exchange(saving, std::nullopt);
+        if (!save)
+            return;
+        if (end == JobEnd::NoAnswer)
+            refuseSave(save->fileName, tr("the controller did not answer with its values"));
+        else if (end != JobEnd::Answered)
+            refuseSave(save->fileName, tr("the connection ended before the controller answered"));
+        break;
+    }
+    case Job::Calibration:
+        if (!std::exchange(calibrating, std::nullopt))
+            return;
+        if (calibrationTimer)
+            calibrationTimer->stop();
+        if (end == JobEnd::NoAnswer)
+            emit notice(Notice::CalibrationUnfinished);
+        break;
+    }
+    emit jobEnded(job, end);
+    showState();
+}
+
+void Controller::endReadJobs(JobEnd end)
+{
+    endJob(Job::Save, end);
+    endJob(Job::Apply, end);
+    endJob(Job::Read, end);
+}
+
+void Controller::endEveryJob(JobEnd end)
+{
+    endReadJobs(end);
+    endJob(Job::Calibration, end);
 }
 
 // --- Connect and Disconnect ------------------------------------------------------------------
@@ -95,29 +200,36 @@ Failure Controller::connectPort(const QString &name)
     if (isConnected())
         return Failure::Kind::PortUnavailable;
     delete std::exchange(link, nullptr);
+    const QString identity = environment->deviceIdentity(name);
     // Bytes from before this connection (a board's boot messages, answers meant for another
-    // program) are no answer to this one's requests: opening drops them.
+    // program) are no answer to this one's requests: opening drops them; answers an earlier
+    // connection to the device is still owed are drained.
     auto *session = new ControllerSession(name, policy, this, *environment);
+    session->inheritOwedRequests(memories.value(identity).owedAt);
     if (Failure failed = session->open()) {
         delete session;
         return failed;
     }
+    // A read asked for before any port gave way to this connection.
+    endJob(Job::Read, JobEnd::Interrupted);
     link = session;
+    device = identity;
     link->setTrafficLog(trafficLog);
     connect(link, &ControllerSession::readBackDue, this, &Controller::readBackDue);
     connect(link, &ControllerSession::repliesArrived, this, &Controller::repliesArrived);
-    connect(link, &ControllerSession::readRequestSent, this, &Controller::onReadRequestSent);
     connect(link, &ControllerSession::finished, this, &Controller::onReadFinished);
     connect(link, &ControllerSession::deviceLost, this, &Controller::onDeviceLost);
+    delete calibrationTimer;
+    calibrationTimer = environment->clock().createTimer(this);
+    connect(calibrationTimer, &SessionTimer::timeout, this, &Controller::onCalibrationDeadline);
     ++connectionNumber;
-    valuesKnown = false;
-    owedRequests.clear();
-    readAskedWithoutPort = false;
+    lastSentAt.fill(0);
     PortMemory &port = memory();
+    port.owedAt.clear();
     earlier = port.flash.flashValues() && port.lastHeld ? std::optional(port) : std::nullopt;
     port.flash.startConnection();
     editHistory->clear();
-    setState(State::Connecting);
+    setPhase(Phase::Connecting);
     emit flashChanged();
     return {};
 }
@@ -127,28 +239,27 @@ void Controller::disconnectPort()
     if (!isConnected())
         return;
     link->close();
-    endConnection();
+    endConnection(JobEnd::Interrupted);
 }
 
 void Controller::onDeviceLost()
 {
     if (!isConnected())
         return;
-    // The link has already let go of the device; the rest is as after Disconnect.
-    endConnection();
+    // The link has already let go of the device; the rest is as after Disconnect, but a device
+    // that went away (and lost its power, often) answers none of the requests of before.
+    endConnection(JobEnd::DeviceLost);
+    memory().owedAt.clear();
     emit notice(Notice::DeviceLost);
 }
 
-void Controller::endConnection()
+void Controller::endConnection(JobEnd end)
 {
-    // Requests still owed stay owed: only the next connection starts afresh.
+    // Requests still owed stay owed: the next connection to the device drains them.
+    memory().owedAt = link->owedRequestTimes();
     editHistory->clear();
-    setState(State::Disconnected);
-    if (!pendingSave.isEmpty())
-        refuseSave(QCoreApplication::translate(
-            "MainWindow", "the connection ended before the controller answered"));
-    if (std::exchange(applying, false))
-        emit applyInterrupted(appliedSent);
+    setPhase(Phase::Disconnected);
+    endEveryJob(end);
 }
 
 // --- Values ----------------------------------------------------------------------------------
@@ -156,12 +267,11 @@ void Controller::endConnection()
 bool Controller::send(const Parameter &parameter, qint32 wire)
 {
     const int position = parameter.reportPosition;
-    ++sendCount;
     if (!link->sendValue(parameter, wire))
         return false;
-    lastSentAt[position] = sendCount;
+    lastSentAt[position] = link->linesSent();
     held[position] = wire;
-    if (valuesKnown)
+    if (hasValues())
         memory().lastHeld = held;
     return true;
 }
@@ -172,7 +282,7 @@ void Controller::setValue(int position, qint32 wire)
         return;
     const qint32 before = held[position];
     // Before the first report, what the value replaced is not known.
-    if (send(parameterTable()[position], wire) && valuesKnown)
+    if (send(parameterTable()[position], wire) && hasValues())
         editHistory->recordEdit(position, before, wire);
     emit flashChanged();
 }
@@ -199,7 +309,7 @@ void Controller::recordStep(EditHistory::Kind kind, const WireValues &before,
 
 void Controller::undo()
 {
-    if (!isConnected() || !valuesKnown)
+    if (!isConnected() || !hasValues())
         return;
     emit valuesSent(sendChanges(editHistory->undo()));
     emit flashChanged();
@@ -207,7 +317,7 @@ void Controller::undo()
 
 void Controller::redo()
 {
-    if (!isConnected() || !valuesKnown)
+    if (!isConnected() || !hasValues())
         return;
     emit valuesSent(sendChanges(editHistory->redo()));
     emit flashChanged();
@@ -215,24 +325,25 @@ void Controller::redo()
 
 void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
 {
-    if (!isCurrent(number) || !valuesKnown)
+    if (!isCurrent(number) || !hasValues())
         return;
+    // An apply asked again takes the place of the one waiting.
+    endJob(Job::Apply, JobEnd::Interrupted);
     // The counterpart of the backup a load keeps: what the controller held before.
     keepInHistory(held, HistoryEntry::Origin::BeforeApply);
     const WireValues before = held;
-    appliedSent = sendChanges(changes);
-    const bool refused = appliedSent.size() < changes.size();
-    recordStep(EditHistory::Kind::Apply, before, appliedSent);
-    emit valuesSent(appliedSent);
+    // What the controller took shows in the report that answers the next request.
+    applying = PendingApply{link->nextRequestNumber(), sendChanges(changes), 0};
+    applying->sentUpTo = link->linesSent();
+    const QList<int> sent = applying->sent;
+    recordStep(EditHistory::Kind::Apply, before, sent);
+    startJob(Job::Apply);
+    emit valuesSent(sent);
     emit flashChanged();
-    if (refused) {
-        emit applyInterrupted(appliedSent);
+    if (sent.size() < changes.size()) {
+        endJob(Job::Apply, JobEnd::Interrupted);
         return;
     }
-    // What the controller took shows in the report that answers the next request.
-    applying = true;
-    applyFrom = requestsSent;
-    setState(State::Applying);
     startRead();
 }
 
@@ -240,7 +351,7 @@ QList<int> Controller::revertToFlash()
 {
     QList<int> sent;
     QList<int> unsent;
-    if (!isConnected() || !valuesKnown)
+    if (!isConnected() || !hasValues())
         return unsent;
     const WireValues before = held;
     // Flash's values go back as they are, also those no box can show.
@@ -257,14 +368,23 @@ QList<int> Controller::revertToFlash()
 
 void Controller::read()
 {
-    // Nothing goes out without a port, but the read is asked for all the same.
-    readAskedWithoutPort = !link;
+    if (!link) {
+        // Nothing goes out without a port, but the read is asked for all the same.
+        if (!reading) {
+            reading = PendingRead{0};
+            startJob(Job::Read);
+        }
+        return;
+    }
     if (!isConnected())
         return;
-    if (current == State::Ready)
-        setState(State::Reading);
-    else if (current == State::NoAnswer || current == State::Garbled)
-        setState(State::Connecting);
+    if (currentPhase == Phase::NoAnswer || currentPhase == Phase::Garbled)
+        setPhase(Phase::Connecting);
+    // A read asked again while one waits is the same job: any later report ends it.
+    if (!reading) {
+        reading = PendingRead{link->nextRequestNumber()};
+        startJob(Job::Read);
+    }
     startRead();
 }
 
@@ -273,14 +393,9 @@ void Controller::startRead()
     link->startRead();
 }
 
-void Controller::onReadRequestSent()
-{
-    owedRequests.append({requestsSent++, sendCount});
-}
-
 void Controller::writeToFlash(int number)
 {
-    if (!isCurrent(number) || !valuesKnown)
+    if (!isCurrent(number) || !hasValues())
         return;
     // The controller acknowledges no write: bytes that reached the port are all it can say.
     if (!link->sendWriteToFlash()) {
@@ -289,6 +404,7 @@ void Controller::writeToFlash(int number)
     }
     memory().flash.written(held);
     memory().lastHeld = held;
+    keepInHistory(held, HistoryEntry::Origin::Written);
     emit notice(Notice::Written);
     emit flashChanged();
 }
@@ -298,7 +414,16 @@ void Controller::calibrate()
     if (!isConnected())
         return;
     link->sendCalibrationStart();
-    setState(State::Calibrating);
+    calibrationTimer->start(CalibrationDeadlineMs);
+    if (calibrating)
+        return;
+    calibrating = PendingCalibration{};
+    startJob(Job::Calibration);
+}
+
+void Controller::onCalibrationDeadline()
+{
+    endJob(Job::Calibration, JobEnd::NoAnswer);
 }
 
 void Controller::onReadFinished(const Failure &failure)
@@ -309,24 +434,24 @@ void Controller::onReadFinished(const Failure &failure)
     if (!failure || failure.kind == Kind::Cancelled || failure.kind == Kind::DeviceLost ||
         !isConnected())
         return;
-    if (!pendingSave.isEmpty())
-        refuseSave(QCoreApplication::translate("MainWindow",
-                                               "the controller did not answer with its values"));
-    applying = false;
-    if (current == State::Calibrating && valuesKnown)
-        return;
-    settle(failure.kind == Kind::Garbled ? State::Garbled : State::NoAnswer);
+    const bool toldByRead = reading.has_value() && !applying && !saving;
+    if (currentPhase != Phase::Ready)
+        currentPhase = failure.kind == Kind::Garbled ? Phase::Garbled : Phase::NoAnswer;
+    else if (toldByRead)
+        emit notice(Notice::ReadUnanswered);
+    endReadJobs(JobEnd::NoAnswer);
+    showState();
 }
 
 void Controller::handleReplies()
 {
     if (!link || !isConnected())
         return;
-    for (const Reply &reply : link->takeReplies()) {
+    for (const ControllerSession::Arrival &arrival : link->takeArrivals()) {
+        const Reply &reply = arrival.reply;
         switch (reply.kind) {
         case ReplyKind::VmcAck:
-            if (current == State::Calibrating)
-                settle();
+            endJob(Job::Calibration, JobEnd::Answered);
             emit notice(Notice::Calibrated);
             break;
         case ReplyKind::VmgcAck:
@@ -335,101 +460,112 @@ void Controller::handleReplies()
             emit notice(Notice::CalibrationStep);
             break;
         case ReplyKind::ParameterReport:
-            takeReport(reply);
+            // A report nobody asked for is no answer (the session's policy says one per
+            // request); a garbled one answers too: the session asks again.
+            if (arrival.answered && reply.isValidReport())
+                takeReport(reply, *arrival.answered);
             break;
         case ReplyKind::Unrecognised:
             break;
         }
+        if (!isConnected())
+            return;
     }
 }
 
-void Controller::takeReport(const Reply &report)
+void Controller::takeReport(const Reply &report, const RequestLedger::Request &answered)
 {
-    if (owedRequests.isEmpty())
-        return;
-    // A report answers the oldest request; the others were the same question asked again. A
-    // garbled report answers too: the session asks again.
-    const OwedRequest answered = owedRequests.first();
-    owedRequests.clear();
-    if (!report.isValidReport())
-        return;
     const WireValues reported = report.wireValues();
     QList<int> kept;
     WireValues values = reported;
     for (int position = 0; position < ParameterCount; ++position) {
-        if (lastSentAt[position] > answered.valuesBefore) {
+        if (lastSentAt[position] > answered.sendsBefore) {
             values[position] = held[position];
             kept.append(position);
         }
     }
     PortMemory &port = memory();
-    if (!valuesKnown) {
+    const bool first = !hasValues();
+    if (first) {
         if (earlier && earlier->lastHeld == reported)
             port.flash = earlier->flash;
         else
             port.flash.readBack(reported);
         earlier.reset();
-    }
-    // Values the controller was not taken to hold: the steps recorded are not its.
-    if (valuesKnown)
+    } else {
+        // Values the controller was not taken to hold: the steps recorded are not its.
         editHistory->readBack(held, values);
-    valuesKnown = true;
+    }
+    valuesFrom = connectionNumber;
     held = values;
     port.lastHeld = held;
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
-
-    const bool endsApply = applying && answered.number >= applyFrom;
-    const bool endsSave = !pendingSave.isEmpty() && answered.number >= saveFrom;
-    if (endsApply)
-        applying = false;
-    if (current != State::Calibrating)
-        settle();
+    currentPhase = Phase::Ready;
+    if (reading && answered.number >= reading->from)
+        endJob(Job::Read, JobEnd::Answered);
+    showState();
     emit valuesRead(held, kept);
     emit notice(Notice::ValuesRead);
     emit flashChanged();
-    if (endsApply)
-        emit applyFinished(held);
-    if (endsSave) {
-        finishSave(report, !kept.isEmpty());
-        settle();
-    }
+    endAnsweredJobs(report, answered, !kept.isEmpty());
     // The report answered a request older than the apply or save: ask again.
-    if ((applying || !pendingSave.isEmpty()) && !link->isBusy())
+    if ((applying || saving || reading) && !link->isBusy())
         startRead();
+}
+
+void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Request &answered,
+                                 bool merged)
+{
+    if (applying && answered.number >= applying->from) {
+        QList<int> changedSince;
+        for (const int position : applying->sent) {
+            if (lastSentAt[position] > applying->sentUpTo)
+                changedSince.append(position);
+        }
+        endJob(Job::Apply, JobEnd::Answered);
+        emit applyFinished(held, changedSince);
+    }
+    if (saving && answered.number >= saving->from) {
+        const QString fileName = saving->fileName;
+        endJob(Job::Save, JobEnd::Answered);
+        finishSave(fileName, report, merged);
+    }
 }
 
 // --- Files and history -----------------------------------------------------------------------
 
 void Controller::saveFreshReport(const QString &fileName)
 {
-    pendingSave = fileName;
     if (!isConnected()) {
-        refuseSave(QCoreApplication::translate("MainWindow", "not connected"));
+        refuseSave(fileName, tr("not connected"));
         return;
     }
-    // The boxes may hold a value the controller never took: the file gets what it reports.
-    saveFrom = requestsSent;
-    setState(State::Saving);
+    // A save asked again takes the place of the one waiting.
+    if (saving) {
+        saving->fileName = fileName;
+        saving->from = link->nextRequestNumber();
+    } else {
+        // The boxes may hold a value the controller never took: the file gets what it reports.
+        saving = PendingSave{link->nextRequestNumber(), fileName};
+        startJob(Job::Save);
+    }
     startRead();
 }
 
-void Controller::finishSave(const Reply &report, bool merged)
+void Controller::finishSave(const QString &fileName, const Reply &report, bool merged)
 {
-    const QString fileName = std::exchange(pendingSave, QString());
     // A report older than values sent since holds some that are no longer the controller's.
     const Failure failed =
         merged ? ProfileUse::saveValues(fileName, held) : ProfileUse::saveReport(fileName, report);
     if (failed) {
-        pendingSave = fileName;
-        refuseSave(failed.detail);
+        refuseSave(fileName, failed.detail);
         return;
     }
     emit notice(Notice::Saved, fileName);
 }
 
-void Controller::refuseSave(const QString &reason)
+void Controller::refuseSave(const QString &fileName, const QString &reason)
 {
-    const QString fileName = std::exchange(pendingSave, QString());
     emit notice(Notice::SaveRefused, ProfileUse::notSavedText(fileName, reason));
 }
 

@@ -21,49 +21,51 @@ class HistoryStore;
 class TrafficLog;
 
 // A controller as a front end sees it: the session of each connection, the values the
-// controller holds, what its flash holds (per port, for as long as the program runs) and the
-// save or apply waiting for a report. Its owner wires two signals to the work they start, as
-// the window's entry points do: readBackDue() to read() and repliesArrived() to
-// handleReplies().
+// controller holds, what its flash holds (per device, for as long as the program runs) and the
+// jobs waiting for the controller. Its owner wires two signals to the work they start, as the
+// window's entry points do: readBackDue() to read() and repliesArrived() to handleReplies().
 //
-// Its state, and every way from one state to another:
+// It is one phase, the connection's, plus the jobs running on it. The phase:
 //
 //   from                           event                                    to
 //   Disconnected                   connectPort() opens the port             Connecting
 //   NoAnswer, Garbled              read()                                   Connecting
-//   Ready                          read()                                   Reading
-//   Connecting, Reading            a report answers                         Ready
-//   Connecting                     the read ends with no report             NoAnswer
-//   Connecting                     the read ends with only garbled answers  Garbled
-//   Reading                        the read ends with no report             Ready
-//   any connected                  calibrate()                              Calibrating
-//   Calibrating                    the final acknowledgement                Ready or Connecting*
-//   Calibrating                    the read ends, no report since Connect   NoAnswer, Garbled
-//   any, once a report has come    apply()                                  Applying
-//   Applying                       a report answers a request sent after    Ready
-//                                  the applied values, or the read ends
-//   any connected                  saveFreshReport()                        Saving
-//   Saving                         a report answers a request sent after    Ready
-//                                  the save was asked, or the read ends     or NoAnswer, Garbled*
+//   Connecting                     a report answers one of its requests     Ready
+//   Connecting                     a read ends with no report               NoAnswer
+//   Connecting                     a read ends with only garbled answers    Garbled
 //   any connected                  disconnectPort(), the device goes away   Disconnected
 //
-//   Other events leave the state as it is (a read started while Calibrating, Applying or
-//   Saving; a report answering an older request). While a save and an apply both wait, the
-// state is Saving.
-//   * by whether a report has come since Connect (hasValues()).
+// (A read that ends with no report leaves Ready as it is.) The jobs, each held on its own, each
+// started once and ended once with jobStarted() and jobEnded():
+//
+//   job          starts with               ends Answered by                 ends NoAnswer when
+//   Read         read()                    a report to a request sent       the session's read
+//   Apply        apply()                   after the job began              ends with no report
+//   Save         saveFreshReport()         (an older report asks again)     (for all three)
+//   Calibration  calibrate()               the final acknowledgement        CalibrationDeadlineMs
+//                                                                           pass without it
+//
+// Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away.
+// A late final acknowledgement is still answered and still says Calibrated.
+//
+// What the user sees, state(), comes from the phase and the jobs in this order: Disconnected;
+// Calibrating while a calibration runs ("keep still" holds until the last acknowledgement or
+// the deadline); Saving; Applying; the phase while it is Connecting, NoAnswer or Garbled;
+// Reading; Ready.
 //
 // The rules it keeps:
 // - A connection ends in what a first connection shows: the first read's end decides between
 //   Ready, NoAnswer and Garbled, whatever earlier connections saw.
-// - A report answers the oldest request still owed (and no other is owed after it). A value
-//   sent after that request was sent is newer than the report: the controller is taken to hold
-//   what was sent, and the report's value for it is passed over. An apply or a save ends only
-//   with a report that answers a request sent after it began; an older one asks again.
+// - A report answers the oldest request still owed, repeats too (RequestLedger). A value sent
+//   after that request was sent is newer than the report: the controller is taken to hold what
+//   was sent, and the report's value for it is passed over. Requests an earlier connection to
+//   the same device left owed are drained: their reports are not taken.
 // - Values go to the controller exactly as given in wire units, never rounded to a box's step.
 // - Whoever acts for one connection (a dialog) names it; acts for an ended one do nothing.
-// - Flash knowledge is kept per port. Connecting to a port again, a first report equal to what
-//   the controller held there when last seen keeps that knowledge; another report starts it
-//   afresh.
+// - Flash knowledge and owed requests are kept per device (SessionEnvironment::
+//   deviceIdentity(): a link to a port and the port are one device). Connecting to it again, a
+//   first report equal to what the controller held there when last seen keeps that knowledge;
+//   another report starts it afresh.
 // - The edits of a connection can be undone and redone once its values are known: each value
 //   set, each apply and each revert to flash is recorded (EditHistory says what a step is),
 //   undo and redo send as setValue sends. A report that differs from what the controller was
@@ -87,6 +89,37 @@ public:
     };
     Q_ENUM(State)
 
+    enum class Phase
+    {
+        Disconnected,
+        Connecting,
+        NoAnswer,
+        Garbled,
+        Ready
+    };
+    Q_ENUM(Phase)
+
+    enum class Job
+    {
+        Read,
+        Apply,
+        Save,
+        Calibration
+    };
+    Q_ENUM(Job)
+
+    enum class JobEnd
+    {
+        Answered,
+        NoAnswer,
+        Interrupted,
+        DeviceLost
+    };
+    Q_ENUM(JobEnd)
+
+    // A calibration with no final acknowledgement this long did not finish.
+    static constexpr int CalibrationDeadlineMs = 30000;
+
     // Everything a front end is told besides state and values; `detail` is the file name or
     // reason where there is one.
     enum class Notice
@@ -99,7 +132,10 @@ public:
         DeviceLost,
         Saved,
         SaveRefused,
-        HistoryUnavailable
+        HistoryUnavailable,
+        // A read got no report.
+        ReadUnanswered,
+        CalibrationUnfinished
     };
     Q_ENUM(Notice)
 
@@ -119,12 +155,16 @@ public:
     void setHistory(HistoryStore *store);
     HistoryStore &history();
 
-    State state() const { return current; }
-    bool isConnected() const { return current != State::Disconnected; }
-    // A read request is owed a report, or a read was asked for while no port was open.
-    bool isReadPending() const { return !owedRequests.isEmpty() || readAskedWithoutPort; }
+    Phase phase() const { return currentPhase; }
+    bool isRunning(Job job) const;
+    // What the user sees, from the phase and the jobs (the order is above).
+    State state() const;
+    bool isConnected() const { return currentPhase != Phase::Disconnected; }
+    // A read request has gone out since the last report and is owed, or a read was asked for
+    // while no port was ever open.
+    bool isReadPending() const;
     // A report has come since the last Connect; still true after Disconnect.
-    bool hasValues() const { return valuesKnown; }
+    bool hasValues() const { return valuesFrom == connectionNumber && connectionNumber > 0; }
     // Counts connections: 0 before the first, then that of the current or last one.
     int connection() const { return connectionNumber; }
     // True only while that connection is open.
@@ -167,6 +207,8 @@ public slots:
 
 signals:
     void stateChanged(Controller::State state);
+    void jobStarted(Controller::Job job);
+    void jobEnded(Controller::Job job, Controller::JobEnd end);
     // What undo and redo would do changed.
     void editsChanged();
     // The session's time after opening has passed.
@@ -178,9 +220,12 @@ signals:
     // The controller sent these values by itself (apply, revert).
     void valuesSent(const QList<int> &positions);
     void flashChanged();
-    void applyFinished(const Protocol::WireValues &held);
+    // `changedSince`: applied positions sent again after the apply (an undo, an edit).
+    void applyFinished(const Protocol::WireValues &held, const QList<int> &changedSince);
     // The connection ended or refused the bytes; `sent` went out before that.
     void applyInterrupted(const QList<int> &sent);
+    // The controller sent no report after the apply; `sent` went out.
+    void applyUnanswered(const QList<int> &sent);
     void notice(Controller::Notice kind, const QString &detail = QString());
 
 private:
@@ -188,23 +233,50 @@ private:
     {
         FlashState flash;
         std::optional<Protocol::WireValues> lastHeld;
+        // When the requests a connection left owed went out, on the environment's clock.
+        QList<qint64> owedAt;
     };
+    // A read-type job ends with a report to a request numbered `from` or later.
+    struct PendingRead
+    {
+        quint64 from = 0;
+    };
+    struct PendingApply
+    {
+        quint64 from = 0;
+        QList<int> sent;
+        // The session's line count once the applied values were out.
+        quint64 sentUpTo = 0;
+    };
+    struct PendingSave
+    {
+        quint64 from = 0;
+        QString fileName;
+    };
+    struct PendingCalibration
+    {};
 
-    void setState(State next);
-    void settle(State withoutValues = State::Connecting);
-    void endConnection();
+    void setPhase(Phase next);
+    void showState();
+    void startJob(Job job);
+    void endJob(Job job, JobEnd end);
+    void endReadJobs(JobEnd end);
+    void endEveryJob(JobEnd end);
+    void endConnection(JobEnd end);
     bool send(const Protocol::Parameter &parameter, qint32 wire);
     // Sends each change's new value; the positions sent.
     QList<int> sendChanges(const QList<Profiles::ValueChange> &changes);
     void recordStep(EditHistory::Kind kind, const Protocol::WireValues &before,
                     const QList<int> &sent);
     void startRead();
-    void onReadRequestSent();
     void onReadFinished(const Failure &failure);
     void onDeviceLost();
-    void takeReport(const Protocol::Reply &report);
-    void finishSave(const Protocol::Reply &report, bool merged);
-    void refuseSave(const QString &reason);
+    void onCalibrationDeadline();
+    void takeReport(const Protocol::Reply &report, const RequestLedger::Request &answered);
+    void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
+                         bool merged);
+    void finishSave(const QString &fileName, const Protocol::Reply &report, bool merged);
+    void refuseSave(const QString &fileName, const QString &reason);
     void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
     PortMemory &memory();
     const PortMemory &memory() const;
@@ -215,32 +287,25 @@ private:
     TrafficLog *trafficLog = nullptr;
     HistoryKeeper *historyKeeper;
     EditHistory *editHistory;
-    State current = State::Disconnected;
+    SessionTimer *calibrationTimer = nullptr;
+    Phase currentPhase = Phase::Disconnected;
+    // What stateChanged() last said.
+    State shown = State::Disconnected;
     int connectionNumber = 0;
-    bool valuesKnown = false;
-
-    struct OwedRequest
-    {
-        quint64 number;
-        // How many values had been sent when it went out.
-        quint64 valuesBefore;
-    };
+    // The connection whose report gave the values held.
+    int valuesFrom = 0;
+    // The device of the current or last connection.
+    QString device;
 
     Protocol::WireValues held{};
-    quint64 sendCount = 0;
-    // For each parameter, sendCount just after its last value went out.
+    // For each parameter, the session's line count once its last value went out.
     std::array<quint64, Protocol::ParameterCount> lastSentAt{};
-    quint64 requestsSent = 0;
-    QList<OwedRequest> owedRequests;
-    bool readAskedWithoutPort = false;
 
     QHash<QString, PortMemory> memories;
     std::optional<PortMemory> earlier;
 
-    // The first request whose report may end the save or apply.
-    QString pendingSave;
-    quint64 saveFrom = 0;
-    bool applying = false;
-    quint64 applyFrom = 0;
-    QList<int> appliedSent;
+    std::optional<PendingRead> reading;
+    std::optional<PendingApply> applying;
+    std::optional<PendingSave> saving;
+    std::optional<PendingCalibration> calibrating;
 };

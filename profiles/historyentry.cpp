@@ -22,7 +22,7 @@ struct OriginName
     const char *text;
 };
 
-const std::array<OriginName, 4> originNames = {{
+const std::array<OriginName, 5> originNames = {{
     {HistoryEntry::Origin::ReadBack, "read-back", QT_TRANSLATE_NOOP("HistoryEntry", "read back")},
     {HistoryEntry::Origin::BeforeApply, "before-apply",
      QT_TRANSLATE_NOOP("HistoryEntry", "before apply")},
@@ -30,7 +30,37 @@ const std::array<OriginName, 4> originNames = {{
      QT_TRANSLATE_NOOP("HistoryEntry", "before load")},
     {HistoryEntry::Origin::CliRead, "cli-read",
      QT_TRANSLATE_NOOP("HistoryEntry", "read by gimbal-cli")},
+    {HistoryEntry::Origin::Written, "written-to-flash",
+     QT_TRANSLATE_NOOP("HistoryEntry", "written to flash")},
 }};
+
+bool isPlainCharacter(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:       // tabs, line breaks, escapes
+    case QChar::Other_Format:        // direction overrides and other invisible marks
+    case QChar::Other_Surrogate:     // half a character
+    case QChar::Separator_Line:      // U+2028
+    case QChar::Separator_Paragraph: // U+2029
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool readNote(const QJsonObject &object, QString *note, QString *error)
+{
+    const QJsonValue value = object.value(QStringLiteral("note"));
+    if (value.isUndefined())
+        return true;
+    if (!value.isString()) {
+        *error = QCoreApplication::translate("HistoryEntry", "its note is not text");
+        return false;
+    }
+    *note = value.toString();
+    *error = HistoryEntry::noteProblem(*note);
+    return error->isEmpty();
+}
 
 std::optional<qint32> wholeNumber(const QJsonValue &value)
 {
@@ -77,6 +107,8 @@ QByteArray HistoryEntry::toJson() const
     entry.insert(QStringLiteral("port"), port);
     entry.insert(QStringLiteral("origin"), originKey(origin));
     entry.insert(QStringLiteral("parameters"), parameters);
+    if (!note.isEmpty())
+        entry.insert(QStringLiteral("note"), note);
     return QJsonDocument(entry).toJson(QJsonDocument::Indented);
 }
 
@@ -109,6 +141,9 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json, QStri
     if (!readParameters(object.value(QStringLiteral("parameters")).toObject(), &entry.values,
                         error))
         return std::nullopt;
+    // Earlier versions carry no note; one of theirs is not read as one.
+    if (version >= 3 && !readNote(object, &entry.note, error))
+        return std::nullopt;
     return entry;
 }
 
@@ -135,6 +170,23 @@ QString HistoryEntry::originText(Origin origin)
     for (const OriginName &name : originNames) {
         if (name.origin == origin)
             return tr(name.text);
+    }
+    return {};
+}
+
+QString HistoryEntry::noteProblem(const QString &note)
+{
+    const QList<uint> characters = note.toUcs4();
+    if (characters.size() > MaxNoteLength)
+        return QCoreApplication::translate("HistoryEntry",
+                                           "a note has at most %1 characters; this one has %2")
+            .arg(MaxNoteLength)
+            .arg(characters.size());
+    for (const uint character : characters) {
+        if (!isPlainCharacter(character))
+            return QCoreApplication::translate("HistoryEntry",
+                                               "a note is one line of plain text, without U+%1")
+                .arg(QString::number(character, 16).toUpper().rightJustified(4, u'0'));
     }
     return {};
 }

@@ -21,7 +21,8 @@ public:
         ReadBack,    // the window read the parameters back
         BeforeApply, // the window kept them before applying a file or an older entry
         BeforeLoad,  // gimbal-cli kept them before loading a profile
-        CliRead      // gimbal-cli read them
+        CliRead,     // gimbal-cli read them
+        Written      // the window or gimbal-cli wrote them to flash
     };
 
     QDateTime time; // UTC
@@ -34,10 +35,16 @@ public:
     // Both empty until it has a file.
     QString fileName;
     QString id;
+    // What the user wrote beside it ("smooth", "buzzes at D 12"): one line of plain text of at
+    // most MaxNoteLength characters; empty for none.
+    QString note;
 
     static QString formatName() { return QStringLiteral("gimbal-config-history-entry"); }
-    // 2: the port is the device's one name, however it was given. Version 1 files are read.
-    static constexpr int Version = 2;
+    // 2: the port is the device's one name, however it was given. 3: an entry may carry a
+    // note. Files of versions 1 and 2 are read.
+    static constexpr int Version = 3;
+    // In characters (code points): a note is a remark, not a log.
+    static constexpr int MaxNoteLength = 200;
     // Clocks disagree a little; an entry dated further ahead than this is dated in the future.
     static constexpr qint64 FutureMarginSeconds = 24 * 60 * 60;
     // Larger files are no entries; one holds a few hundred bytes.
@@ -50,6 +57,10 @@ public:
     static QString originKey(Origin origin);
     static std::optional<Origin> originFromKey(const QString &key);
     static QString originText(Origin origin);
+
+    // Why `note` cannot be an entry's note (too long, a line break, a tab or another control or
+    // format character), in words; empty when it can.
+    static QString noteProblem(const QString &note);
 
     // Whether the entry's time lies more than a day after `now`: it is listed, but it is not
     // the newest, and it is not pruned.

@@ -181,7 +181,7 @@ Failure HistoryStore::add(const QString &port, const Protocol::WireValues &value
     qsizetype inFuture = 0;
     const QList<QFileInfo> files = entryFiles(time, &inFuture);
     const auto newest = newestFor(entry.port, time, files, inFuture);
-    if (newest && newest->values == values)
+    if (newest && newest->values == values && origin != HistoryEntry::Origin::Written)
         return {};
 
     const QByteArray json = entry.toJson();
@@ -319,6 +319,26 @@ std::optional<HistoryEntry> HistoryStore::entry(const QString &id, QString *erro
         return std::nullopt;
     }
     return read(file, error);
+}
+
+Failure HistoryStore::setNote(const QString &id, const QString &note)
+{
+    const QString text = note.trimmed();
+    if (const QString problem = HistoryEntry::noteProblem(text); !problem.isEmpty())
+        return {Failure::Kind::ProfileInvalid, problem};
+    QString error;
+    std::optional<HistoryEntry> noted = entry(id, &error);
+    if (!noted)
+        return {Failure::Kind::ProfileUnreadable, error};
+    if (noted->note == text)
+        return {};
+    noted->note = text;
+    // Each entry is a file of its own, so a parallel add, which only creates new names, never
+    // meets this one; a parallel note on the same entry is replaced whole by the later one.
+    if (const Failure failed = ProfileFile::writeReplacing(noted->fileName, noted->toJson()))
+        return {Failure::Kind::HistoryUnavailable,
+                tr("cannot write the note of %1: %2").arg(id, failed.detail)};
+    return {};
 }
 
 Failure HistoryStore::fail(const QString &reason)

@@ -44,9 +44,10 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
     // Adds an entry unless the newest one for `port` (any name of the device) holds the same
-    // values; `added` tells which. The entry's file is created under a name no other entry has,
-    // by whatever program, never over one. Never throws or blocks on a failure: it returns
-    // HistoryUnavailable and why, and the first failure is also signalled.
+    // values; `added` tells which. A Written entry is always added: it marks a write to flash,
+    // and a read-back after it that holds the same values is no change. The entry's file is created
+    // under a name no other entry has, by whatever program, never over one. Never throws or blocks
+    // on a failure: it returns HistoryUnavailable and why, and the first failure is also signalled.
     Failure add(const QString &port, const Protocol::WireValues &values,
                 HistoryEntry::Origin origin, bool *added = nullptr);
     // The same in the store's own thread, one at a time in the order asked, so that a slow
@@ -63,6 +64,12 @@ public:
     // The entry files, none of them read yet, in the order of the times their names carry:
     // newest first, those dated in the future last.
     QList<QFileInfo> entryFilesNewestFirst() const;
+    // Gives the entry of that id `note` (trimmed; empty removes it) by replacing its file whole:
+    // the new file is written and synced beside it and renamed over it, so a reader sees the
+    // old entry or the new one, never a part. Nothing else of the entry changes. Fails with
+    // ProfileInvalid for a note noteProblem() refuses, ProfileUnreadable for an id that names
+    // no readable entry, HistoryUnavailable when the file cannot be replaced.
+    Failure setNote(const QString &id, const QString &note);
     // The entry of that id; on failure `error` says why.
     std::optional<HistoryEntry> entry(const QString &id, QString *error) const;
     // One entry file; on failure `error` says why.

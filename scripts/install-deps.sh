@@ -9,8 +9,10 @@ source scripts/lib/packages.sh
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools libgl-dev
-    qt6-qpa-plugins libqt6serialport6
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-l10n-tools libgl-dev
+    # Qt Charts' CMake package needs Qt OpenGL's, which qt6-charts-dev does not bring
+    libqt6opengl6-dev
+    qt6-qpa-plugins libqt6serialport6 libqt6charts6
     # Qt's own texts in our languages, built into the window for systems without them
     qt6-translations-l10n
     # xvfb-run, for running the window without a display

@@ -27,7 +27,8 @@ ControllerSession::ControllerSession(const QString &portName, const SessionPolic
     , rules(policy)
     , clock(environment.clock())
     , link(environment.createLink(portName, this))
-    , owedNote(portName)
+    , owedNote(environment.deviceIdentity(portName))
+    , ledger(policy.owedHorizonMs)
     // A child with a name: a test ends the wait at once by starting it anew with no time left.
     , waitTimer(clock.createTimer(this, QStringLiteral("retryTimer")))
     , readBackTimer(clock.createTimer(this, QStringLiteral("readBackTimer")))
@@ -59,7 +60,16 @@ Failure ControllerSession::open()
     // What the line held before now answers someone else's request.
     link->discardInput();
     discardReceived();
-    answersOwedAtOpen = rules.rememberOwedAnswers && owedNote.isLeft();
+    // Read once a session: after a reopening its own requests are in the ledger already.
+    if (rules.rememberOwedAnswers && ledger.nextNumber() == 0 && owedNote.isLeft()) {
+        // The note's times are on the clock all runs share; the ledger goes by the session's.
+        const qint64 now = clock.nowMs();
+        const qint64 shared = clock.sharedMs();
+        QList<qint64> times;
+        for (const qint64 at : owedNote.owedAt(shared))
+            times.append(now - (shared - at));
+        ledger.inherit(times, now);
+    }
     if (rules.readBackDelayMs >= 0)
         readBackTimer->start(rules.readBackDelayMs);
     return {};
@@ -71,8 +81,7 @@ void ControllerSession::close()
     if (isBusy())
         finish(Kind::Cancelled);
     link->close();
-    if (rules.rememberOwedAnswers && owedReports == 0)
-        owedNote.remove();
+    noteOwed();
 }
 
 bool ControllerSession::isOpen() const
@@ -87,12 +96,60 @@ QString ControllerSession::portName() const
 
 bool ControllerSession::send(const QByteArray &bytes)
 {
-    if (bytes == readRequest() && owedReports++ == 0 && rules.rememberOwedAnswers)
-        owedNote.leave();
+    // Owed before its bytes go out: a run that ends in between leaves one too many, not one too
+    // few.
+    if (bytes == readRequest())
+        recordRequest();
+    ++sends;
     return link->write(bytes) == bytes.size();
 }
 
+void ControllerSession::recordRequest()
+{
+    ledger.record(clock.nowMs(), sends);
+    noteOwed();
+}
+
+void ControllerSession::noteOwed()
+{
+    if (!rules.rememberOwedAnswers)
+        return;
+    const qint64 now = clock.nowMs();
+    const qint64 shared = clock.sharedMs();
+    QList<qint64> times;
+    for (const RequestLedger::Request &request : ledger.owedRequests(now))
+        times.append(shared - (now - request.sentAtMs));
+    owedNote.write(times);
+}
+
+void ControllerSession::inheritOwedRequests(const QList<qint64> &sentAtMs)
+{
+    ledger.inherit(sentAtMs, clock.nowMs());
+}
+
+QList<qint64> ControllerSession::owedRequestTimes()
+{
+    QList<qint64> times;
+    for (const RequestLedger::Request &request : ledger.owedRequests(clock.nowMs()))
+        times.append(request.sentAtMs);
+    return times;
+}
+
+bool ControllerSession::isAwaitingReport()
+{
+    const QList<RequestLedger::Request> owed = ledger.owedRequests(clock.nowMs());
+    return !owed.isEmpty() && !owed.last().inherited && owed.last().number >= sentBeforeLastReport;
+}
+
 QList<Reply> ControllerSession::takeReplies()
+{
+    QList<Reply> replies;
+    for (const Arrival &arrival : takeArrivals())
+        replies.append(arrival.reply);
+    return replies;
+}
+
+QList<ControllerSession::Arrival> ControllerSession::takeArrivals()
 {
     return std::exchange(arrived, {});
 }
@@ -129,25 +186,36 @@ void ControllerSession::onBytesArrived()
 
 void ControllerSession::handleReply(const Reply &reply)
 {
-    arrived.append(reply);
-    if (reply.kind != ReplyKind::ParameterReport) {
-        if (rules.answerEveryAcknowledgement || operation == Operation::Calibration) {
-            if (const QByteArray answer = answerTo(reply.kind); !answer.isEmpty())
-                send(answer);
-        }
-        if (operation == Operation::Calibration && reply.kind == ReplyKind::VmcAck)
-            finish(Kind::None);
+    if (reply.kind == ReplyKind::ParameterReport) {
+        handleReport(reply);
         return;
     }
-    const bool asked = owedReports > 0;
-    if (asked)
-        --owedReports;
-    if (rules.oneReportPerRequest && !asked)
+    arrived.append({reply, std::nullopt});
+    if (rules.answerEveryAcknowledgement || operation == Operation::Calibration) {
+        if (const QByteArray answer = answerTo(reply.kind); !answer.isEmpty())
+            send(answer);
+    }
+    if (operation == Operation::Calibration && reply.kind == ReplyKind::VmcAck)
+        finish(Kind::None);
+}
+
+void ControllerSession::handleReport(const Reply &reply)
+{
+    const std::optional<RequestLedger::Request> answered = ledger.answer(clock.nowMs());
+    sentBeforeLastReport = ledger.nextNumber();
+    lastReportAt = clock.nowMs();
+    if (answered && rules.rememberOwedAnswers)
+        noteOwed();
+    // The answer to an earlier connection's or run's request holds the values of then.
+    if (answered && answered->inherited)
+        return;
+    arrived.append({reply, answered});
+    if (answered ? answered->number < firstRequest : rules.oneReportPerRequest)
         return;
     if (operation == Operation::Verify)
         handleVerifyReport(reply);
     else if (isReading())
-        readPhase == ReadPhase::Draining ? handleDrainReport(reply) : handleReadReport(reply);
+        handleReadReport(reply);
 }
 
 bool ControllerSession::isReading() const
@@ -172,28 +240,6 @@ void ControllerSession::handleReadReport(const Reply &reply)
         error = tr("the controller's report is corrupted");
         finish(Kind::Corrupted);
     }
-}
-
-void ControllerSession::handleDrainReport(const Reply &reply)
-{
-    if (!reply.markerValid) {
-        garbledSeen = true;
-        return;
-    }
-    const qint64 now = clock.nowMs();
-    longestPauseMs = std::max(longestPauseMs, now - std::exchange(previousAnswerAt, now));
-    if (!report) {
-        requestsForFirstReport = requests;
-        // The time-out is for the controller to answer at all; once it has, making sure of the
-        // answer gets as long again.
-        if (allowanceMs >= 0)
-            setDeadlineIn(allowanceMs);
-    }
-    report = reply;
-    ++drainReports;
-    answeredSinceAsking = true;
-    armWait(std::max<qint64>(QuietFloorMs, 2 * longestPauseMs) +
-            (drainReports < requests ? rules.retryMs : 0));
 }
 
 void ControllerSession::handleVerifyReport(const Reply &reply)
@@ -247,22 +293,10 @@ void ControllerSession::beginRead()
     requests = 0;
     garbledSeen = false;
     report.reset();
-    readPhase = answersOwedAtOpen ? ReadPhase::Draining : ReadPhase::Asking;
+    firstRequest = ledger.nextNumber();
     if (!link->isOpen()) {
         finish(Kind::DeviceLost);
         return;
-    }
-    if (readPhase == ReadPhase::Draining) {
-        // The controller or a bridge may still owe answers to requests that a stopped run
-        // sent, with the values of then. So reports are taken until the line has stayed quiet
-        // for twice the longest wait seen for one; then one more request is asked, and once its
-        // answers have come and the line is quiet again, the last report answers this run's own
-        // last request.
-        drainReports = 0;
-        requestsForFirstReport = 0;
-        askedAfterQuiet = false;
-        longestPauseMs = 0;
-        allowanceMs = remainingMs();
     }
     askForParameters();
 }
@@ -272,14 +306,7 @@ void ControllerSession::askForParameters()
     send(readRequest());
     ++requests;
     emit readRequestSent();
-    if (readPhase == ReadPhase::Draining) {
-        answeredSinceAsking = false;
-        previousAnswerAt = clock.nowMs();
-        // Unanswered requests are asked again every retry time at most, not faster.
-        armWait(std::max<qint64>(rules.retryMs, 2 * longestPauseMs));
-    } else {
-        armWait(rules.retryMs);
-    }
+    armWait(rules.retryMs);
 }
 
 void ControllerSession::armWait(qint64 milliseconds)
@@ -299,10 +326,7 @@ void ControllerSession::retryDue()
         finish(Kind::NoAnswer);
         return;
     }
-    if (readPhase == ReadPhase::Draining) {
-        drainWaitOver();
-        return;
-    }
+    writeOffDroppedRequests();
     const bool verifying = operation == Operation::Verify;
     const bool lastRequest =
         !verifying && rules.requestsPerRead > 0 && requests >= rules.requestsPerRead;
@@ -317,34 +341,20 @@ void ControllerSession::retryDue()
     askForParameters();
 }
 
-void ControllerSession::drainWaitOver()
+void ControllerSession::writeOffDroppedRequests()
 {
-    if (deadlineHasExpired()) {
-        error = tr("the controller sent no parameters");
-        finish(garbledSeen ? Kind::Garbled : Kind::NoAnswer);
+    const qint64 now = clock.nowMs();
+    if (!ledger.isInheritedOwed(now) || lastReportAt < 0 || now - lastReportAt < rules.retryMs)
         return;
-    }
-    if (answeredSinceAsking && askedAfterQuiet) {
-        lastReadRequests = requestsForFirstReport;
-        // Drained: whatever was owed has come.
-        owedReports = 0;
-        if (!report->corruptedParts.isEmpty()) {
-            error = tr("the controller's report is corrupted");
-            finish(Kind::Corrupted);
-            return;
-        }
-        readSucceeded();
-        return;
-    }
-    // After the first quiet spell, ask the request whose answer is taken.
-    askedAfterQuiet = askedAfterQuiet || answeredSinceAsking;
-    askForParameters();
+    // Quiet for a whole retry time since a report: the board answers, and what an earlier
+    // connection or run asked before it was dropped (a restart); the report was ours.
+    ledger.writeOffBefore(sentBeforeLastReport);
+    noteOwed();
 }
 
 void ControllerSession::readSucceeded()
 {
     waitTimer->stop();
-    readPhase = ReadPhase::Asking;
     if (operation == Operation::WriteBeforeReopening) {
         operation = Operation::ReadAfterReopening;
         emit flashWriteConfirmed();
@@ -368,10 +378,8 @@ void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireVal
     expected = values;
     seen.reset();
     send(lines);
-    // Only reports that answer requests sent after the lines count.
-    discardReceived();
     requests = 0;
-    readPhase = ReadPhase::Asking;
+    firstRequest = ledger.nextNumber();
     askForParameters();
 }
 
@@ -411,10 +419,7 @@ void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
 void ControllerSession::reopenAndRead()
 {
     link->close();
-    if (rules.rememberOwedAnswers && owedReports == 0)
-        owedNote.remove();
-    // Answers the first opening still owes are the note's business now.
-    owedReports = 0;
+    noteOwed();
     if (open()) {
         finish(Kind::DeviceLost);
         return;
@@ -440,7 +445,6 @@ void ControllerSession::cancel()
 void ControllerSession::finish(Kind kind)
 {
     waitTimer->stop();
-    readPhase = ReadPhase::Asking;
     operation = Operation::None;
     if (kind == Kind::DeviceLost && error.isEmpty())
         error = tr("the device went away");

@@ -4,6 +4,7 @@
 #include "conversation.h"
 #include "failure.h"
 #include "owedanswersnote.h"
+#include "requestledger.h"
 #include "sessionenvironment.h"
 #include "sessionpolicy.h"
 
@@ -35,8 +36,6 @@ class ControllerSession : public QObject
     Q_OBJECT
 
 public:
-    // The shortest quiet spell after which a read takes the line to owe nothing more.
-    static constexpr int QuietFloorMs = 30;
     // Bytes that follow this long a pause may start a new reply.
     static constexpr int PauseMs = 30;
 
@@ -96,9 +95,29 @@ public:
     // The last values a verification saw.
     const std::optional<Protocol::WireValues> &lastSeen() const { return seen; }
 
+    // A reply and, for a report, the request it answers (none: nobody asked for it).
+    struct Arrival
+    {
+        Protocol::Reply reply;
+        std::optional<RequestLedger::Request> answered;
+    };
     // Acknowledgements and reports (trusted or not) in the order they arrived, since the last
-    // call.
+    // call. A report that answers a request owed by an earlier connection or run is drained:
+    // it is not among them.
     QList<Protocol::Reply> takeReplies();
+    QList<Arrival> takeArrivals();
+
+    // Requests an earlier connection to this device left owed, sent at these times on the
+    // session's clock; before open(). (The command line's runs hand them on in the note.)
+    void inheritOwedRequests(const QList<qint64> &sentAtMs);
+    // When the requests still owed went out, on the session's clock, oldest first.
+    QList<qint64> owedRequestTimes();
+    // How many lines have gone out (the ledger's send counter).
+    quint64 linesSent() const { return sends; }
+    // A request has gone out since the last report came, and is owed.
+    bool isAwaitingReport();
+    // The number the next read request gets.
+    quint64 nextRequestNumber() const { return ledger.nextNumber(); }
 
 signals:
     // The policy's time after opening has passed: time to ask for the parameters.
@@ -138,29 +157,22 @@ private:
         ReadAfterReopening,
         Calibration
     };
-    // How the reading operations (Read, WriteToFlash and both halves of the reopening write)
-    // take their report:
-    //
-    //   from      event                                            to
-    //   Asking    (start; no answers owed at open)                 Asking
-    //   Draining  (start; an earlier run left answers owed)        Draining
-    //   Draining  quiet after answers, one more request answered   Asking → report taken
-    //   Asking    a report answers                                 report taken
-    enum class ReadPhase
-    {
-        Asking,
-        Draining
-    };
+    // The reading operations (Read, WriteToFlash and both halves of the reopening write) and
+    // Verify take only a report that answers a request they sent themselves (the ledger says
+    // which one a report answers); reports owed to earlier requests pass them by.
 
     // The wait for an answer is over: ask again, or end the operation.
     void retryDue();
+    void writeOffDroppedRequests();
     bool isReading() const;
 
     void onBytesArrived();
     void onDeviceLost();
     void handleReply(const Protocol::Reply &reply);
+    void handleReport(const Protocol::Reply &reply);
     void handleReadReport(const Protocol::Reply &reply);
-    void handleDrainReport(const Protocol::Reply &reply);
+    void recordRequest();
+    void noteOwed();
     void handleVerifyReport(const Protocol::Reply &reply);
     void begin(Operation next, QDeadlineTimer deadline);
     // The deadline on the session's clock; -1 for none.
@@ -171,7 +183,6 @@ private:
     void beginRead();
     void askForParameters();
     void armWait(qint64 milliseconds);
-    void drainWaitOver();
     void readSucceeded();
     void finish(Failure::Kind kind);
     void discardReceived();
@@ -181,36 +192,32 @@ private:
     SessionClock &clock;
     ByteLink *link;
     OwedAnswersNote owedNote;
+    RequestLedger ledger;
     Protocol::ReplyFramer framer;
     // When bytes last arrived; -1 before any.
     qint64 lastBytesAt = -1;
     // The wait for an answer to the last request ("retryTimer").
     SessionTimer *waitTimer;
     SessionTimer *readBackTimer;
-    QList<Protocol::Reply> arrived;
+    QList<Arrival> arrived;
+    quint64 sends = 0;
+    // The requests numbered below this had gone out when the last report came.
+    quint64 sentBeforeLastReport = 0;
+    // When the last report came; -1 before any.
+    qint64 lastReportAt = -1;
+    // The first request of the operation running.
+    quint64 firstRequest = 0;
     // Why the operation running fails, once that is known.
     QString error;
     Failure ended;
 
     Operation operation = Operation::None;
     qint64 deadlineAt = -1;
-    // Read requests sent and not yet answered by a report.
-    int owedReports = 0;
-    bool answersOwedAtOpen = false;
-
     // The read running.
     int requests = 0;
     bool garbledSeen = false;
     std::optional<Protocol::Reply> report;
     int lastReadRequests = 0;
-    ReadPhase readPhase = ReadPhase::Asking;
-    int drainReports = 0;
-    int requestsForFirstReport = 0;
-    bool answeredSinceAsking = false;
-    bool askedAfterQuiet = false;
-    qint64 longestPauseMs = 0;
-    qint64 allowanceMs = 0;
-    qint64 previousAnswerAt = 0;
 
     // The verification running.
     Protocol::WireValues expected{};

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "owedanswersnote.h"
 
-#include "portidentity.h"
 #include "runtimefolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -21,34 +21,61 @@ QString fileNamePart(const QString &text)
 
 // Without a folder of the user's own there is no note: one in a shared folder could be planted
 // or replaced by anybody.
-QString notePath(const QString &portName)
+QString notePath(const QString &deviceIdentity)
 {
     const QString folder = RuntimeFolder::path();
     if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(
-        QStringLiteral("gimbal-cli-owed-%1").arg(fileNamePart(portIdentity(portName))));
+        QStringLiteral("gimbal-cli-owed-%1").arg(fileNamePart(deviceIdentity)));
 }
 
 } // namespace
 
-OwedAnswersNote::OwedAnswersNote(const QString &portName)
-    : path(notePath(portName))
+OwedAnswersNote::OwedAnswersNote(const QString &deviceIdentity)
+    : path(notePath(deviceIdentity))
 {}
 
 bool OwedAnswersNote::isLeft() const
 {
-    return QFileInfo::exists(path);
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-void OwedAnswersNote::leave()
+QList<qint64> OwedAnswersNote::owedAt(qint64 nowMs) const
+{
+    QList<qint64> times;
+    if (!isLeft())
+        return times;
+    QFile note(path);
+    if (!note.open(QIODevice::ReadOnly))
+        return {nowMs};
+    for (const QByteArray &line : note.readAll().split('\n')) {
+        bool ok = false;
+        const qint64 at = line.trimmed().toLongLong(&ok);
+        if (ok)
+            times.append(at);
+    }
+    return times.isEmpty() ? QList<qint64>{nowMs} : times;
+}
+
+void OwedAnswersNote::write(const QList<qint64> &sentAtMs)
 {
     if (path.isEmpty())
         return;
-    // Created afresh, never followed through a link someone else placed there.
-    QFile note(path);
-    if (note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        note.close();
+    if (sentAtMs.isEmpty()) {
+        remove();
+        return;
+    }
+    QByteArray text;
+    for (const qint64 at : sentAtMs)
+        text += QByteArray::number(at) + '\n';
+    // Written aside and renamed into place: the old note stands until the new one does, and a
+    // link someone placed there is replaced, never followed.
+    QSaveFile note(path);
+    if (note.open(QIODevice::WriteOnly)) {
+        note.write(text);
+        note.commit();
+    }
 }
 
 void OwedAnswersNote::remove()

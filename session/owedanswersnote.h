@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 
-// A note, kept between runs, that the controller on a port may still owe answers to read
-// requests: a run that ends before its requests were answered (killed, interrupted, a board that
-// restarted and dropped them) leaves it behind, and the next read on that port does not trust the
-// first report it sees. Without the note a read takes the first report at once.
+// A note, kept between runs, of the read requests the controller on a device still owes a
+// report: when each went out, on the clock every run shares (SessionClock::sharedMs()). It is
+// written before a request's bytes go out and again as reports answer, so a run that ends at any
+// point (killed, interrupted, a board that restarted and dropped them) leaves at worst one
+// request too many, never one too few. The next run drains their reports instead of taking them
+// for its own.
 class OwedAnswersNote
 {
 public:
-    explicit OwedAnswersNote(const QString &portName);
+    // `deviceIdentity`: the one name of the device (SessionEnvironment::deviceIdentity()).
+    explicit OwedAnswersNote(const QString &deviceIdentity);
 
     bool isLeft() const;
-    void leave();
+    // When the owed requests went out, oldest first; a note with no times (left by an earlier
+    // version) counts as one request sent at `nowMs`.
+    QList<qint64> owedAt(qint64 nowMs) const;
+    // Replaces the note; nothing owed removes it.
+    void write(const QList<qint64> &sentAtMs);
     void remove();
 
     QString fileName() const { return path; }

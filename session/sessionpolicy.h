@@ -20,6 +20,8 @@ struct SessionPolicy
     bool answerEveryAcknowledgement = false;
     // Requests still owed by an earlier run on the port are remembered between runs.
     bool rememberOwedAnswers = false;
+    // A request unanswered this long is written off (RequestLedger): the board dropped it.
+    int owedHorizonMs = 20000;
 
     // First request 8 s after the port opens (boards restart on open), then every 3 s, three in
     // all.

@@ -3,6 +3,7 @@
 
 #include "sessiontimer.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +47,11 @@ SystemClock::SystemClock()
 qint64 SystemClock::nowMs() const
 {
     return sinceStart.elapsed();
+}
+
+qint64 SystemClock::sharedMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 SessionTimer *SystemClock::createTimer(QObject *parent, const QString &name)

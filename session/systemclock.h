@@ -13,6 +13,7 @@ public:
     SystemClock();
 
     qint64 nowMs() const override;
+    qint64 sharedMs() const override;
     SessionTimer *createTimer(QObject *parent, const QString &name = QString()) override;
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clifixture.h"
 #include "cliprocess.h"
+#include "historystore.h"
+#include "parametertable.h"
 #include "testdata.h"
 
 #include <QDateTime>
@@ -31,6 +33,10 @@ private slots:
     void unusableEntrySendsNothing();
     void futureEntryIsListedButNotNewest();
     void oneDeviceByAnyNameIsOneHistory();
+    void writeIsKeptAndNotesAreShown();
+    void badNotesChangeNothing_data();
+    void badNotesChangeNothing();
+    void csvRoundTripsEveryEntry();
 
 private:
     QJsonArray historyJson();
@@ -312,6 +318,193 @@ void CliHistoryTest::oneDeviceByAnyNameIsOneHistory()
     const QJsonArray entries = historyJson();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().toObject().value(QStringLiteral("port")).toString(), device.mid(5));
+}
+
+namespace {
+
+// RFC 4180: fields split by commas, quoted ones with "" for a quote; rows end in a line break.
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(std::exchange(field, QString()));
+        } else if (c == u'\n') {
+            row.append(std::exchange(field, QString()));
+            rows.append(std::exchange(row, QStringList()));
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+// What a spreadsheet user reads: the text without the ' that keeps it from being a formula.
+QString unguarded(const QString &field)
+{
+    return field.startsWith(u'\'') ? field.mid(1) : field;
+}
+
+} // namespace
+
+void CliHistoryTest::writeIsKeptAndNotesAreShown()
+{
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const CliResult written = runCli(withPort({QStringLiteral("write")}));
+    QCOMPARE(written.exitCode, 0);
+    // Written, then read back the same: the write is listed, the same values again are not.
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    QJsonArray entries = historyJson();
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject write = entries.first().toObject();
+    QCOMPARE(write.value(QStringLiteral("origin")).toString(), QStringLiteral("written-to-flash"));
+    QCOMPARE(rollP(write), 18000);
+    QCOMPARE(write.value(QStringLiteral("note")).toString(), QString());
+    const QString id = write.value(QStringLiteral("id")).toString();
+
+    const QString note = QStringLiteral("smooth, \"quiet\" 顺滑");
+    const CliResult noted = runCli({QStringLiteral("history"), QStringLiteral("--note"), id, note});
+    QCOMPARE(noted.exitCode, 0);
+    QVERIFY2(noted.out.contains("noted"), noted.out + noted.err);
+    const QByteArrayList lines = runCli({QStringLiteral("history")}).out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().contains("\twritten-to-flash\tno change"), lines.first().constData());
+    QVERIFY2(lines.first().endsWith("; note: " + note.toUtf8()), lines.first().constData());
+    QVERIFY(!lines.last().contains("note:"));
+    entries = historyJson();
+    QCOMPARE(entries.first().toObject().value(QStringLiteral("note")).toString(), note);
+    QCOMPARE(entries.first().toObject().value(QStringLiteral("id")).toString(), id);
+
+    QCOMPARE(runCli({QStringLiteral("history"), QStringLiteral("--note"), id, QString()}).exitCode,
+             0);
+    QCOMPARE(historyJson().first().toObject().value(QStringLiteral("note")).toString(), QString());
+    QVERIFY(!runCli({QStringLiteral("history")}).out.contains("note:"));
+}
+
+void CliHistoryTest::badNotesChangeNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("complaint");
+    const QString id = QStringLiteral("ID");
+    QTest::newRow("a tab") << QStringList{QStringLiteral("--note"), id, QStringLiteral("a\tb")}
+                           << QByteArray("one line of plain text, without U+0009");
+    QTest::newRow("two lines") << QStringList{QStringLiteral("--note"), id, QStringLiteral("a\nb")}
+                               << QByteArray("without U+000A");
+    QTest::newRow("too long") << QStringList{QStringLiteral("--note"), id, QString(201, u'x')}
+                              << QByteArray("at most 200 characters");
+    QTest::newRow("no such entry")
+        << QStringList{QStringLiteral("--note"), QStringLiteral("20261215T205900000Z-zz0000"),
+                       QStringLiteral("x")}
+        << QByteArray("has no entry");
+    QTest::newRow("no text") << QStringList{QStringLiteral("--note"), id}
+                             << QByteArray("--note needs exactly an entry's ID and the TEXT");
+    QTest::newRow("arguments without --note")
+        << QStringList{id, QStringLiteral("x")} << QByteArray("arguments only with --note");
+    QTest::newRow("--note with --csv")
+        << QStringList{QStringLiteral("--note"), QStringLiteral("--csv"), id, QStringLiteral("x")}
+        << QByteArray("no --json or --csv");
+    QTest::newRow("--json and --csv")
+        << QStringList{QStringLiteral("--json"), QStringLiteral("--csv")}
+        << QByteArray("--json or --csv, not both");
+}
+
+void CliHistoryTest::badNotesChangeNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, complaint);
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QString id = historyJson().first().toObject().value(QStringLiteral("id")).toString();
+    const QString file = historyFolder() + u'/' + id + QStringLiteral(".json");
+    const QByteArray before = TestData::fileContents(file);
+    arguments.replaceInStrings(QStringLiteral("ID"), id);
+    const CliResult refused = runCli(QStringList{QStringLiteral("history")} + arguments);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains(complaint), refused.err.constData());
+    QCOMPARE(refused.out, QByteArray());
+    QCOMPARE(TestData::fileContents(file), before);
+}
+
+// Every entry, as a spreadsheet or a script reads the table back: the same ids, times, ports,
+// origins, notes and values as the history holds, whatever the notes hold.
+void CliHistoryTest::csvRoundTripsEveryEntry()
+{
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    QCOMPARE(runCli(withPort({QStringLiteral("write")})).exitCode, 0);
+    QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15")})).exitCode,
+             0);
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < 5; ++i)
+        plantEntry(earlier.addSecs(i), QStringLiteral("ttyUSB%1").arg(i),
+                   {{QStringLiteral("minRCPitch"), -90 + i}});
+    const QStringList notes = {QStringLiteral("smooth, then \"buzzes\" at D 12"),
+                               QStringLiteral("新相机，D 12 时嗡嗡响"),
+                               QStringLiteral("=HYPERLINK(\"x\")"),
+                               QStringLiteral("+1"),
+                               QStringLiteral("-2 on pitch"),
+                               QStringLiteral("@sum"),
+                               QStringLiteral("'quoted'"),
+                               QString()};
+    const QList<HistoryEntry> before = HistoryStore(historyFolder()).list().entries;
+    QCOMPARE(before.size(), 8);
+    for (int i = 0; i < notes.size(); ++i) {
+        // After "--" a note that starts with "-" is no option.
+        if (!notes.at(i).isEmpty())
+            QCOMPARE(runCli({QStringLiteral("history"), QStringLiteral("--note"), before.at(i).id,
+                             QStringLiteral("--"), notes.at(i)})
+                         .exitCode,
+                     0);
+    }
+
+    const CliResult table = runCli({QStringLiteral("history"), QStringLiteral("--csv")});
+    QCOMPARE(table.exitCode, 0);
+    QCOMPARE(table.err, QByteArray());
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(table.out));
+    const HistoryStore::Listing listing = HistoryStore(historyFolder()).list();
+    QCOMPARE(rows.size(), listing.entries.size() + 1);
+    QStringList header = {QStringLiteral("id"), QStringLiteral("time"), QStringLiteral("port"),
+                          QStringLiteral("origin"), QStringLiteral("note")};
+    for (const Protocol::Parameter &parameter : Protocol::parameterTable())
+        header.append(QLatin1StringView(parameter.wireName));
+    QCOMPARE(rows.first(), header);
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const HistoryEntry &entry = listing.entries.at(i);
+        const QStringList &row = rows.at(i + 1);
+        QCOMPARE(row.size(), header.size());
+        QCOMPARE(row.at(0), entry.id);
+        QCOMPARE(QDateTime::fromString(row.at(1), Qt::ISODateWithMs), entry.time);
+        QVERIFY2(row.at(1).endsWith(u'Z'), qPrintable(row.at(1)));
+        QCOMPARE(row.at(2), entry.port);
+        QCOMPARE(HistoryEntry::originFromKey(row.at(3)), std::optional(entry.origin));
+        QCOMPARE(unguarded(row.at(4)), entry.note);
+        QCOMPARE(entry.note, notes.at(i));
+        for (const Protocol::Parameter &parameter : Protocol::parameterTable())
+            QCOMPARE(row.at(header.indexOf(QLatin1StringView(parameter.wireName))).toInt(),
+                     entry.values[parameter.reportPosition]);
+    }
+    // A spreadsheet takes none of the notes for a formula; a negative number stays a number.
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QChar first = rows.at(i).at(4).isEmpty() ? QChar() : rows.at(i).at(4).front();
+        QVERIFY(first != u'=' && first != u'+' && first != u'-' && first != u'@');
+    }
+    QVERIFY(table.out.contains(",-90,"));
+    QVERIFY(table.out.contains("\"'=HYPERLINK(\"\"x\"\")\""));
+    QVERIFY(table.out.contains("\"smooth, then \"\"buzzes\"\" at D 12\""));
 }
 
 QTEST_MAIN(CliHistoryTest)

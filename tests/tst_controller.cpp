@@ -298,6 +298,147 @@ void deviceLostDuringSave()
     QVERIFY(!QFile::exists(fileName));
 }
 
+// --- A report answers the oldest request still owed, repeats too ---------------------------
+
+// A slow board: the first read was asked twice and answered once, so one report is still owed
+// (with the values of then) when the user goes on.
+void answerFirstOfTwoRequests(Bench &bench)
+{
+    QVERIFY(bench.connectBoard());
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(2 * readRequestBytes.size()),
+             readRequestBytes + readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_VERIFY(bench.controller.hasValues());
+}
+
+void repeatsAnswerDoesNotUndoALaterEdit()
+{
+    Bench bench;
+    answerFirstOfTwoRequests(bench);
+    bench.controller.setValue(RollP, 25000);
+    expectSent(bench, valueLine(RollP, 25000));
+    QSignalSpy shown(&bench.controller, &Controller::valuesRead);
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    // The repeat's answer, asked before the edit.
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(bench.controller.heldValues()[RollP], 25000);
+    QCOMPARE(bench.controller.state(), State::Reading);
+}
+
+void repeatsAnswerDoesNotEndAnApply()
+{
+    Bench bench;
+    answerFirstOfTwoRequests(bench);
+    QSignalSpy finished(&bench.controller, &Controller::applyFinished);
+    QSignalSpy shown(&bench.controller, &Controller::valuesRead);
+    bench.controller.apply({{RollP, 18000, 40000}});
+    expectSent(bench, valueLine(RollP, 40000) + readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(bench.controller.state(), State::Applying);
+    bench.board->write(report(valuesWith({{RollP, 40000}})));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(bench.controller.state(), State::Ready);
+}
+
+void repeatsAnswerDoesNotEndASave()
+{
+    Bench bench;
+    answerFirstOfTwoRequests(bench);
+    QSignalSpy shown(&bench.controller, &Controller::valuesRead);
+    const QString fileName = bench.historyFolder.filePath(QStringLiteral("saved.json"));
+    bench.controller.saveFreshReport(fileName);
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(bench.controller.state(), State::Saving);
+    QVERIFY(!QFile::exists(fileName));
+    bench.board->write(report(valuesWith({{RollP, 25000}})));
+    QTRY_VERIFY(QFile::exists(fileName));
+    QCOMPARE(bench.controller.state(), State::Ready);
+}
+
+void earlierConnectionsAnswerIsDrained()
+{
+    Bench bench;
+    answerFirstOfTwoRequests(bench);
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    // The old connection's repeat, answered now.
+    bench.board->write(report(standardValues()));
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    bench.controller.handleReplies();
+    QVERIFY(!bench.controller.hasValues());
+    QCOMPARE(bench.controller.state(), State::Connecting);
+    bench.board->write(report(valuesWith({{RollP, 25000}})));
+    QTRY_VERIFY(bench.controller.hasValues());
+    QCOMPARE(bench.controller.heldValues()[RollP], 25000);
+}
+
+// --- Keep still while calibrating ------------------------------------------------------------
+
+void saveDuringCalibrationKeepsItCalibrating()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.calibrate();
+    expectSent(bench, QByteArray(CalibrationStartLine));
+    const QString fileName = bench.historyFolder.filePath(QStringLiteral("saved.json"));
+    bench.controller.saveFreshReport(fileName);
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_VERIFY(QFile::exists(fileName));
+    QCOMPARE(bench.controller.state(), State::Calibrating);
+}
+
+// --- One device, any name --------------------------------------------------------------------
+
+void flashKnownThroughAnotherName()
+{
+    Bench bench;
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("by-id-link"));
+    QVERIFY(QFile::link(bench.board->devicePath(), link));
+    QVERIFY(!bench.controller.connectPort(link));
+    bench.readBack(standardValues());
+    bench.controller.setValue(RollP, 26000);
+    expectSent(bench, valueLine(RollP, 26000));
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    bench.readBack(valuesWith({{RollP, 26000}}));
+    const QList<Profiles::ValueChange> notInFlash = bench.controller.notInFlash();
+    QCOMPARE(notInFlash.size(), 1);
+    QCOMPARE(notInFlash.first().from, 18000);
+}
+
+// A Write is an entry of its own with what the controller holds, edits not read back yet
+// included; the report after it that shows the same is no change.
+void writeIsKeptInTheHistory()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setValue(RollP, 25000);
+    expectSent(bench, valueLine(RollP, 25000));
+    bench.controller.writeToFlash();
+    expectSent(bench, QByteArray(WriteToFlashLine));
+    bench.readBack(valuesWith({{RollP, 25000}}));
+    bench.controller.history().waitForBackgroundWork();
+    const QList<HistoryEntry> entries = bench.controller.history().list().entries;
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first().origin, HistoryEntry::Origin::Written);
+    QVERIFY(entries.first().values == valuesWith({{RollP, 25000}}));
+    QCOMPARE(entries.last().origin, HistoryEntry::Origin::ReadBack);
+    QVERIFY(entries.last().values == standardValues());
+}
+
 using Scenario = void (*)();
 
 } // namespace
@@ -328,6 +469,16 @@ void ControllerTest::faultIsMended_data()
     QTest::newRow("a value off the box's step") << &offStepValueIsSentExactly;
     QTest::newRow("revert off the boxes' steps and ranges") << &revertRestoresFlashExactly;
     QTest::newRow("flash known across a reconnect") << &flashKnowledgeSurvivesReconnect;
+    QTest::newRow("a repeat's answer does not undo a later edit")
+        << &repeatsAnswerDoesNotUndoALaterEdit;
+    QTest::newRow("a repeat's answer does not end an apply") << &repeatsAnswerDoesNotEndAnApply;
+    QTest::newRow("a repeat's answer does not end a save") << &repeatsAnswerDoesNotEndASave;
+    QTest::newRow("an earlier connection's answer is drained")
+        << &earlierConnectionsAnswerIsDrained;
+    QTest::newRow("a save during a calibration keeps it calibrating")
+        << &saveDuringCalibrationKeepsItCalibrating;
+    QTest::newRow("flash known through another name for the device")
+        << &flashKnownThroughAnotherName;
 }
 
 void ControllerTest::faultIsMended()
@@ -343,6 +494,7 @@ void ControllerTest::operationsMeet_data()
     QTest::newRow("write while a read is pending") << &writeWhileReadIsPending;
     QTest::newRow("disconnect during an apply") << &disconnectDuringApply;
     QTest::newRow("device lost during a save") << &deviceLostDuringSave;
+    QTest::newRow("a write kept in the history") << &writeIsKeptInTheHistory;
 }
 
 void ControllerTest::operationsMeet()

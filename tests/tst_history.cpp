@@ -3,6 +3,7 @@
 #include "profilefile.h"
 #include "testdata.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -51,6 +52,24 @@ bool writeEntry(const QString &folder, const QDateTime &time, const QString &por
     return TestData::writeFile(
         QStringLiteral("%1/%2-00001.json").arg(folder, time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'")),
         json);
+}
+
+// The fifteen parameters of an entry file as earlier versions wrote them, Roll P = `rollP`.
+QByteArray parametersJson(int rollP)
+{
+    return QByteArray(R"("parameters": {"accTimeConstant": 7, "angleOffsetPitch": 0,
+        "angleOffsetRoll": 0, "gyroPitchKd": 12000, "gyroPitchKi": 290, "gyroPitchKp": 20000,
+        "gyroRollKd": 15000, "gyroRollKi": 300, "gyroRollKp": )") +
+           QByteArray::number(rollP) +
+           R"(, "maxPWMmotorPitch": 80, "maxPWMmotorRoll": 80, "maxRCPitch": 100,
+        "maxRCRoll": 100, "minRCPitch": -100, "minRCRoll": -100})";
+}
+
+QByteArray entryJson(int version, const QByteArray &port, const QByteArray &more = {})
+{
+    return R"({"format": "gimbal-config-history-entry", "version": )" +
+           QByteArray::number(version) + R"(, "time": "2026-12-15T20:59:00.000Z", "port": ")" +
+           port + R"(", "origin": "read-back", )" + more + parametersJson(18000) + "}";
 }
 
 // Values inside every parameter's range, different for each seed up to 99.
@@ -115,6 +134,14 @@ private slots:
     void oneHistoryPerDevice();
     void unusableEntriesAreNamed_data();
     void unusableEntriesAreNamed();
+    void writesAreAlwaysKept_data();
+    void writesAreAlwaysKept();
+    void notesAreReadByVersion_data();
+    void notesAreReadByVersion();
+    void notesArePlainAndShort_data();
+    void notesArePlainAndShort();
+    void aNoteReplacesTheEntryWhole();
+    void notesAndParallelAddsKeepEverything();
 
 private:
     QString path(const QString &name) const { return scratch->filePath(name); }
@@ -509,7 +536,7 @@ void HistoryTest::entriesHaveIdsAndEarlierVersionsAreRead()
     QCOMPARE(newest.fileName, folder + u'/' + newest.id + QStringLiteral(".json"));
     // A version 1 entry's port is the device's one name too.
     QCOMPARE(older.port, QStringLiteral("ttyUSB0"));
-    QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 2"));
+    QVERIFY(TestData::fileContents(newest.fileName).contains("\"version\": 3"));
     QString error;
     const auto found = store->entry(older.id, &error);
     QVERIFY2(found, qPrintable(error));
@@ -668,6 +695,274 @@ void HistoryTest::unusableEntriesAreNamed()
     const HistoryStore::Listing listing = HistoryStore(folder).list();
     QCOMPARE(listing.entries.size(), 1);
     QCOMPARE(listing.entries.first().unusableReason(), reason);
+}
+
+void HistoryTest::writesAreAlwaysKept_data()
+{
+    // Each step: the origin's key and a seed for the values.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<Add>>("expected");
+    using R = Add;
+    QTest::newRow("a write of what was read, then the same read back")
+        << QStringList{QStringLiteral("read-back:1"), QStringLiteral("written-to-flash:1"),
+                       QStringLiteral("read-back:1")}
+        << QList<R>{R::Added, R::Added, R::Unchanged};
+    QTest::newRow("two writes of the same values")
+        << QStringList{QStringLiteral("written-to-flash:1"), QStringLiteral("written-to-flash:1")}
+        << QList<R>{R::Added, R::Added};
+    QTest::newRow("a write of values sent but not read back yet")
+        << QStringList{QStringLiteral("read-back:1"), QStringLiteral("written-to-flash:2"),
+                       QStringLiteral("read-back:2")}
+        << QList<R>{R::Added, R::Added, R::Unchanged};
+    QTest::newRow("a read-back that is not what was written")
+        << QStringList{QStringLiteral("read-back:1"), QStringLiteral("written-to-flash:2"),
+                       QStringLiteral("read-back:1")}
+        << QList<R>{R::Added, R::Added, R::Added};
+    QTest::newRow("a change after the write")
+        << QStringList{QStringLiteral("written-to-flash:1"), QStringLiteral("read-back:2"),
+                       QStringLiteral("read-back:2")}
+        << QList<R>{R::Added, R::Added, R::Unchanged};
+}
+
+// A write marks the history even when nothing changed; what is read back after it is compared
+// with what was written, so the same values read back are no change and are not listed as one.
+void HistoryTest::writesAreAlwaysKept()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<Add>, expected);
+    makeStore(path(QStringLiteral("history")));
+    QList<Add> results;
+    QList<Origin> kept;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(u':');
+        const auto origin = HistoryEntry::originFromKey(parts[0]);
+        QVERIFY(origin);
+        results.append(
+            added(*store, QStringLiteral("ttyUSB0"), valuesFrom(parts[1].toInt()), *origin));
+        if (results.last() == Add::Added)
+            kept.prepend(*origin);
+    }
+    QCOMPARE(results, expected);
+    const HistoryStore::Listing listing = HistoryStore(store->folder()).list();
+    QList<Origin> listed;
+    for (const HistoryEntry &entry : listing.entries)
+        listed.append(entry.origin);
+    QCOMPARE(listed, kept);
+    // No read-back is listed with the same values as the entry before it.
+    for (qsizetype i = 0; i + 1 < listing.entries.size(); ++i) {
+        if (listing.entries.at(i).origin == Origin::ReadBack)
+            QVERIFY(listing.entries.at(i).values != listing.entries.at(i + 1).values);
+    }
+    QCOMPARE(HistoryEntry::originText(Origin::Written), QStringLiteral("written to flash"));
+}
+
+void HistoryTest::notesAreReadByVersion_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("version 1: no note, the port as given")
+        << entryJson(1, "/dev/ttyUSB0") << QString() << QString();
+    QTest::newRow("version 2: no note") << entryJson(2, "ttyUSB0") << QString() << QString();
+    // A key version 2 never had is no note of its.
+    QTest::newRow("version 2 with a note key")
+        << entryJson(2, "ttyUSB0", R"("note": "not of version 2", )") << QString() << QString();
+    QTest::newRow("version 3 without a note") << entryJson(3, "ttyUSB0") << QString() << QString();
+    QTest::newRow("version 3 with a note")
+        << entryJson(3, "ttyUSB0", "\"note\": \"smooth, \\\"quiet\\\" \xe9\xa1\xba\xe6\xbb\x91\", ")
+        << QStringLiteral("smooth, \"quiet\" 顺滑") << QString();
+    QTest::newRow("version 3, a note of two lines")
+        << entryJson(3, "ttyUSB0", R"("note": "one\ntwo", )") << QString()
+        << QStringLiteral("one line of plain text, without U+000A");
+    QTest::newRow("version 3, a note too long")
+        << entryJson(3, "ttyUSB0", "\"note\": \"" + QByteArray(201, 'x') + "\", ") << QString()
+        << QStringLiteral("at most 200 characters");
+    QTest::newRow("version 3, a note that is no text")
+        << entryJson(3, "ttyUSB0", R"("note": 12, )") << QString()
+        << QStringLiteral("its note is not text");
+    QTest::newRow("version 4") << entryJson(4, "ttyUSB0") << QString()
+                               << QStringLiteral("not a history entry of this version");
+}
+
+void HistoryTest::notesAreReadByVersion()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, note);
+    QFETCH(QString, refusal);
+    const QString folder = path(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/20261215T205900000Z-01abcd.json");
+    QVERIFY(TestData::writeFile(file, json));
+    const HistoryStore::Listing listing = HistoryStore(folder).list();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(listing.entries.size(), 0);
+        QCOMPARE(listing.notes.size(), 1);
+        QVERIFY2(listing.notes.first().contains(refusal), qPrintable(listing.notes.first()));
+        return;
+    }
+    QVERIFY2(listing.notes.isEmpty(), qPrintable(listing.notes.join(u'\n')));
+    QCOMPARE(listing.entries.size(), 1);
+    const HistoryEntry &entry = listing.entries.first();
+    QCOMPARE(entry.note, note);
+    QCOMPARE(entry.port, QStringLiteral("ttyUSB0"));
+    QCOMPARE(entry.values[findParameter("gyroRollKp")->reportPosition], 18000);
+    QCOMPARE(entry.time, QDateTime(QDate(2026, 12, 15), QTime(20, 59), Qt::UTC));
+}
+
+void HistoryTest::notesArePlainAndShort_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("problem");
+    const QString fine;
+    QTest::newRow("none") << QString() << fine;
+    QTest::newRow("a word") << QStringLiteral("smooth") << fine;
+    QTest::newRow("punctuation") << QStringLiteral("buzzes at D 12, \"new\" camera; =1+2") << fine;
+    QTest::newRow("Chinese") << QStringLiteral("新相机，D 12 时嗡嗡响") << fine;
+    QTest::newRow("200 characters") << QString(200, u'x') << fine;
+    QTest::newRow("200 Chinese characters") << QString(200, QChar(0x987A)) << fine;
+    // Counted as characters, not as the halves UTF-16 keeps them in.
+    QTest::newRow("200 emoji") << QStringLiteral("\U0001F3A5").repeated(200) << fine;
+    QTest::newRow("201 characters")
+        << QString(201, u'x') << QStringLiteral("at most 200 characters; this one has 201");
+    QTest::newRow("a line break") << QStringLiteral("one\ntwo") << QStringLiteral("U+000A");
+    QTest::newRow("a carriage return") << QStringLiteral("one\rtwo") << QStringLiteral("U+000D");
+    QTest::newRow("a tab") << QStringLiteral("one\ttwo") << QStringLiteral("U+0009");
+    QTest::newRow("an escape") << QStringLiteral("\x1b[31mred") << QStringLiteral("U+001B");
+    QTest::newRow("a line separator") << QStringLiteral("one\u2028two") << QStringLiteral("U+2028");
+    QTest::newRow("a direction override")
+        << QStringLiteral("abc\u202Edef") << QStringLiteral("U+202E");
+}
+
+void HistoryTest::notesArePlainAndShort()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, problem);
+    const QString found = HistoryEntry::noteProblem(note);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.contains(problem), qPrintable(found));
+}
+
+// A note is the entry's file replaced whole: same name, time, port, origin and values, and
+// nothing left beside it.
+void HistoryTest::aNoteReplacesTheEntryWhole()
+{
+    const QString folder = path(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString earlier = QStringLiteral("20261215T205900000Z-00001");
+    QVERIFY(TestData::writeFile(folder + u'/' + earlier + QStringLiteral(".json"),
+                                entryJson(1, "/dev/ttyUSB0")));
+    makeStore(folder);
+    QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(2), Origin::Written),
+             Add::Added);
+    const HistoryEntry newest = store->list().entries.first();
+
+    QCOMPARE(store->setNote(newest.id, QStringLiteral("  smooth, \"quiet\" 顺滑  ")).detail,
+             QString());
+    QCOMPARE(store->setNote(earlier, QStringLiteral("the first")).detail, QString());
+    const HistoryStore::Listing listing = HistoryStore(folder).list();
+    QVERIFY(listing.notes.isEmpty());
+    QCOMPARE(listing.entries.size(), 2);
+    const HistoryEntry noted = listing.entries.first();
+    QCOMPARE(noted.id, newest.id);
+    QCOMPARE(noted.time, newest.time);
+    QCOMPARE(noted.port, newest.port);
+    QCOMPARE(noted.origin, Origin::Written);
+    QVERIFY(noted.values == newest.values);
+    QCOMPARE(noted.note, QStringLiteral("smooth, \"quiet\" 顺滑"));
+    // An entry of version 1 is written as the version of today, with the device's one name.
+    QCOMPARE(listing.entries.last().note, QStringLiteral("the first"));
+    const QByteArray rewritten =
+        TestData::fileContents(folder + u'/' + earlier + QStringLiteral(".json"));
+    QVERIFY(rewritten.contains("\"version\": 3"));
+    QVERIFY(rewritten.contains("\"port\": \"ttyUSB0\""));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    // A note changes nothing about what a new read-back is compared with.
+    QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(2), Origin::ReadBack),
+             Add::Unchanged);
+
+    // Refused notes and unknown entries leave every file as it was.
+    const QByteArray before = TestData::fileContents(noted.fileName);
+    QCOMPARE(store->setNote(noted.id, QStringLiteral("one\ntwo")).kind,
+             Failure::Kind::ProfileInvalid);
+    QCOMPARE(store->setNote(noted.id, QString(201, u'x')).kind, Failure::Kind::ProfileInvalid);
+    QCOMPARE(store->setNote(QStringLiteral("20261215T205900000Z-zzzz99"), QStringLiteral("x")).kind,
+             Failure::Kind::ProfileUnreadable);
+    QCOMPARE(store->setNote(QStringLiteral("../x"), QStringLiteral("x")).kind,
+             Failure::Kind::ProfileUnreadable);
+    QCOMPARE(TestData::fileContents(noted.fileName), before);
+
+    // An empty note removes it, and the file has no note left.
+    QCOMPARE(store->setNote(noted.id, QStringLiteral("   ")).detail, QString());
+    QVERIFY(!TestData::fileContents(noted.fileName).contains("\"note\""));
+    QString error;
+    const auto removed = HistoryStore(folder).entry(noted.id, &error);
+    QVERIFY2(removed, qPrintable(error));
+    QCOMPARE(removed->note, QString());
+}
+
+// Programs that add while this one notes: every entry added is there, every note is the last
+// one given, and no reader ever meets a half-written entry.
+void HistoryTest::notesAndParallelAddsKeepEverything()
+{
+    constexpr int Adders = 3;
+    constexpr int Adds = 60;
+    constexpr int Noted = 10;
+    const QString folder = path(QStringLiteral("history"));
+    makeStore(folder);
+    for (int i = 0; i < Noted; ++i)
+        QCOMPARE(added(*store, QStringLiteral("ttyACM0"), valuesFrom(i), Origin::ReadBack),
+                 Add::Added);
+    QStringList ids;
+    for (const HistoryEntry &entry : store->list().entries)
+        ids.append(entry.id);
+    std::vector<std::unique_ptr<QProcess>> adders;
+    for (int i = 0; i < Adders; ++i) {
+        auto adder = std::make_unique<QProcess>();
+        adder->start(QStringLiteral(HISTORY_ADDER_PATH),
+                     {folder, QStringLiteral("ttyUSB%1").arg(i), QString::number(Adds)});
+        QVERIFY(adder->waitForStarted());
+        adders.push_back(std::move(adder));
+    }
+    for (auto &adder : adders)
+        adder->write("go\n");
+    const auto running = [&adders] {
+        return std::any_of(adders.begin(), adders.end(), [](const auto &adder) {
+            return adder->state() != QProcess::NotRunning;
+        });
+    };
+    // Round after round while they add, and at least a few after.
+    int round = 0;
+    const QDeadlineTimer backstop(120000);
+    for (; round < 5 || (running() && !backstop.hasExpired()); ++round) {
+        for (const QString &id : std::as_const(ids))
+            QCOMPARE(store->setNote(id, QStringLiteral("round %1, 顺滑").arg(round)).detail,
+                     QString());
+        const HistoryStore::Listing seen = HistoryStore(folder).list();
+        QVERIFY2(seen.notes.isEmpty(), qPrintable(seen.notes.join(u'\n')));
+        QCoreApplication::processEvents();
+    }
+    for (auto &adder : adders) {
+        QVERIFY(adder->state() == QProcess::NotRunning || adder->waitForFinished(120000));
+        QCOMPARE(adder->exitCode(), 0);
+        QCOMPARE(adder->readAllStandardOutput().trimmed(), QByteArray::number(Adds));
+    }
+    const HistoryStore::Listing listing = HistoryStore(folder).list();
+    QVERIFY2(listing.notes.isEmpty(), qPrintable(listing.notes.join(u'\n')));
+    QCOMPARE(listing.entries.size(), Noted + Adders * Adds);
+    int noted = 0;
+    for (const HistoryEntry &entry : listing.entries) {
+        if (entry.port == u"ttyACM0") {
+            QCOMPARE(entry.note, QStringLiteral("round %1, 顺滑").arg(round - 1));
+            ++noted;
+        } else {
+            QVERIFY(entry.note.isEmpty());
+        }
+    }
+    QCOMPARE(noted, Noted);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+             listing.entries.size());
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)

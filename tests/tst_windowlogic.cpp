@@ -570,7 +570,9 @@ void WindowLogicTest::silentControllerIsAskedAgainThenNamed()
     QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
     QVERIFY(h.statusLabel()->toolTip().contains(QStringLiteral("powered")));
     QCOMPARE(h.bytesSentMeanwhile(), QByteArray());
-    QVERIFY(!h.button("ReadpushButton")->isEnabled());
+    // Once the board is powered, Read asks again.
+    QVERIFY(h.button("ReadpushButton")->isEnabled());
+    QVERIFY(!h.button("WritepushButton")->isEnabled());
     QVERIFY(h.button("ClosepushButton")->isEnabled());
     h.clickDisconnect();
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected was closed!"));

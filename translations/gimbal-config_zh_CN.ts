@@ -124,6 +124,29 @@
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
+    <message>
+        <source>The controller did not answer after the values were sent: %1.</source>
+        <translation>值已发送，但控制器没有应答：%1。</translation>
+    </message>
+    <message>
+        <source>Apply again, or Write once it answers.</source>
+        <translation>请再次应用，或在控制器应答后写入。</translation>
+    </message>
+</context>
+<context>
+    <name>Controller</name>
+    <message>
+        <source>the controller did not answer with its values</source>
+        <translation>控制器没有应答参数数据</translation>
+    </message>
+    <message>
+        <source>the connection ended before the controller answered</source>
+        <translation>控制器应答之前连接已断开</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
 </context>
 <context>
     <name>ControllerFinder</name>
@@ -308,6 +331,22 @@
             <numerusform>有 %n 个记录文件无法读取，未显示。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Note…</source>
+        <translation>备注…</translation>
+    </message>
+    <message>
+        <source>Write a short note on this entry</source>
+        <translation>为这条记录写一条简短的备注</translation>
+    </message>
+    <message>
+        <source>Timeline…</source>
+        <translation>时间线…</translation>
+    </message>
+    <message>
+        <source>How each value of a board changed, as plots</source>
+        <translation>以曲线图显示控制板每个数值的变化</translation>
+    </message>
 </context>
 <context>
     <name>HistoryEntry</name>
@@ -355,6 +394,22 @@
         <source>its port %1 is no serial port</source>
         <translation>其中的 %1 不是串口</translation>
     </message>
+    <message>
+        <source>written to flash</source>
+        <translation>写入闪存</translation>
+    </message>
+    <message>
+        <source>its note is not text</source>
+        <translation>其备注不是文本</translation>
+    </message>
+    <message>
+        <source>a note has at most %1 characters; this one has %2</source>
+        <translation>备注最多 %1 个字符，这条有 %2 个</translation>
+    </message>
+    <message>
+        <source>a note is one line of plain text, without U+%1</source>
+        <translation>备注只能是一行纯文本，不能含有 U+%1</translation>
+    </message>
 </context>
 <context>
     <name>HistoryStore</name>
@@ -394,6 +449,10 @@
         <source>the history has no entry %1</source>
         <translation>历史记录中没有记录 %1</translation>
     </message>
+    <message>
+        <source>cannot write the note of %1: %2</source>
+        <translation>无法写入 %1 的备注：%2</translation>
+    </message>
 </context>
 <context>
     <name>HistoryTableModel</name>
@@ -428,6 +487,10 @@
     <message>
         <source>unusable, nothing of it is sent: %1</source>
         <translation>不可用，其中的数值都不会发送：%1</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>备注</translation>
     </message>
 </context>
 <context>
@@ -669,20 +732,12 @@
         <translation>陀螺仪权重</translation>
     </message>
     <message>
-        <source>the connection ended before the controller answered</source>
-        <translation>控制器应答之前连接已断开</translation>
-    </message>
-    <message>
         <source>Write failed: the port refused the data!</source>
         <translation>写入失败：串口拒绝了数据！</translation>
     </message>
     <message>
         <source>The system did not take the bytes for the controller, so nothing was written to flash. Disconnect, check the cable and Connect again.</source>
         <translation>系统未能把数据发往控制器，因此没有写入闪存。请断开，检查数据线，然后重新连接。</translation>
-    </message>
-    <message>
-        <source>the controller did not answer with its values</source>
-        <translation>控制器没有应答参数数据</translation>
     </message>
     <message>
         <source>Garbled answers: baud rate, cable, or another device on the port?</source>
@@ -699,10 +754,6 @@
     <message>
         <source>Profiles (*.json);;All files (*)</source>
         <translation>配置文件 (*.json);;所有文件 (*)</translation>
-    </message>
-    <message>
-        <source>not connected</source>
-        <translation>未连接</translation>
     </message>
     <message>
         <source>Saved to %1</source>
@@ -779,6 +830,63 @@
         <translation>
             <numerusform>有设备应答了 %n 次参数请求，但始终没有给出完整、可读的参数数据。请检查：控制器的波特率是否为 115200、数据线是否完好、该串口上是否接了其他设备；然后断开，再重新连接。</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>No timeline</source>
+        <translation>无法打开时间线</translation>
+    </message>
+    <message>
+        <source>Note not kept</source>
+        <translation>备注未保存</translation>
+    </message>
+    <message>
+        <source>The note was not kept: %1</source>
+        <translation>备注未保存：%1</translation>
+    </message>
+    <message>
+        <source>The timeline&apos;s library (%1) is not installed in %2.</source>
+        <translation>时间线的库（%1）没有安装在 %2 中。</translation>
+    </message>
+    <message>
+        <source>The timeline&apos;s library %1 could not be loaded: %2</source>
+        <translation>无法加载时间线的库 %1：%2</translation>
+    </message>
+    <message>
+        <source>No answer: the controller did not send its values.</source>
+        <translation>无应答：控制器没有发送参数数据。</translation>
+    </message>
+    <message>
+        <source>The calibration did not finish: keep still, Calibrate again</source>
+        <translation>校准没有完成：请保持云台静止，再次校准</translation>
+    </message>
+    <message numerus="yes">
+        <source>The controller did not say that the calibration was done within %n seconds. Keep the gimbal still and press Calibrate again; if that does not help, Disconnect, check the cable and Connect again.</source>
+        <translation>
+            <numerusform>控制器没有在 %n 秒内表示校准已完成。请保持云台静止，再次按“校准”；如果仍然不行，请断开，检查数据线，然后重新连接。</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>NoteDialog</name>
+    <message>
+        <source>Note</source>
+        <translation>备注</translation>
+    </message>
+    <message>
+        <source>&amp;Note on the entry of %1 (%2):</source>
+        <translation>%1 的记录（%2）的备注(&amp;N)：</translation>
+    </message>
+    <message>
+        <source>smooth, buzzes at D 12, new camera…</source>
+        <translation>平稳、D 为 12 时电机嗡嗡响、换了新相机…</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -1100,6 +1208,159 @@
     </message>
 </context>
 <context>
+    <name>TimelineDialog</name>
+    <message>
+        <source>Timeline</source>
+        <translation>时间线</translation>
+    </message>
+    <message>
+        <source>&amp;Board:</source>
+        <translation>控制板(&amp;B)：</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>控制板</translation>
+    </message>
+    <message>
+        <source>▲ written to flash   ■ outside the box&apos;s range   ★ has a note   ○ on the board now</source>
+        <translation>▲ 已写入闪存   ■ 超出输入框的范围   ★ 有备注   ○ 控制板当前的值</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Compare with the board…</source>
+        <translation>与控制板比较…</translation>
+    </message>
+    <message>
+        <source>Show this point&apos;s values against the board&apos;s, to apply them</source>
+        <translation>将这个点的数值与控制板的数值比较，以便应用</translation>
+    </message>
+    <message>
+        <source>Note…</source>
+        <translation>备注…</translation>
+    </message>
+    <message>
+        <source>Write a short note on this entry</source>
+        <translation>为这条记录写一条简短的备注</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>数据点</translation>
+    </message>
+    <message>
+        <source>Each point of the plots: its time, how it came, its note and every value</source>
+        <translation>曲线图的每个点：时间、来源、备注和每个数值</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (connected, %n entries)</source>
+        <translation>
+            <numerusform>%1（已连接，%n 条记录）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n entries)</source>
+        <translation>
+            <numerusform>%1（%n 条记录）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No history yet: each read-back that differs from the one before adds an entry.</source>
+        <translation>还没有历史记录：每次读回的数值与上一次不同时会添加一条记录。</translation>
+    </message>
+    <message>
+        <source>No history entries for %1 yet.</source>
+        <translation>%1 还没有历史记录。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries from %1 to %2.</source>
+        <translation>
+            <numerusform>从 %1 到 %2 共 %n 条记录。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Entry files that could not be read and are not shown: %n.</source>
+        <translation>
+            <numerusform>无法读取、未显示的记录文件：%n 个。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Roll</source>
+        <translation>横滚</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>俯仰</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>电机功率</translation>
+    </message>
+    <message>
+        <source>RC ranges</source>
+        <translation>遥控范围</translation>
+    </message>
+    <message>
+        <source>Custom angles</source>
+        <translation>角度偏移</translation>
+    </message>
+    <message>
+        <source>Gyroscope weight</source>
+        <translation>陀螺仪权重</translation>
+    </message>
+</context>
+<context>
+    <name>TimelineModel</name>
+    <message>
+        <source>on the board now</source>
+        <translation>控制板当前的值</translation>
+    </message>
+    <message>
+        <source>outside the box&apos;s range, %1</source>
+        <translation>超出输入框的范围（%1）</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>How</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>备注</translation>
+    </message>
+</context>
+<context>
+    <name>TimelinePlot</name>
+    <message numerus="yes">
+        <source>%n points: %1 history entries and the value the board holds now</source>
+        <translation>
+            <numerusform>%n 个点：%1 条历史记录和控制板当前的值</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n points, each a history entry</source>
+        <translation>
+            <numerusform>%n 个点，每个点是一条历史记录</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n written to flash.</source>
+        <translation>
+            <numerusform>%n 个已写入闪存。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n outside the box&apos;s range.</source>
+        <translation>
+            <numerusform>%n 个超出输入框的范围。</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ValueText</name>
     <message>
         <source>from %1 to %2</source>
@@ -1195,6 +1456,14 @@
     <message>
         <source>Nothing undone to redo</source>
         <translation>没有可重做的操作</translation>
+    </message>
+    <message>
+        <source>Timeline…</source>
+        <translation>时间线…</translation>
+    </message>
+    <message>
+        <source>How each value of this board changed, as plots, with the notes</source>
+        <translation>以曲线图显示这块控制板每个数值的变化，并附带备注</translation>
     </message>
 </context>
 <context>

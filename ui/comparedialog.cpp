@@ -204,15 +204,17 @@ void CompareDialog::onApplyClicked()
     emit applyRequested(changes);
 }
 
-void CompareDialog::showHeld(const WireValues &held)
+void CompareDialog::showHeld(const WireValues &held, const QList<int> &changedSince)
 {
     heldValues = held;
+    changedAfterApply = changedSince;
     table->setColumnHidden(HeldColumn, false);
     for (const Parameter &parameter : parameterTable()) {
         const int row = parameter.reportPosition;
         QTableWidgetItem *item = table->item(row, HeldColumn);
         item->setText(ValueText::boxText(parameter, held[row]));
-        const bool missed = applied.contains(row) && held[row] != otherValues[row];
+        const bool missed =
+            applied.contains(row) && !changedSince.contains(row) && held[row] != otherValues[row];
         setBold(item, missed);
         if (missed)
             item->setText(tr("%1 (not taken)").arg(item->text()));
@@ -233,7 +235,8 @@ QList<int> CompareDialog::notTaken() const
     if (!heldValues)
         return missed;
     for (int position : applied) {
-        if ((*heldValues)[position] != otherValues[position])
+        if (!changedAfterApply.contains(position) &&
+            (*heldValues)[position] != otherValues[position])
             missed.append(position);
     }
     return missed;
@@ -247,6 +250,16 @@ void CompareDialog::showApplyInterrupted(const QList<int> &sent)
                                     .arg(namesOf(sent)));
     applyButton->setEnabled(false);
     writeButton->hide();
+}
+
+void CompareDialog::showApplyUnanswered(const QList<int> &sent)
+{
+    summaryLabel->setText(sentences(
+        {tr("The controller did not answer after the values were sent: %1.").arg(namesOf(sent)),
+         tr("Apply again, or Write once it answers.")}));
+    applied.clear();
+    updateApplyButton();
+    writeButton->show();
 }
 
 QString CompareDialog::summary() const

@@ -44,12 +44,14 @@ public:
     QList<Profiles::ValueChange> tickedChanges() const;
 
     // After Apply: the values the controller now holds. Names those it did not take and offers
-    // Write.
-    void showHeld(const Protocol::WireValues &held);
+    // Write; `changedSince` were sent again after the apply (an undo), so they are not missed.
+    void showHeld(const Protocol::WireValues &held, const QList<int> &changedSince = {});
     // The applied values the controller does not hold, after showHeld.
     QList<int> notTaken() const;
     // The link went away while applying; `sent` are the positions sent before.
     void showApplyInterrupted(const QList<int> &sent);
+    // The controller sent no report after the values went out: Apply again, or Write.
+    void showApplyUnanswered(const QList<int> &sent);
 
     QString summary() const;
 
@@ -71,6 +73,7 @@ private:
     Protocol::WireValues otherValues;
     std::optional<Protocol::WireValues> heldValues;
     QList<int> applied;
+    QList<int> changedAfterApply;
     bool readOnly = false;
     QTableWidget *table = nullptr;
     QLabel *summaryLabel = nullptr;

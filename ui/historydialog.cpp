@@ -48,6 +48,12 @@ HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent
     compareButton = buttons->addButton(tr("Compare…"), QDialogButtonBox::ActionRole);
     compareButton->setToolTip(tr("Compare this entry with the controller, to restore it"));
     saveButton = buttons->addButton(tr("Save as profile…"), QDialogButtonBox::ActionRole);
+    noteButton = buttons->addButton(tr("Note…"), QDialogButtonBox::ActionRole);
+    noteButton->setToolTip(tr("Write a short note on this entry"));
+    auto *timelineButton = buttons->addButton(tr("Timeline…"), QDialogButtonBox::ActionRole);
+    timelineButton->setToolTip(tr("How each value of a board changed, as plots"));
+    connect(noteButton, &QPushButton::clicked, this, &HistoryDialog::editNote);
+    connect(timelineButton, &QPushButton::clicked, this, &HistoryDialog::timelineRequested);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // The entry itself goes with the request, as it was read when the user chose it.
     connect(compareButton, &QPushButton::clicked, this,
@@ -103,6 +109,21 @@ int HistoryDialog::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+void HistoryDialog::setNoteEditor(const NoteEditor &editor)
+{
+    noteEditor = editor;
+    updateButtons();
+}
+
+void HistoryDialog::editNote()
+{
+    const int row = selectedRow();
+    if (row < 0 || !noteEditor)
+        return;
+    if (const std::optional<QString> note = noteEditor(entryAt(row), this))
+        model->setNote(row, *note);
+}
+
 void HistoryDialog::updateButtons()
 {
     // An entry with a value out of range or a port that is no serial port is refused as a bad
@@ -111,4 +132,6 @@ void HistoryDialog::updateButtons()
     const bool usable = row >= 0 && model->isUsable(row);
     compareButton->setEnabled(usable);
     saveButton->setEnabled(usable);
+    // Any entry may carry a note, a usable one or not.
+    noteButton->setEnabled(row >= 0 && bool(noteEditor));
 }

@@ -7,6 +7,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
 class HistoryTableModel;
 class QLabel;
 class QPushButton;
@@ -29,19 +32,27 @@ public:
     // What the Changes column says for a row.
     QString changesAt(int row) const;
     void selectEntry(int row);
+    // How a note is written: the note stored, or nothing when none was. Without one, entries
+    // keep their notes as they are.
+    using NoteEditor = std::function<std::optional<QString>(const HistoryEntry &, QWidget *)>;
+    void setNoteEditor(const NoteEditor &editor);
 
 signals:
     void compareRequested(const HistoryEntry &entry);
     void saveAsProfileRequested(const HistoryEntry &entry);
+    void timelineRequested();
 
 private:
     void showNotes();
     int selectedRow() const;
     void updateButtons();
+    void editNote();
 
     HistoryTableModel *model = nullptr;
     QTableView *table = nullptr;
     QPushButton *compareButton = nullptr;
     QPushButton *saveButton = nullptr;
+    QPushButton *noteButton = nullptr;
+    NoteEditor noteEditor;
     QLabel *notesLabel = nullptr;
 };

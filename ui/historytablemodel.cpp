@@ -63,7 +63,7 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    if (role == Qt::ToolTipRole && index.column() != ChangesColumn)
+    if (role == Qt::ToolTipRole && index.column() != ChangesColumn && index.column() != NoteColumn)
         return {};
     return textAt(index.row(), index.column());
 }
@@ -79,10 +79,18 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
         return tr("Port");
     case OriginColumn:
         return tr("How");
+    case NoteColumn:
+        return tr("Note");
     case ChangesColumn:
         return tr("Changes");
     }
     return {};
+}
+
+void HistoryTableModel::setNote(int row, const QString &note)
+{
+    entries[row].note = note;
+    emit dataChanged(index(row, NoteColumn), index(row, NoteColumn));
 }
 
 int HistoryTableModel::previousOnPort(int row) const
@@ -122,6 +130,8 @@ QString HistoryTableModel::textAt(int row, int column) const
         return entry.port;
     case OriginColumn:
         return HistoryEntry::originText(entry.origin);
+    case NoteColumn:
+        return entry.note;
     case ChangesColumn:
         if (!isUsable(row))
             return tr("unusable, nothing of it is sent: %1").arg(unusable.at(row));

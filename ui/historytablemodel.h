@@ -18,6 +18,7 @@ public:
         TimeColumn,
         PortColumn,
         OriginColumn,
+        NoteColumn,
         ChangesColumn,
         ColumnCount
     };
@@ -37,6 +38,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
     HistoryEntry entryAt(int row) const { return entries.at(row); }
+    // The note now stored with the entry of that row.
+    void setNote(int row, const QString &note);
     // What changed against the entry before on the same port.
     QString changesAt(int row) const;
     // Whether the entry may be compared and applied: its values in range, its port a serial

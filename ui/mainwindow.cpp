@@ -58,7 +58,7 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
     search = new ControllerSearch(*model, form->comboBox, windowActions, this);
     WindowLook::paintBackground(this);
     WindowLook::describeBoxes(parameterBoxes->boxes());
-    status = new StatusView(*form, statusBar(), this);
+    status = new StatusView(*model, *form, statusBar(), this);
     connect(model, &Controller::stateChanged, status, &StatusView::render);
     connect(model, &Controller::notice, status, &StatusView::showNotice);
     connect(profileActions, &ProfileActions::notice, status, &StatusView::showNotice);
@@ -136,6 +136,11 @@ void MainWindow::openProfile(const QString &fileName)
 CompareDialog *MainWindow::compareDialog() const
 {
     return profileActions->compareDialog();
+}
+
+TimelineView *MainWindow::timelineView() const
+{
+    return profileActions->timelineView();
 }
 
 WireValues MainWindow::boxValues() const

@@ -23,6 +23,7 @@ class ParameterBoxes;
 class QAbstractSpinBox;
 class ProfileActions;
 class StatusView;
+class TimelineView;
 class TrafficLog;
 class WindowActions;
 
@@ -84,6 +85,8 @@ public:
     void openProfile(const QString &fileName);
     // The compare dialog shown now, if any.
     CompareDialog *compareDialog() const;
+    // The timeline shown now, if any.
+    TimelineView *timelineView() const;
     // The values of the boxes, in wire units.
     Protocol::WireValues boxValues() const;
     const FlashState &flash() const { return model->flash(); }

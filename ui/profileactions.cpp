@@ -4,9 +4,13 @@
 #include "comparedialog.h"
 #include "historydialog.h"
 #include "historystore.h"
+#include "notedialog.h"
 #include "parameterboxes.h"
+#include "portidentity.h"
 #include "profileuse.h"
 #include "statusview.h"
+#include "timelineloader.h"
+#include "timelineplugin.h"
 #include "valuetext.h"
 #include "windowactions.h"
 
@@ -58,16 +62,27 @@ ProfileActions::ProfileActions(Controller &controller, WindowActions &actions,
     connect(actions.saveAction(), &QAction::triggered, this, &ProfileActions::saveSettingsToFile);
     connect(actions.loadAction(), &QAction::triggered, this, &ProfileActions::loadSettingsFromFile);
     connect(actions.historyAction(), &QAction::triggered, this, &ProfileActions::showHistory);
+    connect(actions.timelineAction(), &QAction::triggered, this, &ProfileActions::showTimeline);
     connect(actions.revertAction(), &QAction::triggered, this, &ProfileActions::revertToFlash);
     connect(&actions, &WindowActions::fileDropped, this, &ProfileActions::openProfile);
     connect(&controller, &Controller::stateChanged, this, &ProfileActions::onStateChanged);
     connect(&controller, &Controller::flashChanged, this, &ProfileActions::updateActions);
     connect(&controller, &Controller::notice, this, &ProfileActions::onNotice);
     connect(this, &ProfileActions::notice, this, &ProfileActions::onNotice);
-    connect(&controller, &Controller::applyFinished, this, [this](const WireValues &held) {
+    connect(&controller, &Controller::applyFinished, this,
+            [this](const WireValues &held, const QList<int> &changedSince) {
+                if (comparing)
+                    comparing->showHeld(held, changedSince);
+            });
+    connect(&controller, &Controller::applyUnanswered, this, [this](const QList<int> &sent) {
         if (comparing)
-            comparing->showHeld(held);
+            comparing->showApplyUnanswered(sent);
     });
+    // The timeline's last point is what the board holds now.
+    connect(&controller, &Controller::valuesRead, this, &ProfileActions::showHeldInTimeline);
+    connect(&controller, &Controller::valuesSent, this, &ProfileActions::showHeldInTimeline);
+    connect(&controller, &Controller::applyFinished, this, &ProfileActions::showHeldInTimeline);
+    connect(&controller, &Controller::stateChanged, this, &ProfileActions::showHeldInTimeline);
     connect(&controller, &Controller::applyInterrupted, this, [this](const QList<int> &sent) {
         if (comparing)
             comparing->showApplyInterrupted(sent);
@@ -204,14 +219,24 @@ void ProfileActions::revertToFlash()
         StatusView::FileMessageMs);
 }
 
+TimelineView *ProfileActions::timelineView() const
+{
+    return timeline;
+}
+
+void ProfileActions::compareEntry(const HistoryEntry &entry)
+{
+    openCompare(entry.values, QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat));
+}
+
 void ProfileActions::showHistory()
 {
     auto *dialog = new HistoryDialog(controller.history().entryFilesNewestFirst(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &HistoryDialog::compareRequested, this, [this](const HistoryEntry &entry) {
-        openCompare(entry.values,
-                    QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat));
-    });
+    dialog->setNoteEditor(
+        [this](const HistoryEntry &entry, QWidget *parent) { return editNote(entry, parent); });
+    connect(dialog, &HistoryDialog::compareRequested, this, &ProfileActions::compareEntry);
+    connect(dialog, &HistoryDialog::timelineRequested, this, &ProfileActions::showTimeline);
     connect(dialog, &HistoryDialog::saveAsProfileRequested, this,
             [this](const HistoryEntry &entry) { saveEntryAsProfile(entry.values, entry.time); });
     dialog->show();
@@ -229,4 +254,67 @@ void ProfileActions::saveEntryAsProfile(const WireValues &values, const QDateTim
                     ProfileUse::notSavedText(fileName, failed.detail));
     else
         emit notice(Controller::Notice::Saved, fileName);
+}
+
+void ProfileActions::showTimeline()
+{
+    if (timeline) {
+        timeline->raise();
+        timeline->activateWindow();
+        return;
+    }
+    QString error;
+    TimelinePlugin *plugin = TimelineLoader::plugin(&error);
+    if (!plugin) {
+        showFileProblem(QCoreApplication::translate("MainWindow", "No timeline"), error);
+        return;
+    }
+    TimelineRequest request;
+    request.historyFolder = controller.history().folder();
+    if (controller.isConnected()) {
+        request.device = portShortIdentity(controller.portName());
+        if (controller.hasValues())
+            request.held = controller.heldValues();
+    }
+    request.compare = [this](const HistoryEntry &entry) { compareEntry(entry); };
+    request.editNote = [this](const HistoryEntry &entry, QWidget *parent) {
+        return editNote(entry, parent);
+    };
+    TimelineView *view = plugin->createTimeline(request, window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    // A Write or a read-back adds an entry while it is open.
+    connect(&controller.history(), &HistoryStore::addFinished, view,
+            [view](const Failure &, bool added) {
+                if (added)
+                    view->reload();
+            });
+    timeline = view;
+    view->show();
+}
+
+void ProfileActions::showHeldInTimeline()
+{
+    if (!timeline)
+        return;
+    timeline->showHeld(controller.isConnected() && controller.hasValues()
+                           ? std::optional<WireValues>(controller.heldValues())
+                           : std::nullopt);
+}
+
+std::optional<QString> ProfileActions::editNote(const HistoryEntry &entry, QWidget *parent)
+{
+    NoteDialog dialog(entry, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.note() == entry.note)
+        return std::nullopt;
+    HistoryStore &store = controller.history();
+    if (const Failure failed = store.setNote(entry.id, dialog.note())) {
+        showFileProblem(QCoreApplication::translate("MainWindow", "Note not kept"),
+                        QCoreApplication::translate("MainWindow", "The note was not kept: %1")
+                            .arg(failed.detail));
+        return std::nullopt;
+    }
+    // As the history keeps it.
+    QString error;
+    const std::optional<HistoryEntry> stored = store.entry(entry.id, &error);
+    return stored ? stored->note : dialog.note();
 }

@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class CompareDialog;
+class HistoryEntry;
+class TimelineView;
 class ParameterBoxes;
 class QWidget;
 class WindowActions;
@@ -29,6 +33,8 @@ public:
     void openProfile(const QString &fileName);
     // The compare dialog shown now, if any.
     CompareDialog *compareDialog() const;
+    // The timeline shown now, if any.
+    TimelineView *timelineView() const;
     // Enables the actions for what the controller is doing and knows.
     void updateActions();
 
@@ -44,6 +50,11 @@ private:
     void saveSettingsToFile();
     void loadSettingsFromFile();
     void showHistory();
+    void showTimeline();
+    void showHeldInTimeline();
+    // Asks for the entry's note over `parent` and stores it; the note stored, if any.
+    std::optional<QString> editNote(const HistoryEntry &entry, QWidget *parent);
+    void compareEntry(const HistoryEntry &entry);
     void revertToFlash();
     void showFileProblem(const QString &title, const QString &text);
     void openCompare(const Protocol::WireValues &other, const QString &otherName);
@@ -54,4 +65,5 @@ private:
     const ParameterBoxes &boxes;
     QWidget *window;
     QPointer<CompareDialog> comparing;
+    QPointer<TimelineView> timeline;
 };

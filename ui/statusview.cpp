@@ -10,8 +10,10 @@
 
 // The texts here are the window's and keep its translation context, "MainWindow".
 
-StatusView::StatusView(Ui_MainWindow &form, QStatusBar *statusBar, QObject *parent)
+StatusView::StatusView(const Controller &controller, Ui_MainWindow &form, QStatusBar *statusBar,
+                       QObject *parent)
     : QObject(parent)
+    , controller(controller)
     , form(form)
     , bar(statusBar)
     , label(new QLabel)
@@ -44,6 +46,8 @@ void StatusView::render(Controller::State state)
                    QStringLiteral("color:blue"));
         break;
     case State::NoAnswer:
+        // Once the board is powered, the user's next act is to ask again.
+        form.ReadpushButton->setEnabled(true);
         // A controller that never answers (wrong port, no power, another program on the line)
         // would otherwise leave "Connecting……" up for ever with every command disabled.
         showStatus(QCoreApplication::translate("MainWindow",
@@ -58,6 +62,7 @@ void StatusView::render(Controller::State state)
             nullptr, attempts));
         break;
     case State::Garbled:
+        form.ReadpushButton->setEnabled(true);
         showStatus(
             QCoreApplication::translate(
                 "MainWindow", "Garbled answers: baud rate, cable, or another device on the port?"),
@@ -93,6 +98,9 @@ void StatusView::showNotice(Controller::Notice kind, const QString &detail)
         showTemporaryMessage(
             QCoreApplication::translate("MainWindow", "Read the data successfully!"),
             ReadMessageMs);
+        // "Keep still" stays until the calibration has ended.
+        if (controller.state() == Controller::State::Calibrating)
+            break;
         showStatus(QCoreApplication::translate("MainWindow", "Connected successful!"),
                    QStringLiteral("border-width:0px"));
         setCommandButtonsEnabled(true);
@@ -133,6 +141,25 @@ void StatusView::showNotice(Controller::Notice kind, const QString &detail)
     case Notice::SaveRefused:
         bar->showMessage(detail, FileMessageMs);
         break;
+    case Notice::ReadUnanswered:
+        bar->showMessage(QCoreApplication::translate(
+                             "MainWindow", "No answer: the controller did not send its values."),
+                         FileMessageMs);
+        break;
+    case Notice::CalibrationUnfinished: {
+        const int seconds = Controller::CalibrationDeadlineMs / 1000;
+        showStatus(QCoreApplication::translate(
+                       "MainWindow", "The calibration did not finish: keep still, Calibrate again"),
+                   QStringLiteral("color:red"));
+        label->setToolTip(QCoreApplication::translate(
+            "MainWindow",
+            "The controller did not say that the calibration was done within %n seconds. Keep "
+            "the gimbal still and press Calibrate again; if that does not help, Disconnect, check "
+            "the cable and Connect again.",
+            nullptr, seconds));
+        setCommandButtonsEnabled(true);
+        break;
+    }
     case Notice::HistoryUnavailable:
         // Said once; the window goes on without the history.
         bar->showMessage(

@@ -23,7 +23,8 @@ public:
     static constexpr int FileMessageMs = 5000;
 
     // Puts the status label into `statusBar`, saying that nothing is connected.
-    StatusView(Ui_MainWindow &form, QStatusBar *statusBar, QObject *parent = nullptr);
+    StatusView(const Controller &controller, Ui_MainWindow &form, QStatusBar *statusBar,
+               QObject *parent = nullptr);
 
     void render(Controller::State state);
     void showNotice(Controller::Notice kind, const QString &detail);
@@ -38,6 +39,7 @@ private:
     void showStatus(const QString &text, const QString &styleSheet);
     void setCommandButtonsEnabled(bool enabled);
 
+    const Controller &controller;
     Ui_MainWindow &form;
     QStatusBar *bar;
     QLabel *label;

@@ -35,6 +35,7 @@ WindowActions::WindowActions(QMainWindow *window)
     save = makeAction(tr("Save settings to a file…"), QKeySequence::Save);
     load = makeAction(tr("Load settings from a file…"), QKeySequence::Open);
     history = makeAction(tr("History…"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    timeline = makeAction(tr("Timeline…"), QKeySequence(Qt::CTRL | Qt::Key_T));
     revert = makeAction(tr("Revert to the values in flash"), QKeySequence());
     undo = makeAction(tr("Undo"), QKeySequence::Undo);
     redo = makeAction(tr("Redo"), QKeySequence::Redo);
@@ -49,6 +50,7 @@ WindowActions::WindowActions(QMainWindow *window)
     undo->setEnabled(false);
     redo->setEnabled(false);
     enable(history, tr("Every read-back that changed something, newest first"), {});
+    enable(timeline, tr("How each value of this board changed, as plots, with the notes"), {});
     window->setAcceptDrops(true);
     window->installEventFilter(this);
     watchBoxes();
@@ -75,7 +77,7 @@ void WindowActions::addExtraAction(QAction *action)
 
 QList<QAction *> WindowActions::actions() const
 {
-    return QList<QAction *>{undo, redo, save, load, history, revert} + extras;
+    return QList<QAction *>{undo, redo, save, load, history, timeline, revert} + extras;
 }
 
 void WindowActions::enable(QAction *action, const QString &whatItDoes, const QString &whyNot)
@@ -134,6 +136,7 @@ QMenu *WindowActions::makeContextMenu(QWidget *parent) const
     menu->addAction(save);
     menu->addAction(load);
     menu->addAction(history);
+    menu->addAction(timeline);
     menu->addSeparator();
     menu->addAction(revert);
     // Actions added by other parts of the window follow here.

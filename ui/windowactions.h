@@ -38,6 +38,7 @@ public:
     QAction *saveAction() const { return save; }
     QAction *loadAction() const { return load; }
     QAction *historyAction() const { return history; }
+    QAction *timelineAction() const { return timeline; }
     QAction *revertAction() const { return revert; }
     // Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y. They reach the window from inside a box too, where the
     // box's own text undo would otherwise take them.
@@ -76,6 +77,7 @@ private:
     QAction *save;
     QAction *load;
     QAction *history;
+    QAction *timeline;
     QAction *revert;
     QAction *undo;
     QAction *redo;

@@ -12,6 +12,11 @@ install(FILES
     ${qt_bin_dir}/Qt6Core.dll ${qt_bin_dir}/Qt6Gui.dll ${qt_bin_dir}/Qt6Widgets.dll
     ${qt_bin_dir}/Qt6SerialPort.dll
     DESTINATION .)
+# Qt Charts, where Qt for Windows has it (build-windows-qt.sh builds it when it finds its source);
+# it needs nothing beyond the libraries above, as this Qt has no OpenGL.
+if(EXISTS ${qt_bin_dir}/Qt6Charts.dll)
+    install(FILES ${qt_bin_dir}/Qt6Charts.dll DESTINATION .)
+endif()
 install(FILES ${qt_prefix}/plugins/platforms/qwindows.dll DESTINATION platforms)
 install(FILES ${qt_prefix}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
 

@@ -10,7 +10,7 @@ mirror=${GUEST_MIRROR:-http://deb.debian.org/debian}
 # package under test must find them installed.
 packages=linux-image-amd64,systemd,systemd-sysv,libpam-systemd,udev,kmod,dbus,modemmanager,procps,psmisc,usbutils,
 packages+=xvfb,xauth,xdotool,x11-utils,fonts-dejavu-core,
-packages+=libqt6core6,libqt6gui6,libqt6widgets6,libqt6serialport6,qt6-qpa-plugins,libstdc++6
+packages+=libqt6core6,libqt6gui6,libqt6widgets6,libqt6serialport6,libqt6charts6,qt6-qpa-plugins,libstdc++6
 
 root=$out/root
 rm -rf "$out"

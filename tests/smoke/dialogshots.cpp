@@ -8,6 +8,8 @@
 #include "historystore.h"
 #include "modaldialogs.h"
 #include "testdata.h"
+#include "timelineloader.h"
+#include "timelineplugin.h"
 #include "windowharness.h"
 #include "windowtranslation.h"
 
@@ -70,6 +72,48 @@ bool shootCloseQuestion(const QString &fileName)
     return saved && answerer.boxesSeen() == 1;
 }
 
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xe0));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Mid, QColor(0x60, 0x60, 0x60));
+    dark.setColor(QPalette::Midlight, QColor(0x44, 0x44, 0x44));
+    return dark;
+}
+
+// The timeline of the example history, light and dark.
+bool shootTimeline(const QString &folder, const QString &lightName, const QString &darkName)
+{
+    QString error;
+    TimelinePlugin *plugin = TimelineLoader::plugin(&error);
+    if (!plugin) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    TimelineRequest request;
+    request.historyFolder = folder;
+    request.device = QStringLiteral("ttyUSB0");
+    request.held = with(tuned(), {{RollP, 14000}, {PitchPower, 190}});
+    request.heldAt = QDateTime(QDate(2026, 12, 15), QTime(21, 30), Qt::UTC);
+    for (const QString &fileName : {lightName, darkName}) {
+        std::unique_ptr<TimelineView> view(plugin->createTimeline(request, nullptr));
+        if (fileName == darkName)
+            view->setPalette(darkPalette());
+        view->resize(1400, 900);
+        if (!shoot(*view, fileName))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -113,9 +157,26 @@ int main(int argc, char *argv[])
     store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 12000}, {PitchPower, 200}}),
               HistoryEntry::Origin::BeforeApply);
     HistoryDialog history(store.entryFilesNewestFirst());
+    // More of the same board for the timeline: a write that worked, with its note, and a value
+    // the box cannot show.
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 13000}, {PitchPower, 200}}),
+              HistoryEntry::Origin::Written);
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 16000}, {RollI, 420}}),
+              HistoryEntry::Origin::ReadBack);
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 13000}, {PitchPower, 300}}),
+              HistoryEntry::Origin::CliRead);
+    store.add(QStringLiteral("ttyUSB0"), with(tuned(), {{RollP, 14000}, {PitchPower, 190}}),
+              HistoryEntry::Origin::Written);
+    const auto entries = store.list().entries;
+    // What a user writes, in the user's language.
+    const bool chinese = !suffix.isEmpty();
+    store.setNote(entries.at(3).id, chinese ? QStringLiteral("平稳") : QStringLiteral("smooth"));
+    store.setNote(entries.at(2).id,
+                  chinese ? QStringLiteral("D 为 12 时嗡嗡响") : QStringLiteral("buzzes at D 12"));
 
-    const bool saved = shoot(compare, fileName("compare-dialog")) &&
-                       shoot(history, fileName("history-dialog")) &&
-                       shootCloseQuestion(fileName("close-question"));
+    const bool saved =
+        shoot(compare, fileName("compare-dialog")) && shoot(history, fileName("history-dialog")) &&
+        shootCloseQuestion(fileName("close-question")) &&
+        shootTimeline(folder.path(), fileName("timeline"), fileName("timeline-dark"));
     return saved ? 0 : 1;
 }

@@ -48,6 +48,9 @@ grep -q 'libqxcb' "/proc/$config_pid/maps" && fail "the program uses X"
 kill -TERM "$config_pid"
 wait_until 10 sh -c "! kill -0 $config_pid 2>/dev/null" || fail "the program did not end on SIGTERM"
 
-"$shell_test" closeQuestion escapeDoesNothing >"$work/shell-test.log" 2>&1 ||
+# Without EGL: Mesa's driver, which a pixman compositor cannot use anyway, is unloaded before
+# the leak check runs and leaves an allocation no suppression can name.
+QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=shm \
+    "$shell_test" closeQuestion escapeDoesNothing >"$work/shell-test.log" 2>&1 ||
     fail "the close question failed under Wayland"
 echo "wayland smoke test passed"

@@ -80,6 +80,13 @@ bool keepInHistory(Context &context, const WireValues &values, HistoryEntry::Ori
     return !context.history.keep(context.port, values, origin);
 }
 
+void keepWritten(Context &context, const std::optional<Reply> &report)
+{
+    QString notWhole;
+    if (report && Profile::fromReport(*report, &notWhole))
+        keepInHistory(context, report->wireValues(), HistoryEntry::Origin::Written);
+}
+
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
                   const WireValues &expected, const QStringList &changes)
 {

@@ -37,6 +37,8 @@ bool reportIsWhole(const Reading &reading, ExitConvention exits, int *exitCode);
 // is said once and changes nothing else.
 bool keepInHistory(Context &context, const Protocol::WireValues &values,
                    HistoryEntry::Origin origin);
+// What `write` stored in flash goes into the history as such, when `report` is whole numbers.
+void keepWritten(Context &context, const std::optional<Protocol::Reply> &report);
 // Sends the lines, then reads back until the controller shows `expected`.
 int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
                   const Protocol::WireValues &expected, const QStringList &changes);

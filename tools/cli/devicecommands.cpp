@@ -184,8 +184,13 @@ int set(Context &context, const Reading &reading)
 
 int write(Context &context, const Reading &reading)
 {
-    if (!context.isSet("verify"))
-        return writeToFlash(*reading.session, context);
+    if (!context.isSet("verify")) {
+        const int written = writeToFlash(*reading.session, context);
+        // The report that confirmed the write shows what the controller stored.
+        if (written == Success)
+            keepWritten(context, reading.session->lastReport());
+        return written;
+    }
     ControllerSession &session = *reading.session;
     const bool answeredAtOnce = session.requestsForLastRead() == 1;
     context.progress.flashWriteSent();
@@ -193,6 +198,7 @@ int write(Context &context, const Reading &reading)
     QObject::connect(&session, &ControllerSession::flashWriteConfirmed, [&] {
         flashWriteConfirmed = true;
         context.progress.flashWriteConfirmed();
+        keepWritten(context, reading.reply);
         if (!answeredAtOnce)
             std::fprintf(stderr,
                          "gimbal-cli: the controller did not answer at once; if opening the port "

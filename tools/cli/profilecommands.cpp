@@ -2,6 +2,7 @@
 // The commands about profiles and the history: save, load, diff, history, restore.
 #include "commandlines.h"
 #include "commands.h"
+#include "historycsv.h"
 #include "historystore.h"
 #include "profilefile.h"
 #include "profileuse.h"
@@ -95,7 +96,41 @@ QString entryRemarks(const HistoryEntry &entry, const QDateTime &now)
         remarks += QStringLiteral("; dated in the future");
     if (const QString unusable = entry.unusableReason(); !unusable.isEmpty())
         remarks += QStringLiteral("; unusable: ") + unusable;
+    // Last: a note is one line without tabs, so the columns before it stay where they are.
+    if (!entry.note.isEmpty())
+        remarks += QStringLiteral("; note: ") + entry.note;
     return remarks;
+}
+
+void printCsv(const HistoryStore::Listing &listing)
+{
+    // UTF-8 whatever the system's code page: spreadsheets and scripts read it as such.
+    QString table = HistoryCsv::header();
+    for (const HistoryEntry &entry : listing.entries)
+        table += HistoryCsv::row(entry);
+    const QByteArray bytes = table.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// history --note ID TEXT: a note for one entry, or none for an empty TEXT.
+int noteEntry(Context &context)
+{
+    if (context.arguments.size() != 2 || context.isSet("json") || context.isSet("csv"))
+        return complain(UsageError, QStringLiteral("history --note needs exactly an entry's ID "
+                                                   "and the TEXT (\"\" removes the note), and "
+                                                   "no --json or --csv"));
+    const QString &id = context.arguments.at(0);
+    const QString text = context.arguments.at(1).trimmed();
+    if (const QString problem = HistoryEntry::noteProblem(text); !problem.isEmpty())
+        return complain(UsageError, problem + QStringLiteral("; the entry is unchanged"));
+    HistoryStore store;
+    if (const Failure failed = store.setNote(id, text))
+        return complain(exitCodeFor(failed), failed.detail);
+    if (text.isEmpty())
+        std::printf("history entry %s has no note\n", qPrintable(id));
+    else
+        std::printf("history entry %s noted: %s\n", qPrintable(id), qPrintable(text));
+    return Success;
 }
 
 QJsonObject entryJson(const HistoryEntry &entry, qsizetype number, const QDateTime &now)
@@ -110,6 +145,7 @@ QJsonObject entryJson(const HistoryEntry &entry, qsizetype number, const QDateTi
             {QStringLiteral("time"), entry.time.toString(Qt::ISODateWithMs)},
             {QStringLiteral("port"), entry.port},
             {QStringLiteral("origin"), HistoryEntry::originKey(entry.origin)},
+            {QStringLiteral("note"), entry.note},
             {QStringLiteral("datedInFuture"), entry.isDatedInFuture(now)},
             {QStringLiteral("unusable"), unusable.isEmpty() ? QJsonValue() : unusable},
             {QStringLiteral("parameters"), parameters}};
@@ -206,6 +242,14 @@ int diff(Context &context, const Reading &reading)
 // Lists the history, newest first, each entry by its id and numbered from 1 for restore.
 int history(Context &context, const Reading &)
 {
+    if (context.isSet("note"))
+        return noteEntry(context);
+    if (!context.arguments.isEmpty())
+        return complain(UsageError,
+                        QStringLiteral("history takes arguments only with --note: history --note "
+                                       "ID TEXT"));
+    if (context.isSet("json") && context.isSet("csv"))
+        return complain(UsageError, QStringLiteral("history takes --json or --csv, not both"));
     const HistoryStore store;
     const HistoryStore::Listing listing = store.list();
     const QDateTime now = store.currentTime();
@@ -216,6 +260,10 @@ int history(Context &context, const Reading &)
         for (qsizetype i = 0; i < listing.entries.size(); ++i)
             entries.append(entryJson(listing.entries.at(i), i + 1, now));
         std::printf("%s", QJsonDocument(entries).toJson().constData());
+        return Success;
+    }
+    if (context.isSet("csv")) {
+        printCsv(listing);
         return Success;
     }
     for (qsizetype i = 0; i < listing.entries.size(); ++i) {

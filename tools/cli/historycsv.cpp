@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "historycsv.h"
+
+#include <QStringList>
+
+using namespace Protocol;
+
+namespace {
+
+bool isWholeNumber(const QString &text)
+{
+    bool isNumber = false;
+    text.toLongLong(&isNumber);
+    return isNumber && !text.startsWith(u'+');
+}
+
+bool looksLikeFormula(const QString &text)
+{
+    static const QString starts = QStringLiteral("=+-@'");
+    return !text.isEmpty() && starts.contains(text.front()) && !isWholeNumber(text);
+}
+
+QString joined(const QStringList &fields)
+{
+    return fields.join(u',') + u'\n';
+}
+
+} // namespace
+
+namespace HistoryCsv {
+
+QString field(const QString &text)
+{
+    const QString safe = looksLikeFormula(text) ? u'\'' + text : text;
+    if (!safe.contains(u',') && !safe.contains(u'"') && !safe.contains(u'\n') &&
+        !safe.contains(u'\r'))
+        return safe;
+    QString quoted = safe;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString header()
+{
+    QStringList names = {QStringLiteral("id"), QStringLiteral("time"), QStringLiteral("port"),
+                         QStringLiteral("origin"), QStringLiteral("note")};
+    for (const Parameter &parameter : parameterTable())
+        names.append(QLatin1StringView(parameter.wireName));
+    return joined(names);
+}
+
+QString row(const HistoryEntry &entry)
+{
+    QStringList fields = {field(entry.id), field(entry.time.toUTC().toString(Qt::ISODateWithMs)),
+                          field(entry.port), field(HistoryEntry::originKey(entry.origin)),
+                          field(entry.note)};
+    for (const Parameter &parameter : parameterTable())
+        fields.append(QString::number(entry.values[parameter.reportPosition]));
+    return joined(fields);
+}
+
+} // namespace HistoryCsv
