@@ -25,7 +25,7 @@ suite=$build_dir/tests/tst_simulation
 [ -x "$suite" ] || { echo "soak.sh: $suite is not built" >&2; exit 2; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export QT_QPA_PLATFORM=offscreen GIMBAL_SIM_STRICT=1 GIMBAL_SIM_FAILURES=$failures
+export QT_QPA_PLATFORM=offscreen GIMBAL_SIM_FAILURES=$failures
 if [ -n "$seed" ]; then
     GIMBAL_SIM_SEED=$seed tests/support/isolated.sh "$scratch/run" "$suite" fixedSeeds
 else

@@ -16,7 +16,8 @@
 // longer than a window read's three requests 3 s apart) is taken to be dropped and owed no more.
 // So are the requests sent before the last report once the line has been quiet for a retry
 // time while inherited ones are still owed (ControllerSession): a board that answered at once
-// and then no more dropped the earlier ones.
+// and then no more dropped the earlier ones. Not when a value went out after them: a late
+// answer to one would then pass for a fresh one.
 class RequestLedger
 {
 public:

@@ -9,13 +9,13 @@
 // prints its seed, the shrunk sequence one act a line, the rule, what was expected and what was
 // seen. Replay it with
 //   GIMBAL_SIM_SEED=<seed> tst_simulation fixedSeeds
-// which runs that seed alone, as the failing run did (same number of sequences, same sizes).
+// which runs that seed alone, as the failing run did (same number of sequences, same sizes);
+// GIMBAL_SIM_TRANSCRIPT=1 adds the shrunk run's transcript: every byte and board event.
 // scripts/soak.sh runs the random part for longer.
 #include "simulatedworld.h"
 #include "simulationrun.h"
 
 #include "controllersession.h"
-#include "owedanswersnote.h"
 #include "parametertable.h"
 
 #include <QCryptographicHash>
@@ -35,6 +35,15 @@ namespace {
 struct NoModel
 {};
 
+// The rules broken, and with GIMBAL_SIM_TRANSCRIPT set the run's whole transcript.
+std::string failureText(const SimulationRun &run)
+{
+    QString text = run.violations().join(u'\n');
+    if (qEnvironmentVariableIsSet("GIMBAL_SIM_TRANSCRIPT"))
+        text += u'\n' + QString::fromUtf8(run.transcript());
+    return text.toStdString();
+}
+
 class SimulatedStep : public rc::state::Command<NoModel, SimulationRun>
 {
 public:
@@ -46,7 +55,7 @@ public:
     {
         run.perform(act);
         if (!run.violations().isEmpty())
-            RC_FAIL(run.violations().join(u'\n').toStdString());
+            RC_FAIL(failureText(run));
     }
     void show(std::ostream &os) const override { os << act.describe().toStdString(); }
 
@@ -156,7 +165,7 @@ void simulateOneSequence()
     if (transcripts)
         transcripts->append(run.transcript());
     if (!run.violations().isEmpty())
-        RC_FAIL(run.violations().join(u'\n').toStdString());
+        RC_FAIL(failureText(run));
 }
 
 constexpr int SequencesPerSeed = 25;
@@ -199,8 +208,9 @@ int simulationSeconds()
 }
 
 // gimbal-cli's run: a read of its own on a board that answers late, a value sent, and the run
-// killed with answers owed; then a new run on the same device. Its read must give the values
-// the board holds after the kill, not an answer the killed run was owed.
+// killed with answers owed; then a new run on the same device, by the same name or the other
+// one. Its read must give the values the board holds after the kill, not an answer the killed
+// run was owed.
 void cliRunAfterKilledRun()
 {
     const int lateMs = *rc::gen::element(300, 1500, 2500, 6500);
@@ -208,11 +218,11 @@ void cliRunAfterKilledRun()
     const int choice = *rc::gen::inRange(1, 5);
     const int gapMs = *rc::gen::element(0, 100, 3000, 20000);
     const bool restartsOnOpen = *rc::gen::arbitrary<bool>();
-    RC_TAG(lateMs, restartsOnOpen);
+    const QString port = *rc::gen::element(SimulatedWorld::FirstTty, SimulatedWorld::FirstById);
+    const QString nextPort = *rc::gen::element(SimulatedWorld::FirstTty, SimulatedWorld::FirstById);
+    RC_TAG(lateMs, restartsOnOpen, port == nextPort);
 
     SimulatedWorld world;
-    const QString port = SimulatedWorld::FirstTty;
-    OwedAnswersNote(port).remove();
     SimulatedBoard &board = *world.board(port);
     board.behaviour.reportDelayMs = lateMs;
     board.behaviour.restartsOnOpen = restartsOnOpen;
@@ -228,7 +238,7 @@ void cliRunAfterKilledRun()
     world.time().advance(gapMs);
     const WireValues afterKill = board.values();
 
-    ControllerSession next(port, SessionPolicy::commandLine(), nullptr, world);
+    ControllerSession next(nextPort, SessionPolicy::commandLine(), nullptr, world);
     RC_ASSERT(!next.open());
     std::optional<Failure> ended;
     QObject::connect(&next, &ControllerSession::finished,
@@ -278,8 +288,6 @@ void TestSimulation::report(const QStringList &failures)
         return;
     for (const QString &failure : failures)
         qWarning().noquote() << failure;
-    if (!JobWatch::namesJobs && !qEnvironmentVariableIsSet("GIMBAL_SIM_STRICT"))
-        QSKIP("this controller keeps no jobs yet and has the faults printed above");
     QFAIL(qPrintable(QStringLiteral("%1 seed(s) broke a rule").arg(failures.size())));
 }
 

@@ -11,10 +11,16 @@
 
 // A clock that moves only when its world advances it. Events run in the order of their time;
 // events due at the same time run in the order they were scheduled, so a run repeats exactly.
+// The clock runs share (the owed-answers note's) is the same clock set at a fixed date, so
+// every session of one world agrees on it, and a time taken from the wrong one shows.
 class SimulatedClock : public SessionClock
 {
 public:
+    // 2024-01-01 00:00 UTC: what the shared clock says when the world starts.
+    static constexpr qint64 SharedEpochMs = 1704067200000;
+
     qint64 nowMs() const override { return now; }
+    qint64 sharedMs() const override { return SharedEpochMs + now; }
     SessionTimer *createTimer(QObject *parent, const QString &name = QString()) override;
 
     // Runs `event` `delayMs` from now, unless `context` is gone by then; the event's number.

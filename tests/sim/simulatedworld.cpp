@@ -2,6 +2,7 @@
 #include "simulatedworld.h"
 
 #include "memorylink.h"
+#include "owedanswersnote.h"
 
 using namespace Protocol;
 
@@ -23,7 +24,20 @@ SimulatedWorld::SimulatedWorld()
     : first(simulatedClock, valuesOfFirst(), [this](const QByteArray &what) { note("A " + what); })
     , second(simulatedClock, valuesOfSecond(),
              [this](const QByteArray &what) { note("B " + what); })
-{}
+{
+    removeOwedNotes();
+}
+
+SimulatedWorld::~SimulatedWorld()
+{
+    removeOwedNotes();
+}
+
+void SimulatedWorld::removeOwedNotes() const
+{
+    for (const QString &name : portNames())
+        OwedAnswersNote(deviceIdentity(name)).remove();
+}
 
 ByteLink *SimulatedWorld::createLink(const QString &portName, QObject *parent)
 {

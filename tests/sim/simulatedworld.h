@@ -12,7 +12,8 @@
 // Two simulated boards on lines in memory under one simulated clock. The first is reached by
 // two names, as a by-id link and the tty it points to are one device; the second by one.
 // Everything that happens (bytes both ways, what the boards do) goes into one transcript with
-// its time, so two runs can be compared byte for byte.
+// its time, so two runs can be compared byte for byte. A world starts and ends with no
+// owed-answers note of its devices: what an earlier world left is no part of this one.
 class SimulatedWorld : public SessionEnvironment
 {
 public:
@@ -22,6 +23,7 @@ public:
     static QStringList portNames() { return {FirstById, FirstTty, SecondTty}; }
 
     SimulatedWorld();
+    ~SimulatedWorld() override;
 
     SessionClock &clock() override { return simulatedClock; }
     ByteLink *createLink(const QString &portName, QObject *parent) override;
@@ -38,6 +40,8 @@ public:
     const QByteArray &transcript() const { return log; }
 
 private:
+    void removeOwedNotes() const;
+
     SimulatedClock simulatedClock;
     QByteArray log;
     SimulatedBoard first;

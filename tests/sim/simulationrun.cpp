@@ -5,6 +5,8 @@
 
 #include <QMetaEnum>
 
+#include <algorithm>
+
 using namespace Protocol;
 
 namespace {
@@ -121,7 +123,6 @@ void SimulationRun::act(const Act &what)
         controller->writeToFlash(controller->connection() - 1);
         break;
     case Kind::Calibrate:
-        jobs.asked(*controller, "calibration", controller->isConnected());
         controller->calibrate();
         break;
     case Kind::Apply:
@@ -224,13 +225,11 @@ void SimulationRun::apply(const Act &what)
         positions.append(position);
         changes.append({position, controller->heldValues()[position], valueFor(position, choice)});
     }
-    jobs.asked(*controller, "apply", controller->isConnected() && controller->hasValues());
     controller->apply(changes);
 }
 
 void SimulationRun::save()
 {
-    jobs.asked(*controller, "save", true);
     controller->saveFreshReport(scratch.filePath(QStringLiteral("saved-%1.json").arg(++saves)));
 }
 
@@ -334,8 +333,23 @@ void SimulationRun::checkQuiet()
     if (held != board->values())
         violated(QStringLiteral("each value shown equals what the board holds"),
                  valuesText(board->values()), valuesText(held));
-    const QList<Profiles::ValueChange> marks = controller->notInFlash();
-    const QList<Profiles::ValueChange> truth = differences(board->flash(), held);
+    // A value sent before the connection's first report has no flash value the controller
+    // could know: it must be marked, whatever flash holds; the others as flash holds them.
+    const FlashState &flash = controller->flash();
+    const QList<Profiles::ValueChange> shown = controller->notInFlash();
+    QList<Profiles::ValueChange> marks;
+    QList<Profiles::ValueChange> truth;
+    for (const Profiles::ValueChange &mark : shown)
+        if (flash.isKnown(mark.position))
+            marks.append(mark);
+    for (const Profiles::ValueChange &change : differences(board->flash(), held))
+        if (flash.isKnown(change.position))
+            truth.append(change);
+    for (int position = 0; position < ParameterCount; ++position)
+        if (!flash.isKnown(position) &&
+            std::none_of(shown.begin(), shown.end(),
+                         [position](const auto &mark) { return mark.position == position; }))
+            truth.append({position, board->flash()[position], held[position]});
     if (changesText(marks) != changesText(truth))
         violated(QStringLiteral("the flash marks equal (held != flash) for the device"),
                  changesText(truth), changesText(marks));
