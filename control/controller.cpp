@@ -170,6 +170,8 @@ void Controller::endJob(Job job, JobEnd end)
     case Job::Calibration:
         if (!std::exchange(calibrating, std::nullopt))
             return;
+        if (end == JobEnd::Answered || end == JobEnd::NoAnswer)
+            memory().calibrationLeft = false;
         if (calibrationTimer)
             calibrationTimer->stop();
         if (end == JobEnd::NoAnswer)
@@ -226,7 +228,10 @@ Failure Controller::connectPort(const QString &name)
     lastSentAt.fill(0);
     PortMemory &port = memory();
     port.owedAt.clear();
-    earlier = port.flash.flashValues() && port.lastHeld ? std::optional(port) : std::nullopt;
+    if (port.flash.flashValues() && port.lastHeld) {
+        port.knownFlash = port.flash;
+        port.knownHeld = port.lastHeld;
+    }
     port.flash.startConnection();
     editHistory->clear();
     setPhase(Phase::Connecting);
@@ -257,6 +262,7 @@ void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
     memory().owedAt = link->owedRequestTimes();
+    memory().calibrationLeft = calibrating.has_value();
     editHistory->clear();
     setPhase(Phase::Disconnected);
     endEveryJob(end);
@@ -270,6 +276,8 @@ bool Controller::send(const Parameter &parameter, qint32 wire)
     if (!link->sendValue(parameter, wire))
         return false;
     lastSentAt[position] = link->linesSent();
+    if (!hasValues() && !memory().sentUnreported.contains(position))
+        memory().sentUnreported.append(position);
     held[position] = wire;
     if (hasValues())
         memory().lastHeld = held;
@@ -355,9 +363,11 @@ QList<int> Controller::revertToFlash()
         return unsent;
     const WireValues before = held;
     // Flash's values go back as they are, also those no box can show.
+    // A value whose flash is not known has nothing to go back to.
     for (const Profiles::ValueChange &change : notInFlash())
-        (send(parameterTable()[change.position], change.from) ? sent : unsent)
-            .append(change.position);
+        if (flash().isKnown(change.position))
+            (send(parameterTable()[change.position], change.from) ? sent : unsent)
+                .append(change.position);
     recordStep(EditHistory::Kind::Revert, before, sent);
     emit valuesSent(sent);
     emit flashChanged();
@@ -415,10 +425,37 @@ void Controller::calibrate()
         return;
     link->sendCalibrationStart();
     calibrationTimer->start(CalibrationDeadlineMs);
-    if (calibrating)
+    // Pressed again: the controller measures once more, and ends with one more final
+    // acknowledgement.
+    if (calibrating) {
+        ++calibrating->unfinished;
         return;
+    }
     calibrating = PendingCalibration{};
     startJob(Job::Calibration);
+}
+
+void Controller::takeCalibrationStep()
+{
+    // A step an earlier connection started, answered on this one: the controller measures at
+    // this connection's word.
+    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrationLeft) {
+        calibrating = PendingCalibration{};
+        startJob(Job::Calibration);
+    }
+    if (calibrating)
+        calibrationTimer->start(CalibrationDeadlineMs);
+    emit notice(Notice::CalibrationStep);
+}
+
+void Controller::takeCalibrationEnd()
+{
+    if (calibrating && --calibrating->unfinished > 0) {
+        calibrationTimer->start(CalibrationDeadlineMs);
+        return;
+    }
+    endJob(Job::Calibration, JobEnd::Answered);
+    emit notice(Notice::Calibrated);
 }
 
 void Controller::onCalibrationDeadline()
@@ -451,13 +488,12 @@ void Controller::handleReplies()
         const Reply &reply = arrival.reply;
         switch (reply.kind) {
         case ReplyKind::VmcAck:
-            endJob(Job::Calibration, JobEnd::Answered);
-            emit notice(Notice::Calibrated);
+            takeCalibrationEnd();
             break;
         case ReplyKind::VmgcAck:
         case ReplyKind::VmacAck:
             // The session has sent the next step of the calibration.
-            emit notice(Notice::CalibrationStep);
+            takeCalibrationStep();
             break;
         case ReplyKind::ParameterReport:
             // A report nobody asked for is no answer (the session's policy says one per
@@ -485,17 +521,11 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
         }
     }
     PortMemory &port = memory();
-    const bool first = !hasValues();
-    if (first) {
-        if (earlier && earlier->lastHeld == reported)
-            port.flash = earlier->flash;
-        else
-            port.flash.readBack(reported);
-        earlier.reset();
-    } else {
+    if (!hasValues())
+        learnFlash(reported);
+    else
         // Values the controller was not taken to hold: the steps recorded are not its.
         editHistory->readBack(held, values);
-    }
     valuesFrom = connectionNumber;
     held = values;
     port.lastHeld = held;
@@ -513,6 +543,26 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
         startRead();
 }
 
+void Controller::learnFlash(const WireValues &reported)
+{
+    // A value sent before the first report may be in it (a request lost to garbling makes the
+    // report younger than it looks; an earlier connection may have sent it), and then what
+    // flash holds for it is not known.
+    PortMemory &port = memory();
+    const QList<int> sentBefore = std::exchange(port.sentUnreported, {});
+    // The controller as it was last seen, but for what was sent since: what it knew holds.
+    bool asLastSeen = port.knownFlash && port.knownHeld;
+    for (int position = 0; asLastSeen && position < ParameterCount; ++position)
+        asLastSeen =
+            sentBefore.contains(position) || reported[position] == (*port.knownHeld)[position];
+    if (asLastSeen)
+        port.flash = *port.knownFlash;
+    else
+        port.flash.readBack(reported, sentBefore);
+    port.knownFlash.reset();
+    port.knownHeld.reset();
+}
+
 void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Request &answered,
                                  bool merged)
 {
@@ -525,10 +575,12 @@ void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Reque
         endJob(Job::Apply, JobEnd::Answered);
         emit applyFinished(held, changedSince);
     }
-    if (saving && answered.number >= saving->from) {
+    // A report older than a value sent since may not show what the controller made of it (one
+    // that was booting drops it): the file waits for a report that shows everything sent.
+    if (saving && answered.number >= saving->from && !merged) {
         const QString fileName = saving->fileName;
         endJob(Job::Save, JobEnd::Answered);
-        finishSave(fileName, report, merged);
+        finishSave(fileName, report);
     }
 }
 
@@ -552,11 +604,9 @@ void Controller::saveFreshReport(const QString &fileName)
     startRead();
 }
 
-void Controller::finishSave(const QString &fileName, const Reply &report, bool merged)
+void Controller::finishSave(const QString &fileName, const Reply &report)
 {
-    // A report older than values sent since holds some that are no longer the controller's.
-    const Failure failed =
-        merged ? ProfileUse::saveValues(fileName, held) : ProfileUse::saveReport(fileName, report);
+    const Failure failed = ProfileUse::saveReport(fileName, report);
     if (failed) {
         refuseSave(fileName, failed.detail);
         return;

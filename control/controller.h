@@ -235,6 +235,16 @@ private:
         std::optional<Protocol::WireValues> lastHeld;
         // When the requests a connection left owed went out, on the environment's clock.
         QList<qint64> owedAt;
+        // Positions sent while no report of the connection had come: the next first report
+        // may hold them, and what flash holds for them is not known.
+        QList<int> sentUnreported;
+        // A calibration this program started was running when the connection ended: the
+        // controller's next step, answered on a later connection, goes on with it.
+        bool calibrationLeft = false;
+        // What flash held and the controller was taken to hold when last known, kept over
+        // connections that got no report, for the next first report to confirm.
+        std::optional<FlashState> knownFlash;
+        std::optional<Protocol::WireValues> knownHeld;
     };
     // A read-type job ends with a report to a request numbered `from` or later.
     struct PendingRead
@@ -254,7 +264,10 @@ private:
         QString fileName;
     };
     struct PendingCalibration
-    {};
+    {
+        // Starts sent whose final acknowledgement has not come.
+        int unfinished = 1;
+    };
 
     void setPhase(Phase next);
     void showState();
@@ -272,10 +285,13 @@ private:
     void onReadFinished(const Failure &failure);
     void onDeviceLost();
     void onCalibrationDeadline();
+    void takeCalibrationStep();
+    void takeCalibrationEnd();
     void takeReport(const Protocol::Reply &report, const RequestLedger::Request &answered);
+    void learnFlash(const Protocol::WireValues &reported);
     void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
                          bool merged);
-    void finishSave(const QString &fileName, const Protocol::Reply &report, bool merged);
+    void finishSave(const QString &fileName, const Protocol::Reply &report);
     void refuseSave(const QString &fileName, const QString &reason);
     void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
     PortMemory &memory();
@@ -302,7 +318,6 @@ private:
     std::array<quint64, Protocol::ParameterCount> lastSentAt{};
 
     QHash<QString, PortMemory> memories;
-    std::optional<PortMemory> earlier;
 
     std::optional<PendingRead> reading;
     std::optional<PendingApply> applying;

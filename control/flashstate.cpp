@@ -8,26 +8,39 @@ using namespace Protocol;
 void FlashState::startConnection()
 {
     flash.reset();
+    unknown.clear();
     writtenSinceConnect = false;
 }
 
-void FlashState::readBack(const WireValues &values)
+void FlashState::readBack(const WireValues &values, const QList<int> &sentBefore)
 {
-    if (!flash && !writtenSinceConnect)
+    if (!flash && !writtenSinceConnect) {
         flash = values;
+        unknown = sentBefore;
+    }
 }
 
 void FlashState::written(const WireValues &values)
 {
     flash = values;
+    unknown.clear();
     writtenSinceConnect = true;
+}
+
+bool FlashState::isKnown(int position) const
+{
+    return flash && !unknown.contains(position);
 }
 
 QList<Profiles::ValueChange> FlashState::notInFlash(const WireValues &current) const
 {
     if (!flash)
         return {};
-    return Profiles::differences(*flash, current);
+    QList<Profiles::ValueChange> changes;
+    for (int position = 0; position < ParameterCount; ++position)
+        if (!isKnown(position) || (*flash)[position] != current[position])
+            changes.append({position, (*flash)[position], current[position]});
+    return changes;
 }
 
 QString FlashState::closeQuestionText(const WireValues &current) const
@@ -35,5 +48,14 @@ QString FlashState::closeQuestionText(const WireValues &current) const
     const auto changes = notInFlash(current);
     if (changes.isEmpty())
         return {};
-    return tr("Not written to flash:\n%1").arg(ValueText::changeLines(changes));
+    QStringList lines;
+    for (const Profiles::ValueChange &change : changes) {
+        const Parameter &parameter = parameterTable()[change.position];
+        lines.append(isKnown(change.position)
+                         ? ValueText::changeLines({change})
+                         : ValueText::unbroken(tr("%1 %2, not known to be in flash")
+                                                   .arg(ValueText::name(parameter),
+                                                        ValueText::boxText(parameter, change.to))));
+    }
+    return tr("Not written to flash:\n%1").arg(lines.join(u'\n'));
 }

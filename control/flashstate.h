@@ -11,7 +11,8 @@
 
 // What the controller's flash holds, as far as the window knows: the values of its last Write,
 // or, before any Write since Connect, those of the first read-back. A value that differs is one
-// the controller forgets at its next restart.
+// the controller forgets at its next restart. A value sent before the first read-back is in that
+// report, so what flash holds for it is not known: it counts as not in flash until a Write.
 class FlashState
 {
     Q_DECLARE_TR_FUNCTIONS(FlashState)
@@ -19,11 +20,15 @@ class FlashState
 public:
     // A new connection: the flash is unknown until its first read-back.
     void startConnection();
-    void readBack(const Protocol::WireValues &values);
+    // `sentBefore`: the positions whose values were sent before the report was asked for.
+    void readBack(const Protocol::WireValues &values, const QList<int> &sentBefore = {});
     void written(const Protocol::WireValues &values);
 
     const std::optional<Protocol::WireValues> &flashValues() const { return flash; }
-    // From the flash's value to the current one, in report order; none while unknown.
+    // Flash's value at `position` is known (false while no flash value is).
+    bool isKnown(int position) const;
+    // From the flash's value to the current one, in report order; none while unknown. A value
+    // whose flash is not known is among them, from the value the report showed.
     QList<Profiles::ValueChange> notInFlash(const Protocol::WireValues &current) const;
     // "Not written to flash:" and one change a line ("Roll P 12 → 15"), or empty when
     // everything is in flash.
@@ -31,5 +36,6 @@ public:
 
 private:
     std::optional<Protocol::WireValues> flash;
+    QList<int> unknown;
     bool writtenSinceConnect = false;
 };

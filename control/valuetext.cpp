@@ -8,8 +8,6 @@ using namespace Protocol;
 
 namespace ValueText {
 
-namespace {
-
 // Spaces that do not break, and a word joiner between characters that may break without a
 // space (as Chinese characters do), so that a narrow box wraps between changes only.
 QString unbroken(const QString &text)
@@ -28,8 +26,6 @@ QString unbroken(const QString &text)
     }
     return kept;
 }
-
-} // namespace
 
 QString name(const Parameter &parameter)
 {

@@ -22,6 +22,8 @@ QString rangeText(const Protocol::Parameter &parameter);
 QString changeText(const Profiles::ValueChange &change);
 // "Roll P 12 → 15, Pitch power 200 → 180"
 QString changeList(const QList<Profiles::ValueChange> &changes);
+// The text kept whole on its line where it is wrapped.
+QString unbroken(const QString &text);
 // One change a line, each kept whole on its line where the text is wrapped.
 QString changeLines(const QList<Profiles::ValueChange> &changes);
 

@@ -25,6 +25,8 @@ case "${1:-}" in
     libx11-dev xvfb xauth xdotool x11-utils fonts-noto-cjk
     clang libclang-rt-14-dev clang-format ccache
     libbenchmark-dev
+    # the controller's simulation: generated sequences, shrunk when one fails
+    librapidcheck-dev
     dpkg-dev file
     scdoc groff-base man-db lintian desktop-file-utils appstream
     debootstrap util-linux

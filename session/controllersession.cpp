@@ -69,6 +69,8 @@ Failure ControllerSession::open()
         for (const qint64 at : owedNote.owedAt(shared))
             times.append(now - (shared - at));
         ledger.inherit(times, now);
+        if (const std::optional<qint64> at = owedNote.valuesSentAt())
+            valuesSentAt = now - (shared - *at);
     }
     if (rules.readBackDelayMs >= 0)
         readBackTimer->start(rules.readBackDelayMs);
@@ -100,6 +102,8 @@ bool ControllerSession::send(const QByteArray &bytes)
     // few.
     if (bytes == readRequest())
         recordRequest();
+    else
+        valuesSentAt = clock.nowMs();
     ++sends;
     return link->write(bytes) == bytes.size();
 }
@@ -117,9 +121,13 @@ void ControllerSession::noteOwed()
     const qint64 now = clock.nowMs();
     const qint64 shared = clock.sharedMs();
     QList<qint64> times;
-    for (const RequestLedger::Request &request : ledger.owedRequests(now))
+    const QList<RequestLedger::Request> owed = ledger.owedRequests(now);
+    for (const RequestLedger::Request &request : owed)
         times.append(shared - (now - request.sentAtMs));
-    owedNote.write(times);
+    const bool valuesAfter =
+        !owed.isEmpty() && valuesSentAt && *valuesSentAt >= owed.first().sentAtMs;
+    owedNote.write(times,
+                   valuesAfter ? std::optional(shared - (now - *valuesSentAt)) : std::nullopt);
 }
 
 void ControllerSession::inheritOwedRequests(const QList<qint64> &sentAtMs)
@@ -350,6 +358,11 @@ void ControllerSession::writeOffDroppedRequests()
 {
     const qint64 now = clock.nowMs();
     if (!ledger.isInheritedOwed(now) || lastReportAt < 0 || now - lastReportAt < rules.retryMs)
+        return;
+    // A value went out after an inherited request: its late answer would pass for a fresh one,
+    // so it stays owed until it comes or the horizon passes. (A board that answers late and
+    // one that restarted and dropped it look the same here.)
+    if (valuesSentAt && *valuesSentAt >= ledger.owedRequests(now).first().sentAtMs)
         return;
     // Quiet for a whole retry time since a report: the board answers, and what an earlier
     // connection or run asked before it was dropped (a restart); the report was ours.

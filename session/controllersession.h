@@ -205,6 +205,9 @@ private:
     quint64 sentBeforeLastReport = 0;
     // When the last report came; -1 before any.
     qint64 lastReportAt = -1;
+    // When a line other than a read request last went out, on the session's clock, also one an
+    // earlier run sent after the requests it left owed.
+    std::optional<qint64> valuesSentAt;
     // The first request of the operation running.
     quint64 firstRequest = 0;
     // Why the operation running fails, once that is known.

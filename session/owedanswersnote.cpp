@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr char ValuesWord[] = "values ";
+
 // Only letters and digits reach the file name.
 QString fileNamePart(const QString &text)
 {
@@ -58,7 +60,23 @@ QList<qint64> OwedAnswersNote::owedAt(qint64 nowMs) const
     return times.isEmpty() ? QList<qint64>{nowMs} : times;
 }
 
-void OwedAnswersNote::write(const QList<qint64> &sentAtMs)
+std::optional<qint64> OwedAnswersNote::valuesSentAt() const
+{
+    QFile note(path);
+    if (path.isEmpty() || !note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : note.readAll().split('\n')) {
+        bool ok = false;
+        const qint64 at = line.startsWith(ValuesWord)
+                              ? line.mid(qstrlen(ValuesWord)).trimmed().toLongLong(&ok)
+                              : 0;
+        if (ok)
+            return at;
+    }
+    return std::nullopt;
+}
+
+void OwedAnswersNote::write(const QList<qint64> &sentAtMs, std::optional<qint64> valuesSentAtMs)
 {
     if (path.isEmpty())
         return;
@@ -69,6 +87,9 @@ void OwedAnswersNote::write(const QList<qint64> &sentAtMs)
     QByteArray text;
     for (const qint64 at : sentAtMs)
         text += QByteArray::number(at) + '\n';
+    // A line an earlier version reads past: it is no number.
+    if (valuesSentAtMs)
+        text += ValuesWord + QByteArray::number(*valuesSentAtMs) + '\n';
     // Written aside and renamed into place: the old note stands until the new one does, and a
     // link someone placed there is replaced, never followed.
     QSaveFile note(path);

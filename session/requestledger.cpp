@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requestledger.h"
 
+#include <algorithm>
+#include <limits>
+
 RequestLedger::RequestLedger(qint64 horizonMs)
     : horizon(horizonMs)
 {}
@@ -26,6 +29,7 @@ std::optional<RequestLedger::Request> RequestLedger::answer(qint64 nowMs)
     writeOff(nowMs);
     if (owed.isEmpty())
         return std::nullopt;
+    lastAnswerAt = nowMs;
     return owed.takeFirst();
 }
 
@@ -44,8 +48,12 @@ bool RequestLedger::isInheritedOwed(qint64 nowMs)
 void RequestLedger::writeOff(qint64 nowMs)
 {
     // A time ahead of now comes from another clock (the machine restarted): nothing to go by.
-    while (!owed.isEmpty() &&
-           (nowMs - owed.first().sentAtMs > horizon || owed.first().sentAtMs > nowMs))
+    // The board answers in order, so the oldest request waits from its sending or the last
+    // answer, whichever is later: a slow board with many requests before it still answers it.
+    const auto waited = [this, nowMs](const Request &request) {
+        return nowMs - std::max(request.sentAtMs, lastAnswerAt);
+    };
+    while (!owed.isEmpty() && (waited(owed.first()) > horizon || owed.first().sentAtMs > nowMs))
         owed.removeFirst();
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <limits>
 #include <optional>
 
 // The read requests a controller still owes a report, oldest first. The controller answers
@@ -13,10 +14,13 @@
 //
 // Write-off: a board that restarts drops the requests it had not answered. A request owed
 // longer than the horizon (SessionPolicy::owedHorizonMs, 20 s: three times a 6.5 s-late bridge,
-// longer than a window read's three requests 3 s apart) is taken to be dropped and owed no more.
+// longer than a window read's three requests 3 s apart) is taken to be dropped and owed no more;
+// it is owed from when it was sent or the last report came, whichever is later, as the board
+// answers in order.
 // So are the requests sent before the last report once the line has been quiet for a retry
 // time while inherited ones are still owed (ControllerSession): a board that answered at once
-// and then no more dropped the earlier ones.
+// and then no more dropped the earlier ones. Not when a value went out after them: a late
+// answer to one would then pass for a fresh one.
 class RequestLedger
 {
 public:
@@ -56,6 +60,8 @@ private:
     void writeOff(qint64 nowMs);
 
     qint64 horizon;
+    // When the last report came.
+    qint64 lastAnswerAt = std::numeric_limits<qint64>::min();
     quint64 next = 0;
     QList<Request> owed;
 };

@@ -419,6 +419,105 @@ void flashKnownThroughAnotherName()
     QCOMPARE(notInFlash.first().from, 18000);
 }
 
+// --- Found by the simulation -----------------------------------------------------------------
+
+// A value sent before the first report is in it: what flash holds for it is not known.
+void valueSentBeforeFirstReportIsNotKnownInFlash()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.controller.setValue(RollP, 25000);
+    expectSent(bench, valueLine(RollP, 25000));
+    bench.readBack(valuesWith({{RollP, 25000}}));
+    const QList<Profiles::ValueChange> notInFlash = bench.controller.notInFlash();
+    QCOMPARE(notInFlash.size(), 1);
+    QCOMPARE(notInFlash.first().position, RollP);
+    const QString question =
+        bench.controller.flash().closeQuestionText(bench.controller.heldValues());
+    QVERIFY(QString(question)
+                .replace(QChar::Nbsp, u' ')
+                .contains(QStringLiteral("Roll P 25, not known to be in flash")));
+}
+
+// A connection that got no report keeps what an earlier one knew of flash.
+void flashKnownOverAConnectionWithoutReport()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setValue(RollP, 33000);
+    expectSent(bench, valueLine(RollP, 33000));
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    bench.readBack(valuesWith({{RollP, 33000}}));
+    const QList<Profiles::ValueChange> notInFlash = bench.controller.notInFlash();
+    QCOMPARE(notInFlash.size(), 1);
+    QCOMPARE(notInFlash.first().from, 18000);
+}
+
+// Calibrate pressed twice: the controller measures twice, and "keep still" holds until the
+// second final acknowledgement.
+void secondCalibrateKeepsStillUntilItsEnd()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.calibrate();
+    bench.controller.calibrate();
+    expectSent(bench, QByteArray(CalibrationStartLine) + CalibrationStartLine);
+    QSignalSpy notices(&bench.controller, &Controller::notice);
+    bench.board->write("VMC\r\n");
+    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    QVERIFY(notices.isEmpty());
+    QCOMPARE(bench.controller.state(), State::Calibrating);
+    bench.board->write("VMC\r\n");
+    QTRY_COMPARE(bench.controller.state(), State::Ready);
+    QCOMPARE(notices.last().at(0).value<Notice>(), Notice::Calibrated);
+}
+
+// A calibration left running by Disconnect goes on when its next step comes on the next
+// connection, which answers it: the user is told to keep still.
+void calibrationStepOnNextConnectionKeepsStill()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.calibrate();
+    expectSent(bench, QByteArray(CalibrationStartLine));
+    bench.controller.disconnectPort();
+    QVERIFY(bench.connectBoard());
+    bench.board->write("VMGC\r\n");
+    expectSent(bench, QByteArray(CalibrationAccelerometerLine));
+    QTRY_COMPARE(bench.controller.state(), State::Calibrating);
+}
+
+// A report asked for before an edit may not show what the controller made of it (one that was
+// booting dropped it): the save waits for a report that shows everything sent.
+void saveWaitsForAReportAfterAnEdit()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    const QString fileName = bench.historyFolder.filePath(QStringLiteral("saved.json"));
+    bench.controller.saveFreshReport(fileName);
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.controller.setValue(RollP, 25000);
+    expectSent(bench, valueLine(RollP, 25000));
+    QSignalSpy shown(&bench.controller, &Controller::valuesRead);
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY(!QFile::exists(fileName));
+    QCOMPARE(bench.controller.state(), State::Saving);
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_VERIFY(QFile::exists(fileName));
+    QFile saved(fileName);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("\"gyroRollKp\": 18000"));
+}
+
 // A Write is an entry of its own with what the controller holds, edits not read back yet
 // included; the report after it that shows the same is no change.
 void writeIsKeptInTheHistory()
@@ -480,6 +579,15 @@ void ControllerTest::faultIsMended_data()
         << &saveDuringCalibrationKeepsItCalibrating;
     QTest::newRow("flash known through another name for the device")
         << &flashKnownThroughAnotherName;
+    QTest::newRow("a value sent before the first report is not known in flash")
+        << &valueSentBeforeFirstReportIsNotKnownInFlash;
+    QTest::newRow("flash known over a connection without a report")
+        << &flashKnownOverAConnectionWithoutReport;
+    QTest::newRow("a second Calibrate keeps still until its end")
+        << &secondCalibrateKeepsStillUntilItsEnd;
+    QTest::newRow("a calibration step on the next connection keeps still")
+        << &calibrationStepOnNextConnectionKeepsStill;
+    QTest::newRow("a save waits for a report after an edit") << &saveWaitsForAReportAfterAnEdit;
 }
 
 void ControllerTest::faultIsMended()

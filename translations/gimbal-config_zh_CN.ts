@@ -298,6 +298,14 @@
         <translation>未写入闪存：
 %1</translation>
     </message>
+    <message>
+        <source>Not known to be in flash</source>
+        <translation>不确定是否已写入闪存</translation>
+    </message>
+    <message>
+        <source>%1 %2, not known to be in flash</source>
+        <translation>%1 %2，不确定是否已写入闪存</translation>
+    </message>
 </context>
 <context>
     <name>HistoryDialog</name>

@@ -29,7 +29,10 @@ void markBoxes(const Boxes &boxes, const FlashState &flash, const WireValues &cu
     const auto &flashValues = flash.flashValues();
     for (const Parameter &parameter : parameterTable()) {
         const int position = parameter.reportPosition;
-        if (flashValues && (*flashValues)[position] != current[position])
+        if (flashValues && !flash.isKnown(position))
+            markBox(boxes[position],
+                    QCoreApplication::translate("FlashState", "Not known to be in flash"));
+        else if (flashValues && (*flashValues)[position] != current[position])
             markBox(boxes[position], parameter, (*flashValues)[position]);
         else
             clearMark(boxes[position]);
@@ -44,6 +47,11 @@ QString markText(const Parameter &parameter, qint32 flashValue)
 
 void markBox(QAbstractSpinBox *box, const Parameter &parameter, qint32 flashValue)
 {
+    markBox(box, markText(parameter, flashValue));
+}
+
+void markBox(QAbstractSpinBox *box, const QString &note)
+{
     if (!isMarked(box)) {
         box->setProperty(plainToolTip, box->toolTip());
         box->setProperty(plainDescription, box->accessibleDescription());
@@ -54,7 +62,6 @@ void markBox(QAbstractSpinBox *box, const Parameter &parameter, qint32 flashValu
     bold.setBold(true);
     box->setFont(bold);
     // The note comes first; what the box is for stays below it.
-    const QString note = markText(parameter, flashValue);
     box->setToolTip(withNote(note, box->property(plainToolTip).toString()));
     box->setAccessibleDescription(withNote(note, box->property(plainDescription).toString()));
 }

@@ -19,6 +19,8 @@ using Boxes = std::array<QAbstractSpinBox *, Protocol::ParameterCount>;
 // Marks each box whose value is not in flash and clears the others.
 void markBoxes(const Boxes &boxes, const FlashState &flash, const Protocol::WireValues &current);
 void markBox(QAbstractSpinBox *box, const Protocol::Parameter &parameter, qint32 flashValue);
+// Marks it with `note` above its own tooltip and description.
+void markBox(QAbstractSpinBox *box, const QString &note);
 // Puts back the box's own font, tooltip and description.
 void clearMark(QAbstractSpinBox *box);
 bool isMarked(const QAbstractSpinBox *box);

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "simulatedworld.h"
+
+#include "memorylink.h"
+#include "owedanswersnote.h"
+
+using namespace Protocol;
+
+namespace {
+
+WireValues valuesOfFirst()
+{
+    return {20000, 290, 12000, 18000, 310, 10000, 120, 110, -45, 45, -30, 30, -300, 500, 7};
+}
+
+WireValues valuesOfSecond()
+{
+    return {15000, 150, 9000, 14000, 200, 8000, 100, 90, -40, 40, -25, 25, 100, -200, 5};
+}
+
+} // namespace
+
+SimulatedWorld::SimulatedWorld()
+    : first(simulatedClock, valuesOfFirst(), [this](const QByteArray &what) { note("A " + what); })
+    , second(simulatedClock, valuesOfSecond(),
+             [this](const QByteArray &what) { note("B " + what); })
+{
+    removeOwedNotes();
+}
+
+SimulatedWorld::~SimulatedWorld()
+{
+    removeOwedNotes();
+}
+
+void SimulatedWorld::removeOwedNotes() const
+{
+    for (const QString &name : portNames())
+        OwedAnswersNote(deviceIdentity(name)).remove();
+}
+
+ByteLink *SimulatedWorld::createLink(const QString &portName, QObject *parent)
+{
+    SimulatedBoard *reached = board(portName);
+    const QByteArray side = reached == &first ? "A " : "B ";
+    return new MemoryLink(
+        portName, reached, ++links, [this, side](const QByteArray &what) { note(side + what); },
+        parent);
+}
+
+QString SimulatedWorld::deviceIdentity(const QString &portName) const
+{
+    if (portName == FirstById || portName == FirstTty)
+        return QStringLiteral("usb-Gimbal_A");
+    if (portName == SecondTty)
+        return QStringLiteral("usb-Gimbal_B");
+    return portName;
+}
+
+SimulatedBoard *SimulatedWorld::board(const QString &portName)
+{
+    const QString identity = deviceIdentity(portName);
+    if (identity == deviceIdentity(FirstTty))
+        return &first;
+    if (identity == deviceIdentity(SecondTty))
+        return &second;
+    return nullptr;
+}
+
+void SimulatedWorld::note(const QByteArray &what)
+{
+    log += QByteArray::number(simulatedClock.nowMs()) + ' ' + what + '\n';
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "sessionenvironment.h"
+#include "simulatedboard.h"
+#include "simulatedclock.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+// Two simulated boards on lines in memory under one simulated clock. The first is reached by
+// two names, as a by-id link and the tty it points to are one device; the second by one.
+// Everything that happens (bytes both ways, what the boards do) goes into one transcript with
+// its time, so two runs can be compared byte for byte. A world starts and ends with no
+// owed-answers note of its devices: what an earlier world left is no part of this one.
+class SimulatedWorld : public SessionEnvironment
+{
+public:
+    static inline const QString FirstById = QStringLiteral("/dev/serial/by-id/usb-Gimbal_A");
+    static inline const QString FirstTty = QStringLiteral("ttyUSB0");
+    static inline const QString SecondTty = QStringLiteral("ttyUSB1");
+    static QStringList portNames() { return {FirstById, FirstTty, SecondTty}; }
+
+    SimulatedWorld();
+    ~SimulatedWorld() override;
+
+    SessionClock &clock() override { return simulatedClock; }
+    ByteLink *createLink(const QString &portName, QObject *parent) override;
+    QString deviceIdentity(const QString &portName) const override;
+
+    SimulatedClock &time() { return simulatedClock; }
+    // The board a port name reaches; null for none.
+    SimulatedBoard *board(const QString &portName);
+    SimulatedBoard &board(int index) { return index == 0 ? first : second; }
+    // The number of the last link made, which a board records for what it was sent on.
+    int lastLink() const { return links; }
+
+    void note(const QByteArray &what);
+    const QByteArray &transcript() const { return log; }
+
+private:
+    void removeOwedNotes() const;
+
+    SimulatedClock simulatedClock;
+    QByteArray log;
+    SimulatedBoard first;
+    SimulatedBoard second;
+    int links = 0;
+};

@@ -1,0 +1,363 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's controller and gimbal-cli's session under a simulated world: two boards on lines
+// in memory, a simulated clock, no real timer, sleep or terminal. RapidCheck generates
+// sequences of the user's acts and the boards' misdeeds, SimulationRun checks its rules after
+// every step, and a failure is shrunk to its shortest sequence.
+//
+// Runs a fixed list of seeds, then random seeds for GIMBAL_SIM_SECONDS (60 unless set; the
+// sanitized build sets fewer), stopping after GIMBAL_SIM_FAILURES failing seeds (3). A failure
+// prints its seed, the shrunk sequence one act a line, the rule, what was expected and what was
+// seen. Replay it with
+//   GIMBAL_SIM_SEED=<seed> tst_simulation fixedSeeds
+// which runs that seed alone, as the failing run did (same number of sequences, same sizes);
+// GIMBAL_SIM_TRANSCRIPT=1 adds the shrunk run's transcript: every byte and board event.
+// scripts/soak.sh runs the random part for longer.
+#include "simulatedworld.h"
+#include "simulationrun.h"
+
+#include "controllersession.h"
+#include "parametertable.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <rapidcheck.h>
+#include <rapidcheck/state.h>
+
+#include <sstream>
+
+using namespace Protocol;
+
+namespace {
+
+struct NoModel
+{};
+
+// The rules broken, and with GIMBAL_SIM_TRANSCRIPT set the run's whole transcript.
+std::string failureText(const SimulationRun &run)
+{
+    QString text = run.violations().join(u'\n');
+    if (qEnvironmentVariableIsSet("GIMBAL_SIM_TRANSCRIPT"))
+        text += u'\n' + QString::fromUtf8(run.transcript());
+    return text.toStdString();
+}
+
+class SimulatedStep : public rc::state::Command<NoModel, SimulationRun>
+{
+public:
+    explicit SimulatedStep(Act act)
+        : act(std::move(act))
+    {}
+
+    void run(const NoModel &, SimulationRun &run) const override
+    {
+        run.perform(act);
+        if (!run.violations().isEmpty())
+            RC_FAIL(failureText(run));
+    }
+    void show(std::ostream &os) const override { os << act.describe().toStdString(); }
+
+private:
+    Act act;
+};
+
+rc::Gen<int> pause()
+{
+    return rc::gen::weightedElement<int>(
+        {{6, Act::UntilQuiet}, {3, 0}, {2, 100}, {3, 1000}, {3, 3000}, {2, 7000}});
+}
+
+rc::Gen<std::pair<int, int>> valueChoice()
+{
+    return rc::gen::pair(rc::gen::inRange(0, ParameterCount), rc::gen::inRange(0, 4));
+}
+
+Act make(Act::Kind kind, int target, int amount, QList<std::pair<int, int>> values, int pauseMs)
+{
+    Act act;
+    act.kind = kind;
+    act.target = target;
+    act.amount = amount;
+    act.values = std::move(values);
+    act.pauseMs = pauseMs;
+    return act;
+}
+
+rc::Gen<Act> userAct()
+{
+    using K = Act::Kind;
+    const auto plain = [](K kind) {
+        return rc::gen::map(pause(), [kind](int p) { return make(kind, 0, 0, {}, p); });
+    };
+    return rc::gen::weightedOneOf<Act>(
+        {{4, rc::gen::map(rc::gen::pair(rc::gen::inRange(0, 3), pause()),
+                          [](const std::pair<int, int> &a) {
+                              return make(K::Connect, a.first, 0, {}, a.second);
+                          })},
+         {1, plain(K::Disconnect)},
+         {6, rc::gen::map(rc::gen::pair(valueChoice(), pause()),
+                          [](const std::pair<std::pair<int, int>, int> &a) {
+                              return make(K::Edit, 0, 0, {a.first}, a.second);
+                          })},
+         {2, plain(K::Undo)},
+         {1, plain(K::Redo)},
+         {3, plain(K::Read)},
+         {2, plain(K::Write)},
+         {1, plain(K::WriteFromEndedConnection)},
+         {2, plain(K::Calibrate)},
+         {2, rc::gen::map(
+                 rc::gen::pair(
+                     rc::gen::resize(
+                         3, rc::gen::nonEmpty(rc::gen::container<std::vector<std::pair<int, int>>>(
+                                valueChoice()))),
+                     pause()),
+                 [](const auto &a) {
+                     return make(K::Apply, 0, 0,
+                                 QList<std::pair<int, int>>(a.first.begin(), a.first.end()),
+                                 a.second);
+                 })},
+         {2, plain(K::Save)},
+         {1, plain(K::Revert)}});
+}
+
+rc::Gen<Act> boardAct()
+{
+    using K = Act::Kind;
+    const auto with = [](K kind, rc::Gen<int> amounts) {
+        return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 2), std::move(amounts), pause()),
+                            [kind](const std::tuple<int, int, int> &a) {
+                                return make(kind, std::get<0>(a), std::get<1>(a), {},
+                                            std::get<2>(a));
+                            });
+    };
+    return rc::gen::oneOf(
+        with(K::AnswerLate, rc::gen::element(20, 500, 2500, 6500)),
+        with(K::GoSilent, rc::gen::element(0, 1)), with(K::IgnoreReads, rc::gen::inRange(1, 3)),
+        with(K::Garble, rc::gen::inRange(1, 4)), with(K::Split, rc::gen::element(0, 5, 9, 40)),
+        with(K::RestartOnOpen, rc::gen::element(0, 1)),
+        with(K::SlowAcknowledgements, rc::gen::element(20, 1000, 5000)),
+        with(K::DropAcknowledgements, rc::gen::inRange(1, 3)), with(K::Vanish, rc::gen::just(0)));
+}
+
+using Step = rc::state::Command<NoModel, SimulationRun>;
+
+rc::Gen<std::shared_ptr<const Step>> step(const NoModel &)
+{
+    return rc::gen::map(rc::gen::weightedOneOf<Act>({{3, userAct()}, {1, boardAct()}}),
+                        [](Act act) -> std::shared_ptr<const Step> {
+                            return std::make_shared<const SimulatedStep>(act);
+                        });
+}
+
+// Each run's transcript, when a test wants to compare runs.
+QList<QByteArray> *transcripts = nullptr;
+int sequencesRun = 0;
+
+void simulateOneSequence()
+{
+    const auto steps = *rc::state::gen::commands(NoModel{}, &step);
+    SimulationRun run;
+    ++sequencesRun;
+    rc::state::runAll(steps, NoModel{}, run);
+    run.settle();
+    if (transcripts)
+        transcripts->append(run.transcript());
+    if (!run.violations().isEmpty())
+        RC_FAIL(failureText(run));
+}
+
+constexpr int SequencesPerSeed = 25;
+constexpr int LongestSequence = 40;
+
+// Runs the sequences of one seed; on failure, says how to replay it.
+QString checkSeed(quint64 seed)
+{
+    rc::detail::TestParams params;
+    params.seed = seed;
+    params.maxSuccess = SequencesPerSeed;
+    params.maxSize = LongestSequence;
+    rc::detail::TestMetadata metadata;
+    metadata.id = "simulation";
+    metadata.description = "simulated controller";
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable(&simulateOneSequence, metadata, params);
+    rc::detail::FailureResult failure;
+    if (!result.match(failure))
+        return {};
+    std::ostringstream shown;
+    rc::detail::printResultMessage(result, shown);
+    return QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation fixedSeeds)\n%2")
+        .arg(seed)
+        .arg(QString::fromStdString(shown.str()));
+}
+
+std::optional<quint64> replaySeed()
+{
+    bool ok = false;
+    const quint64 seed = qEnvironmentVariable("GIMBAL_SIM_SEED").toULongLong(&ok);
+    return ok ? std::optional(seed) : std::nullopt;
+}
+
+int simulationSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("GIMBAL_SIM_SECONDS", &ok);
+    return ok ? seconds : 60;
+}
+
+// gimbal-cli's run: a read of its own on a board that answers late, a value sent, and the run
+// killed with answers owed; then a new run on the same device, by the same name or the other
+// one. Its read must give the values the board holds after the kill, not an answer the killed
+// run was owed.
+void cliRunAfterKilledRun()
+{
+    const int lateMs = *rc::gen::element(300, 1500, 2500, 6500);
+    const int killAtMs = *rc::gen::inRange(0, 4) * 1000 + 200;
+    const int choice = *rc::gen::inRange(1, 5);
+    const int gapMs = *rc::gen::element(0, 100, 3000, 20000);
+    const bool restartsOnOpen = *rc::gen::arbitrary<bool>();
+    const QString port = *rc::gen::element(SimulatedWorld::FirstTty, SimulatedWorld::FirstById);
+    const QString nextPort = *rc::gen::element(SimulatedWorld::FirstTty, SimulatedWorld::FirstById);
+    RC_TAG(lateMs, restartsOnOpen, port == nextPort);
+
+    SimulatedWorld world;
+    SimulatedBoard &board = *world.board(port);
+    board.behaviour.reportDelayMs = lateMs;
+    board.behaviour.restartsOnOpen = restartsOnOpen;
+    const Parameter &rollP = *findParameter("gyroRollKp");
+    const qint32 sent = toWireValue(rollP, int(rollP.boxMinimum) + choice);
+    {
+        ControllerSession killed(port, SessionPolicy::commandLine(), nullptr, world);
+        RC_ASSERT(!killed.open());
+        killed.startRead();
+        world.time().advance(killAtMs);
+        killed.sendValue(rollP, sent);
+    }
+    world.time().advance(gapMs);
+    const WireValues afterKill = board.values();
+
+    ControllerSession next(nextPort, SessionPolicy::commandLine(), nullptr, world);
+    RC_ASSERT(!next.open());
+    std::optional<Failure> ended;
+    QObject::connect(&next, &ControllerSession::finished,
+                     [&ended](const Failure &failure) { ended = failure; });
+    next.startRead(QDeadlineTimer(60000));
+    while (!ended && world.time().nowMs() < killAtMs + gapMs + 120000 && world.time().runNext())
+        ;
+    RC_ASSERT(ended.has_value());
+    RC_ASSERT(ended->kind == Failure::Kind::None);
+    const WireValues read = next.lastReport()->wireValues();
+    if (read != board.values() || (!restartsOnOpen && read != afterKill))
+        RC_FAIL(QStringLiteral("the new run read a stale answer\n  expected: Roll P %1\n  "
+                               "seen:     Roll P %2\n%3")
+                    .arg(board.values()[rollP.reportPosition])
+                    .arg(read[rollP.reportPosition])
+                    .arg(QString::fromUtf8(world.transcript()))
+                    .toStdString());
+}
+
+// Random seeds stop after this many failing ones (GIMBAL_SIM_FAILURES, 3 unless set).
+int failuresToCollect()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("GIMBAL_SIM_FAILURES", &ok);
+    return ok ? count : 3;
+}
+
+} // namespace
+
+class TestSimulation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameSeedSameTraffic();
+    void fixedSeeds();
+    void randomSeeds();
+    void cliReadAfterKilledRunIsNotStale();
+
+private:
+    void report(const QStringList &failures);
+};
+
+void TestSimulation::report(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return;
+    for (const QString &failure : failures)
+        qWarning().noquote() << failure;
+    QFAIL(qPrintable(QStringLiteral("%1 seed(s) broke a rule").arg(failures.size())));
+}
+
+void TestSimulation::sameSeedSameTraffic()
+{
+    QList<QByteArray> first;
+    QList<QByteArray> second;
+    transcripts = &first;
+    checkSeed(7);
+    transcripts = &second;
+    checkSeed(7);
+    transcripts = nullptr;
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first.join().contains("> VMR"));
+    QCOMPARE(second.size(), first.size());
+    for (int run = 0; run < first.size(); ++run)
+        QCOMPARE(second.at(run), first.at(run));
+}
+
+void TestSimulation::fixedSeeds()
+{
+    const QList<quint64> seeds =
+        replaySeed() ? QList<quint64>{*replaySeed()} : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34};
+    QStringList failures;
+    for (const quint64 seed : seeds)
+        if (const QString failed = checkSeed(seed); !failed.isEmpty())
+            failures.append(failed);
+    report(failures);
+}
+
+void TestSimulation::randomSeeds()
+{
+    if (replaySeed())
+        QSKIP("replaying one seed");
+    QElapsedTimer running;
+    running.start();
+    sequencesRun = 0;
+    QStringList failures;
+    int seeds = 0;
+    while (running.elapsed() < simulationSeconds() * 1000LL &&
+           failures.size() < failuresToCollect()) {
+        const quint64 seed = QRandomGenerator::system()->generate64();
+        ++seeds;
+        if (const QString failed = checkSeed(seed); !failed.isEmpty())
+            failures.append(failed);
+    }
+    const double minutes = std::max<qint64>(1, running.elapsed()) / 60000.0;
+    qInfo("%d seeds, %d sequences (with shrinking) in %.1f s: %.0f sequences a minute", seeds,
+          sequencesRun, running.elapsed() / 1000.0, sequencesRun / minutes);
+    report(failures);
+}
+
+void TestSimulation::cliReadAfterKilledRunIsNotStale()
+{
+    rc::detail::TestParams params;
+    params.seed = replaySeed().value_or(36);
+    params.maxSuccess = 200;
+    rc::detail::TestMetadata metadata;
+    metadata.id = "cli";
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable(&cliRunAfterKilledRun, metadata, params);
+    if (result.template is<rc::detail::SuccessResult>())
+        return;
+    std::ostringstream shown;
+    rc::detail::printResultMessage(result, shown);
+    report({QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation "
+                           "cliReadAfterKilledRunIsNotStale)\n%2")
+                .arg(params.seed)
+                .arg(QString::fromStdString(shown.str()))});
+}
+
+QTEST_GUILESS_MAIN(TestSimulation)
+#include "tst_simulation.moc"
