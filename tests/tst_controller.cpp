@@ -469,7 +469,7 @@ void secondCalibrateKeepsStillUntilItsEnd()
     expectSent(bench, QByteArray(CalibrationStartLine) + CalibrationStartLine);
     QSignalSpy notices(&bench.controller, &Controller::notice);
     bench.board->write("VMC\r\n");
-    QTest::qWait(PseudoTerminalPair::NoEffectWaitMs);
+    Waits::watchNothingHappen();
     QVERIFY(notices.isEmpty());
     QCOMPARE(bench.controller.state(), State::Calibrating);
     bench.board->write("VMC\r\n");

@@ -229,11 +229,6 @@ void InterruptionsTest::readAfterInterruptedRunIsNotStale()
         cli.signal(SIGINT);
         QCOMPARE(cli.finish(), 130);
     }
-    // Known fault: a report after a whole retry time of quiet writes off every request owed
-    // before it (ControllerSession::writeOffDroppedRequests), so the killed run's next report,
-    // still 12, passes for this run's answer.
-    QEXPECT_FAIL("2.5 s late, three requests before the first report",
-                 "owed requests written off by a quiet time between late reports", Abort);
     QCOMPARE(workingRollP(), QByteArray("15"));
 }
 

@@ -26,6 +26,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/state.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace Protocol;
@@ -275,6 +276,8 @@ class TestSimulation : public QObject
 private slots:
     void sameSeedSameTraffic();
     void fixedSeeds();
+    void knownOpenFaults_data();
+    void knownOpenFaults();
     void randomSeeds();
     void cliReadAfterKilledRunIsNotStale();
 
@@ -318,6 +321,40 @@ void TestSimulation::fixedSeeds()
     report(failures);
 }
 
+// Seeds whose runs still break a rule: faults found and not mended yet. Each fails as expected;
+// once its fault is mended it passes, and the row goes.
+void TestSimulation::knownOpenFaults_data()
+{
+    QTest::addColumn<quint64>("seed");
+    QTest::newRow("a late board's queued answers written off after a reconnect")
+        << quint64(13176064736546339170ULL);
+    QTest::newRow("a late board with garbled replies, a calibration between reads")
+        << quint64(3657315910099804095ULL);
+}
+
+void TestSimulation::knownOpenFaults()
+{
+    if (replaySeed())
+        QSKIP("replaying one seed");
+    QFETCH(quint64, seed);
+    const QString failed = checkSeed(seed);
+    QEXPECT_FAIL("", "not mended yet", Continue);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+// The seeds after the fixed ones: the system's randomness, or, with GIMBAL_SIM_RANDOM_BASE set,
+// the sequence that number alone decides, as the suite runs it, so that a run in CI can be
+// repeated; scripts/soak.sh leaves it unset.
+static quint64 nextRandomSeed()
+{
+    static std::optional<QRandomGenerator64> fromBase = []() -> std::optional<QRandomGenerator64> {
+        bool ok = false;
+        const quint64 base = qEnvironmentVariable("GIMBAL_SIM_RANDOM_BASE").toULongLong(&ok);
+        return ok ? std::optional(QRandomGenerator64(base)) : std::nullopt;
+    }();
+    return fromBase ? fromBase->generate64() : QRandomGenerator::system()->generate64();
+}
+
 void TestSimulation::randomSeeds()
 {
     if (replaySeed())
@@ -329,7 +366,7 @@ void TestSimulation::randomSeeds()
     int seeds = 0;
     while (running.elapsed() < simulationSeconds() * 1000LL &&
            failures.size() < failuresToCollect()) {
-        const quint64 seed = QRandomGenerator::system()->generate64();
+        const quint64 seed = nextRandomSeed();
         ++seeds;
         if (const QString failed = checkSeed(seed); !failed.isEmpty())
             failures.append(failed);

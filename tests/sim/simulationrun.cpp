@@ -357,11 +357,10 @@ void SimulationRun::checkQuiet()
 
 void SimulationRun::checkSaved(const QString &fileName)
 {
-    Failure failure;
-    const std::optional<Profile> profile = ProfileUse::read(fileName, &failure);
+    const Result<Profile> profile = ProfileUse::read(fileName);
     SimulatedBoard *board = currentBoard();
     const QString expected = board ? valuesText(board->values()) : QStringLiteral("(no board)");
-    const QString seen = profile ? valuesText(profile->wireValues) : failure.detail;
+    const QString seen = profile ? valuesText(profile->wireValues) : profile.failure().detail;
     if (expected != seen)
         violated(QStringLiteral("a saved file equals what the board held when the save was "
                                 "answered"),
