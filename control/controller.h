@@ -238,9 +238,10 @@ private:
         // Positions sent while no report of the connection had come: the next first report
         // may hold them, and what flash holds for them is not known.
         QList<int> sentUnreported;
-        // A calibration this program started was running when the connection ended: the
-        // controller's next step, answered on a later connection, goes on with it.
-        bool calibrationLeft = false;
+        // Calibrations this program started that have had no final acknowledgement: a step of
+        // one that comes later (after the deadline, on a later connection) is answered, and the
+        // controller measures again.
+        int calibrationsLeft = 0;
         // What flash held and the controller was taken to hold when last known, kept over
         // connections that got no report, for the next first report to confirm.
         std::optional<FlashState> knownFlash;
@@ -263,11 +264,9 @@ private:
         quint64 from = 0;
         QString fileName;
     };
+    // How many are left to finish is kept per device (PortMemory::calibrationsLeft).
     struct PendingCalibration
-    {
-        // Starts sent whose final acknowledgement has not come.
-        int unfinished = 1;
-    };
+    {};
 
     void setPhase(Phase next);
     void showState();
