@@ -206,7 +206,8 @@ Failure Controller::connectPort(const QString &name)
     // program) are no answer to this one's requests: opening drops them; answers an earlier
     // connection to the device is still owed are drained.
     auto *session = new ControllerSession(name, policy, this, *environment);
-    session->inheritOwedRequests(memories.value(identity).owedAt);
+    session->inheritOwedRequests(memories.value(identity).owedAt,
+                                 memories.value(identity).valuesSentAt);
     if (Failure failed = session->open()) {
         delete session;
         return failed;
@@ -261,6 +262,7 @@ void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
     memory().owedAt = link->owedRequestTimes();
+    memory().valuesSentAt = link->lastValueSentAt();
     editHistory->clear();
     setPhase(Phase::Disconnected);
     endEveryJob(end);
