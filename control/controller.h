@@ -46,7 +46,10 @@ class TrafficLog;
 //                                                                           pass without it
 //
 // Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away.
-// A late final acknowledgement is still answered and still says Calibrated.
+// A late final acknowledgement is still answered and still says Calibrated. Calibrate pressed
+// again needs one more final acknowledgement; a step of an unfinished calibration that comes
+// later (past the deadline, on the next connection) is answered and starts the job again. A save
+// ends only with a report that shows every value sent before it came.
 //
 // What the user sees, state(), comes from the phase and the jobs in this order: Disconnected;
 // Calibrating while a calibration runs ("keep still" holds until the last acknowledgement or
