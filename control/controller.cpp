@@ -6,6 +6,7 @@
 #include "sessionclock.h"
 #include "sessiontimer.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace Protocol;
@@ -170,8 +171,6 @@ void Controller::endJob(Job job, JobEnd end)
     case Job::Calibration:
         if (!std::exchange(calibrating, std::nullopt))
             return;
-        if (end == JobEnd::Answered || end == JobEnd::NoAnswer)
-            memory().calibrationLeft = false;
         if (calibrationTimer)
             calibrationTimer->stop();
         if (end == JobEnd::NoAnswer)
@@ -207,7 +206,8 @@ Failure Controller::connectPort(const QString &name)
     // program) are no answer to this one's requests: opening drops them; answers an earlier
     // connection to the device is still owed are drained.
     auto *session = new ControllerSession(name, policy, this, *environment);
-    session->inheritOwedRequests(memories.value(identity).owedAt);
+    session->inheritOwedRequests(memories.value(identity).owedAt,
+                                 memories.value(identity).valuesSentAt);
     if (Failure failed = session->open()) {
         delete session;
         return failed;
@@ -262,7 +262,7 @@ void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
     memory().owedAt = link->owedRequestTimes();
-    memory().calibrationLeft = calibrating.has_value();
+    memory().valuesSentAt = link->lastValueSentAt();
     editHistory->clear();
     setPhase(Phase::Disconnected);
     endEveryJob(end);
@@ -424,22 +424,21 @@ void Controller::calibrate()
     if (!isConnected())
         return;
     link->sendCalibrationStart();
-    calibrationTimer->start(CalibrationDeadlineMs);
     // Pressed again: the controller measures once more, and ends with one more final
     // acknowledgement.
-    if (calibrating) {
-        ++calibrating->unfinished;
+    ++memory().calibrationsLeft;
+    calibrationTimer->start(CalibrationDeadlineMs);
+    if (calibrating)
         return;
-    }
     calibrating = PendingCalibration{};
     startJob(Job::Calibration);
 }
 
 void Controller::takeCalibrationStep()
 {
-    // A step an earlier connection started, answered on this one: the controller measures at
-    // this connection's word.
-    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrationLeft) {
+    // A step of a calibration with no final acknowledgement yet (after the deadline, or one an
+    // earlier connection started) is answered: the controller measures at this one's word.
+    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrationsLeft > 0) {
         calibrating = PendingCalibration{};
         startJob(Job::Calibration);
     }
@@ -450,7 +449,9 @@ void Controller::takeCalibrationStep()
 
 void Controller::takeCalibrationEnd()
 {
-    if (calibrating && --calibrating->unfinished > 0) {
+    int &left = memory().calibrationsLeft;
+    left = std::max(0, left - 1);
+    if (calibrating && left > 0) {
         calibrationTimer->start(CalibrationDeadlineMs);
         return;
     }

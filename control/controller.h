@@ -46,7 +46,10 @@ class TrafficLog;
 //                                                                           pass without it
 //
 // Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away.
-// A late final acknowledgement is still answered and still says Calibrated.
+// A late final acknowledgement is still answered and still says Calibrated. Calibrate pressed
+// again needs one more final acknowledgement; a step of an unfinished calibration that comes
+// later (past the deadline, on the next connection) is answered and starts the job again. A save
+// ends only with a report that shows every value sent before it came.
 //
 // What the user sees, state(), comes from the phase and the jobs in this order: Disconnected;
 // Calibrating while a calibration runs ("keep still" holds until the last acknowledgement or
@@ -235,12 +238,15 @@ private:
         std::optional<Protocol::WireValues> lastHeld;
         // When the requests a connection left owed went out, on the environment's clock.
         QList<qint64> owedAt;
+        // When that connection last sent a value, on the same clock.
+        std::optional<qint64> valuesSentAt;
         // Positions sent while no report of the connection had come: the next first report
         // may hold them, and what flash holds for them is not known.
         QList<int> sentUnreported;
-        // A calibration this program started was running when the connection ended: the
-        // controller's next step, answered on a later connection, goes on with it.
-        bool calibrationLeft = false;
+        // Calibrations this program started that have had no final acknowledgement: a step of
+        // one that comes later (after the deadline, on a later connection) is answered, and the
+        // controller measures again.
+        int calibrationsLeft = 0;
         // What flash held and the controller was taken to hold when last known, kept over
         // connections that got no report, for the next first report to confirm.
         std::optional<FlashState> knownFlash;
@@ -263,11 +269,9 @@ private:
         quint64 from = 0;
         QString fileName;
     };
+    // How many are left to finish is kept per device (PortMemory::calibrationsLeft).
     struct PendingCalibration
-    {
-        // Starts sent whose final acknowledgement has not come.
-        int unfinished = 1;
-    };
+    {};
 
     void setPhase(Phase next);
     void showState();

@@ -29,6 +29,8 @@ export QT_QPA_PLATFORM=offscreen GIMBAL_SIM_FAILURES=$failures
 if [ -n "$seed" ]; then
     GIMBAL_SIM_SEED=$seed tests/support/isolated.sh "$scratch/run" "$suite" fixedSeeds
 else
-    GIMBAL_SIM_SECONDS=$((minutes * 60)) tests/support/isolated.sh "$scratch/run" "$suite" \
+    # Qt Test's watchdog ends a test function after 5 minutes unless told otherwise.
+    GIMBAL_SIM_SECONDS=$((minutes * 60)) QTEST_FUNCTION_TIMEOUT=$(((minutes * 60 + 600) * 1000)) \
+        tests/support/isolated.sh "$scratch/run" "$suite" \
         randomSeeds -maxwarnings 0
 fi

@@ -130,9 +130,12 @@ void ControllerSession::noteOwed()
                    valuesAfter ? std::optional(shared - (now - *valuesSentAt)) : std::nullopt);
 }
 
-void ControllerSession::inheritOwedRequests(const QList<qint64> &sentAtMs)
+void ControllerSession::inheritOwedRequests(const QList<qint64> &sentAtMs,
+                                            std::optional<qint64> valuesSentAtMs)
 {
     ledger.inherit(sentAtMs, clock.nowMs());
+    if (valuesSentAtMs)
+        valuesSentAt = valuesSentAtMs;
 }
 
 QList<qint64> ControllerSession::owedRequestTimes()

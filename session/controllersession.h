@@ -109,7 +109,11 @@ public:
 
     // Requests an earlier connection to this device left owed, sent at these times on the
     // session's clock; before open(). (The command line's runs hand them on in the note.)
-    void inheritOwedRequests(const QList<qint64> &sentAtMs);
+    // `valuesSentAtMs`: when that connection last sent a value, if it did.
+    void inheritOwedRequests(const QList<qint64> &sentAtMs,
+                             std::optional<qint64> valuesSentAtMs = std::nullopt);
+    // When a line other than a read request last went out, on the session's clock.
+    std::optional<qint64> lastValueSentAt() const { return valuesSentAt; }
     // When the requests still owed went out, on the session's clock, oldest first.
     QList<qint64> owedRequestTimes();
     // How many lines have gone out (the ledger's send counter).

@@ -57,6 +57,13 @@ SimulationRun::SimulationRun()
                      [this](Controller::Notice kind, const QString &detail) {
                          if (kind == Controller::Notice::Saved)
                              checkSaved(detail);
+                         if (kind == Controller::Notice::CalibrationUnfinished)
+                             calibrationGivenUp = true;
+                     });
+    QObject::connect(controller.get(), &Controller::jobStarted, controller.get(),
+                     [this](Controller::Job job) {
+                         if (job == Controller::Job::Calibration)
+                             calibrationGivenUp = false;
                      });
     QObject::connect(controller.get(), &Controller::editsChanged, controller.get(),
                      [this] { stepRecorded = true; });
@@ -283,8 +290,10 @@ void SimulationRun::violated(const QString &rule, const QString &expected, const
 
 void SimulationRun::checkKeepStill()
 {
+    // Past the deadline the user has been told that the calibration did not finish; its next
+    // step, if it comes, starts it again.
     SimulatedBoard *board = currentBoard();
-    if (board && board->isCalibratingFor(link) &&
+    if (board && board->isCalibratingFor(link) && !calibrationGivenUp &&
         controller->state() != Controller::State::Calibrating)
         violated(QStringLiteral("\"keep still\" shows while the board is calibrating"),
                  QStringLiteral("Calibrating"),

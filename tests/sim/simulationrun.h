@@ -73,4 +73,5 @@ private:
     int done = 0;
     bool stepRecorded = false;
     QList<int> sentByController;
+    bool calibrationGivenUp = false;
 };
