@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "historydialog.h"
 
+#include "entrytable.h"
 #include "historytablemodel.h"
 
 #include <QDialogButtonBox>
@@ -19,15 +20,7 @@ HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     table = new QTableView(this);
     table->setModel(model);
-    table->verticalHeader()->hide();
-    // Every row as high as the first: no row is measured on its own.
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setWordWrap(false);
-    // Sized from the first rows only: measuring a thousand would cost more than the table.
-    table->horizontalHeader()->setResizeContentsPrecision(20);
+    setUpEntryTable(table);
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table);

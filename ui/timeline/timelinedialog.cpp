@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timelinedialog.h"
 
+#include "entrytable.h"
 #include "timelinegroups.h"
 #include "timelinehistory.h"
 #include "timelinemodel.h"
@@ -109,13 +110,7 @@ QTableView *TimelineDialog::makeTable()
     table->setAccessibleDescription(tr("Each point of the plots: its time, how it came, its note "
                                        "and every value"));
     table->setModel(model);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setWordWrap(false);
-    table->horizontalHeader()->setResizeContentsPrecision(20);
+    setUpEntryTable(table);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         for (TimelinePlot *plot : std::as_const(plots))
             plot->markChosen(chosenRow());
