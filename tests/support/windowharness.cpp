@@ -50,7 +50,8 @@ void WindowHarness::expireReadRetry()
         return;
     QSignalSpy expired(wait, &QTimer::timeout);
     wait->start(0);
-    QVERIFY(expired.wait(1000));
+    // A report already on its way may end the read first, which stops the wait.
+    QTRY_VERIFY(!expired.isEmpty() || !wait->isActive());
 }
 
 QByteArray WindowHarness::sentBytes(qsizetype expected, int timeoutMs)
