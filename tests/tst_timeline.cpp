@@ -230,7 +230,7 @@ void TimelineTest::opensFromTheKeyTheMenuAndTheHistory()
     QCOMPARE(h.window().timelineView()->windowTitle(), QStringLiteral("Timeline"));
     QPointer<TimelineView> first = h.window().timelineView();
     first->close();
-    QTRY_VERIFY(!first);
+    QTRY_VERIFY(!first->isVisible());
 
     h.window().settingsActions()->historyAction()->trigger();
     HistoryDialog *history = nullptr;
@@ -242,7 +242,9 @@ void TimelineTest::opensFromTheKeyTheMenuAndTheHistory()
     QPushButton *timelineButton = buttonOf(history, QStringLiteral("Timeline…"));
     QVERIFY(timelineButton);
     timelineButton->click();
-    QVERIFY(h.window().timelineView());
+    // The same board's timeline, shown again.
+    QCOMPARE(h.window().timelineView(), first.data());
+    QTRY_VERIFY(first->isVisible());
     QCOMPARE(pointsTable(h.window().timelineView())->rowCount(), 2);
     history->close();
 }
