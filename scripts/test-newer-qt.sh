@@ -8,7 +8,7 @@ source_dir=$PWD
 chroot_dir=${NEWER_QT_CHROOT:-/var/cache/gimbal-config/trixie}
 suite=${NEWER_QT_SUITE:-trixie}
 mirror=${NEWER_QT_MIRROR:-http://deb.debian.org/debian}
-packages=build-essential,cmake,pkg-config,qt6-base-dev,qt6-base-dev-tools,qt6-serialport-dev,qt6-charts-dev,libqt6opengl6-dev,qt6-l10n-tools,qt6-translations-l10n,libgl-dev,libx11-dev,qt6-qpa-plugins,xvfb,xauth,xdotool,x11-utils,procps,fonts-dejavu-core,fonts-liberation2,fonts-cantarell,weston,qt6-wayland,udev
+packages=build-essential,cmake,pkg-config,qt6-base-dev,qt6-base-dev-tools,qt6-serialport-dev,qt6-charts-dev,qt6-l10n-tools,qt6-translations-l10n,libgl-dev,libx11-dev,qt6-qpa-plugins,xvfb,xauth,xdotool,x11-utils,procps,fonts-dejavu-core,fonts-liberation2,fonts-cantarell,weston,qt6-wayland,udev
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "test-newer-qt.sh needs root (debootstrap and chroot)." >&2
