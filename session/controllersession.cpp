@@ -215,7 +215,6 @@ void ControllerSession::handleReport(const Reply &reply)
     const std::optional<RequestLedger::Request> answered = ledger.answer(clock.nowMs());
     sentBeforeLastReport = ledger.nextNumber();
     lastReportAt = clock.nowMs();
-    ++reportsDuringRead;
     if (answered && rules.rememberOwedAnswers)
         noteOwed();
     // The answer to an earlier connection's or run's request holds the values of then. The
@@ -308,7 +307,6 @@ void ControllerSession::startRead(QDeadlineTimer until)
 void ControllerSession::beginRead()
 {
     requests = 0;
-    reportsDuringRead = 0;
     garbledSeen = false;
     report.reset();
     firstRequest = ledger.nextNumber();
@@ -354,12 +352,6 @@ void ControllerSession::retryDue()
             finish(seen ? Kind::Mismatch : Kind::NoAnswer);
             return;
         }
-        // Not a word for the whole read: the board dropped what it was asked (it went silent,
-        // restarted). Its next report answers what is asked next; a board later than a whole
-        // read is no answer, and what it sends unasked is not taken.
-        if (!garbledSeen && reportsDuringRead == 0 && !rules.rememberOwedAnswers &&
-            rules.oneReportPerRequest)
-            ledger.writeOffBefore(ledger.nextNumber());
         finish(garbledSeen ? Kind::Garbled : Kind::NoAnswer);
         return;
     }

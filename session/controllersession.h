@@ -209,8 +209,6 @@ private:
     quint64 sentBeforeLastReport = 0;
     // When the last report came; -1 before any.
     qint64 lastReportAt = -1;
-    // Reports, any, since the read running began.
-    int reportsDuringRead = 0;
     // When a line other than a read request last went out, on the session's clock, also one an
     // earlier run sent after the requests it left owed.
     std::optional<qint64> valuesSentAt;

@@ -20,9 +20,7 @@
 // So are the requests sent before the last report once the line has been quiet for a retry
 // time while inherited ones are still owed (ControllerSession): a board that answered at once
 // and then no more dropped the earlier ones. Not when a value went out after them: a late
-// answer to one would then pass for a fresh one. And so are all requests owed when a window
-// read ended without a word in answer: a board that went silent dropped them, and once it
-// answers again its reports answer what is asked next (what it sends unasked is not taken).
+// answer to one would then pass for a fresh one.
 class RequestLedger
 {
 public:

@@ -313,7 +313,10 @@ void TestSimulation::sameSeedSameTraffic()
 void TestSimulation::fixedSeeds()
 {
     const QList<quint64> seeds =
-        replaySeed() ? QList<quint64>{*replaySeed()} : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34};
+        replaySeed() ? QList<quint64>{*replaySeed()}
+                     : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34,
+                                      // a stale report taken once a read had given up
+                                      15360928178784150941ULL};
     QStringList failures;
     for (const quint64 seed : seeds)
         if (const QString failed = checkSeed(seed); !failed.isEmpty())
