@@ -333,6 +333,8 @@ void TestSimulation::knownOpenFaults_data()
         << quint64(13176064736546339170ULL);
     QTest::newRow("a late board with garbled replies, a calibration between reads")
         << quint64(3657315910099804095ULL);
+    QTest::newRow("a late board, a reconnect, then a save and an edit while it goes silent")
+        << quint64(5831101879595969293ULL);
 }
 
 void TestSimulation::knownOpenFaults()
