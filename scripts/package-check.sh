@@ -4,6 +4,7 @@
 # installing into scratch prefixes, then runs the installed programs once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 build_dir=$(realpath "${1:-build}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -47,10 +48,14 @@ if grep -qE '^[EW]: ' <<<"$lintian_output"; then
     exit 1
 fi
 # As root: a real install and purge on this system, leaving nothing behind.
-if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W gimbal-config >/dev/null 2>&1; then
+install_and_purge() {
     dpkg -i "$package" >/dev/null
     /usr/bin/gimbal-cli --version >/dev/null
     dpkg --purge gimbal-config >/dev/null
+}
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W gimbal-config >/dev/null 2>&1; then
+    # dpkg fails at once on a lock another step holds: under the package lock.
+    with_package_lock install_and_purge
     for file in $(dpkg-deb -c "$package" | awk '{print $6}' | sed 's|^\.||' | grep -v '/$'); do
         [ ! -e "$file" ] || { echo "purge left $file behind" >&2; exit 1; }
     done
