@@ -47,10 +47,10 @@ public:
     // device's one name (deviceName), so the entry stays with its board.
     static constexpr int Version = 3;
     static constexpr int FirstVersionWithNotes = 3;
-    // Counted in code points, as noteLength() does: 👩‍🔧 is three (woman, joiner, wrench), a
-    // flag two. Not in user-perceived characters, whose boundaries change with each Unicode
-    // version: a note one program keeps must not be refused by the next. A note is a remark, not a
-    // log.
+    // A note is a remark, not a log. Counted in code points, as noteLength() does: the emoji of
+    // a woman mechanic (woman, joiner, wrench) is three, a flag two. Not in user-perceived
+    // characters, whose boundaries change with Unicode's versions: a note one program keeps must
+    // not be refused by the next.
     static constexpr int MaxNoteLength = 200;
     // Clocks disagree a little; an entry dated further ahead than this is dated in the future.
     static constexpr qint64 FutureMarginSeconds = 24 * 60 * 60;
@@ -87,8 +87,8 @@ public:
     //  - half a surrogate pair;
     //  - more than MaxNoteLength code points.
     // Every other format character is text a language or an emoji needs and is kept: the joiners
-    // U+200C (Persian) and U+200D (👩‍🔧), the direction marks U+200E, U+200F and U+061C, the
-    // zero-width space U+200B (Thai), the word joiner, the soft hyphen and the tags of flags.
+    // U+200C (Persian) and U+200D (emoji sequences), the direction marks U+200E, U+200F and U+061C,
+    // the zero-width space U+200B (Thai), the word joiner, the soft hyphen and the tags of flags.
     static QString noteProblem(const QString &note);
 
     // Whether the entry's time lies more than a day after `now`: it is listed, but it is not
