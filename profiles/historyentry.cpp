@@ -34,17 +34,29 @@ const std::array<OriginName, 5> originNames = {{
      QT_TRANSLATE_NOOP("HistoryEntry", "written to flash")},
 }};
 
-bool isPlainCharacter(char32_t character)
+// The characters a note refuses (noteProblem() lists them): those that end the line, and
+// those that change how the rest of the text reads.
+bool isRefusedCharacter(char32_t character)
 {
-    switch (QChar::category(character)) {
-    case QChar::Other_Control:       // tabs, line breaks, escapes
-    case QChar::Other_Format:        // direction overrides and other invisible marks
-    case QChar::Other_Surrogate:     // half a character
-    case QChar::Separator_Line:      // U+2028
-    case QChar::Separator_Paragraph: // U+2029
-        return false;
-    default:
-        return true;
+    const auto within = [character](char32_t first, char32_t last) {
+        return character >= first && character <= last;
+    };
+    return within(0x0000, 0x001F) || within(0x007F, 0x009F) || within(0x2028, 0x2029) ||
+           within(0x202A, 0x202E) || within(0x2066, 0x2069) || within(0x206A, 0x206F) ||
+           within(0xFFF9, 0xFFFB) || within(0xD800, 0xDFFF);
+}
+
+// The code points of `text`, a half surrogate pair standing for itself.
+template <typename Visit> void forEachCodePoint(QStringView text, const Visit &visit)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar unit = text.at(at);
+        if (unit.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+            visit(QChar::surrogateToUcs4(unit, text.at(at + 1)));
+            ++at;
+        } else {
+            visit(char32_t(unit.unicode()));
+        }
     }
 }
 
@@ -143,7 +155,7 @@ Result<HistoryEntry> HistoryEntry::fromJson(const QByteArray &json)
         return values.failure();
     entry.values = *values;
     // Earlier versions carry no note; one of theirs is not read as one.
-    if (version >= 3) {
+    if (version >= FirstVersionWithNotes) {
         const Result<QString> note = readNote(object);
         if (!note)
             return note.failure();
@@ -179,21 +191,48 @@ QString HistoryEntry::originText(Origin origin)
     return {};
 }
 
+qsizetype HistoryEntry::noteLength(QStringView note)
+{
+    qsizetype length = 0;
+    forEachCodePoint(note, [&length](char32_t) { ++length; });
+    return length;
+}
+
 QString HistoryEntry::noteProblem(const QString &note)
 {
-    const QList<uint> characters = note.toUcs4();
-    if (characters.size() > MaxNoteLength)
+    const qsizetype length = noteLength(note);
+    if (length > MaxNoteLength)
         return QCoreApplication::translate("HistoryEntry",
                                            "a note has at most %1 characters; this one has %2")
             .arg(MaxNoteLength)
-            .arg(characters.size());
-    for (const uint character : characters) {
-        if (!isPlainCharacter(character))
-            return QCoreApplication::translate("HistoryEntry",
-                                               "a note is one line of plain text, without U+%1")
-                .arg(QString::number(character, 16).toUpper().rightJustified(4, u'0'));
-    }
+            .arg(length);
+    std::optional<char32_t> refused;
+    forEachCodePoint(note, [&refused](char32_t character) {
+        if (!refused && isRefusedCharacter(character))
+            refused = character;
+    });
+    if (refused)
+        return QCoreApplication::translate("HistoryEntry",
+                                           "a note is one line of plain text, without U+%1")
+            .arg(QString::number(uint(*refused), 16).toUpper().rightJustified(4, u'0'));
     return {};
+}
+
+QString HistoryEntry::deviceName(const QString &writtenPort)
+{
+    return portShortIdentity(writtenPort);
+}
+
+QByteArray HistoryEntry::withNote(const QByteArray &json, const QString &note)
+{
+    QJsonObject entry = QJsonDocument::fromJson(json).object();
+    if (entry.value(QStringLiteral("version")).toInt() < FirstVersionWithNotes)
+        entry.insert(QStringLiteral("version"), FirstVersionWithNotes);
+    if (note.isEmpty())
+        entry.remove(QStringLiteral("note"));
+    else
+        entry.insert(QStringLiteral("note"), note);
+    return QJsonDocument(entry).toJson(QJsonDocument::Indented);
 }
 
 bool HistoryEntry::isDatedInFuture(const QDateTime &now) const

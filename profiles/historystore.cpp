@@ -103,27 +103,62 @@ bool HistoryStore::isEntryId(const QString &text)
            text.at(StampLength) == u'-' && isUniquePart(QStringView(text).mid(StampLength + 1));
 }
 
-Result<HistoryEntry> HistoryStore::read(const QFileInfo &info)
+namespace {
+
+// An entry file's bytes, or EntryUnreadable and why.
+Result<QByteArray> entryBytes(const QFileInfo &info)
 {
     using Kind = Failure::Kind;
     // Checked before opening: opening a FIFO would wait for a writer.
     if (!info.isFile())
-        return Failure(Kind::EntryUnreadable, tr("not a regular file"));
+        return Failure(Kind::EntryUnreadable, HistoryStore::tr("not a regular file"));
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return Failure(Kind::EntryUnreadable, file.errorString());
     // Read one byte past the bound, so a file that grows after opening is caught too.
-    const QByteArray json = file.read(HistoryEntry::MaxFileBytes + 1);
+    QByteArray json = file.read(HistoryEntry::MaxFileBytes + 1);
     if (json.size() > HistoryEntry::MaxFileBytes)
-        return Failure(Kind::EntryUnreadable, tr("too large"));
-    Result<HistoryEntry> entry = HistoryEntry::fromJson(json);
+        return Failure(Kind::EntryUnreadable, HistoryStore::tr("too large"));
+    return json;
+}
+
+} // namespace
+
+Result<HistoryEntry> HistoryStore::read(const QFileInfo &info)
+{
+    const Result<QByteArray> json = entryBytes(info);
+    if (!json)
+        return json.failure();
+    Result<HistoryEntry> entry = HistoryEntry::fromJson(*json);
     if (entry) {
         entry->fileName = info.filePath();
         entry->id = info.fileName().chopped(entrySuffix.size());
         // Entries of version 1 keep the port as it was given.
-        entry->port = portShortIdentity(entry->port);
+        entry->port = HistoryEntry::deviceName(entry->port);
     }
     return entry;
+}
+
+qsizetype HistoryStore::countedEntries(const QList<QFileInfo> &files, const QDateTime &now)
+{
+    const QString limit = futureLimit(now);
+    return std::count_if(files.begin(), files.end(), [&limit](const QFileInfo &file) {
+        return file.fileName().left(StampLength) <= limit;
+    });
+}
+
+QString HistoryStore::limitNotice(qsizetype counted)
+{
+    if (counted < MaxEntries)
+        return {};
+    if (counted == MaxEntries)
+        return tr("The history keeps only the newest %L1 entries: each new entry removes the "
+                  "oldest.")
+            .arg(MaxEntries);
+    return tr("The history holds %Ln entries but keeps only the newest %L1: the oldest go when "
+              "the next entry is added.",
+              nullptr, int(counted))
+        .arg(MaxEntries);
 }
 
 QString HistoryStore::skippedNote(const QFileInfo &file, const QString &error)
@@ -325,10 +360,15 @@ Failure HistoryStore::setNote(const QString &id, const QString &note)
         return {Failure::Kind::ProfileUnreadable, noted.failure().detail};
     if (noted->note == text)
         return {};
-    noted->note = text;
+    // The file as it was written, not as it was read: its port may be a name of the device that
+    // reading makes its one name, and nothing but the note is the user's to change here.
+    const Result<QByteArray> written = entryBytes(QFileInfo(noted->fileName));
+    if (!written)
+        return {Failure::Kind::ProfileUnreadable, written.failure().detail};
     // Each entry is a file of its own, so a parallel add, which only creates new names, never
     // meets this one; a parallel note on the same entry is replaced whole by the later one.
-    if (const Failure failed = ProfileFile::writeReplacing(noted->fileName, noted->toJson()))
+    if (const Failure failed =
+            ProfileFile::writeReplacing(noted->fileName, HistoryEntry::withNote(*written, text)))
         return {Failure::Kind::HistoryUnavailable,
                 tr("cannot write the note of %1: %2").arg(id, failed.detail)};
     return {};

@@ -86,6 +86,12 @@ public:
     // One entry file, or EntryUnreadable and why.
     static Result<HistoryEntry> read(const QFileInfo &file);
     static QString skippedNote(const QFileInfo &file, const QString &error);
+    // How many of `files` (as entryFilesNewestFirst() gives them) count towards MaxEntries:
+    // those not dated in the future, readable or not.
+    static qsizetype countedEntries(const QList<QFileInfo> &files, const QDateTime &now);
+    // What the user is told where the history is shown once it holds `counted` entries: that
+    // only the newest MaxEntries are kept and the oldest go; empty below that.
+    static QString limitNotice(qsizetype counted);
     // Whether `text` has the shape of an entry's id.
     static bool isEntryId(const QString &text);
     // The store's clock now, for what is dated in the future.

@@ -37,6 +37,14 @@ private slots:
     void badNotesChangeNothing_data();
     void badNotesChangeNothing();
     void csvRoundTripsEveryEntry();
+    void scriptedWritesAreWrites_data();
+    void scriptedWritesAreWrites();
+    void notesAsTyped_data();
+    void notesAsTyped();
+    void csvIsRfc4180AndFormulaSafe_data();
+    void csvIsRfc4180AndFormulaSafe();
+    void theLimitIsSaid_data();
+    void theLimitIsSaid();
 
 private:
     QJsonArray historyJson();
@@ -88,40 +96,51 @@ void CliHistoryTest::readsAreListedNewestFirst()
 
     const CliResult plain = runCli({QStringLiteral("history")});
     QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(plain.err, QByteArray());
     const QByteArrayList lines = plain.out.trimmed().split('\n');
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
+    // set --write is a Write, as the window's.
     QVERIFY2(lines.first().startsWith("1\t"), lines.first().constData());
-    QVERIFY(lines.first().contains("\tcli-read\tgyroRollKp: 18000 -> 15000"));
-    QVERIFY(lines.last().startsWith("2\t"));
+    QVERIFY(lines.first().contains("\twritten-to-flash\tno change"));
+    QVERIFY(lines.at(1).startsWith("2\t"));
+    QVERIFY(lines.at(1).contains("\tcli-read\tgyroRollKp: 18000 -> 15000"));
+    QVERIFY(lines.last().startsWith("3\t"));
     QVERIFY(lines.last().contains("first on this port"));
 
     const QJsonArray entries = historyJson();
-    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.size(), 3);
     const QJsonObject newest = entries.first().toObject();
     QCOMPARE(newest.value(QStringLiteral("number")).toInt(), 1);
-    QCOMPARE(newest.value(QStringLiteral("origin")).toString(), QStringLiteral("cli-read"));
+    QCOMPARE(newest.value(QStringLiteral("origin")).toString(), QStringLiteral("written-to-flash"));
     QCOMPARE(rollP(newest), 15000);
+    QCOMPARE(rollP(entries.at(1)), 15000);
     QCOMPARE(rollP(entries.last()), 18000);
 }
 
 void CliHistoryTest::restorePutsAnEntryBack()
 {
     QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QString first = historyJson().first().toObject().value(QStringLiteral("id")).toString();
     QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15"),
                               QStringLiteral("--write")}))
                  .exitCode,
              0);
-    const CliResult restored = runCli(
-        withPort({QStringLiteral("restore"), QStringLiteral("2"), QStringLiteral("--write")}));
+    const CliResult restored =
+        runCli(withPort({QStringLiteral("restore"), first, QStringLiteral("--write")}));
     QCOMPARE(restored.exitCode, 0);
     QVERIFY(restored.out.contains("previous values kept in the history"));
     QVERIFY(restored.out.contains("loaded and verified"));
     QVERIFY(restored.out.contains("written to flash"));
     const CliResult read = runCli(withPort({QStringLiteral("read")}));
     QVERIFY2(read.out.contains("gyroRollKp               18    18000"), read.out + read.err);
+    // The values before it are the Write's, so no before-load entry; then what was verified
+    // and what was written.
     const QJsonArray entries = historyJson();
-    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.first().toObject().value(QStringLiteral("origin")).toString(),
+             QStringLiteral("written-to-flash"));
     QCOMPARE(rollP(entries.first()), 18000);
+    QCOMPARE(rollP(entries.at(1)), 18000);
 }
 
 void CliHistoryTest::badEntryNumberSendsNothing_data()
@@ -200,7 +219,7 @@ void CliHistoryTest::restoreByIdAfterOthersWereAdded()
                                   QStringLiteral("--write")}))
                      .exitCode,
                  0);
-    QCOMPARE(historyJson().size(), 3);
+    QCOMPARE(historyJson().size(), 5);
     const CliResult restored = runCli(withPort({QStringLiteral("restore"), chosen}));
     QCOMPARE(restored.exitCode, 0);
     QVERIFY2(restored.out.startsWith("restoring history entry " + chosen.toLatin1()),
@@ -287,7 +306,7 @@ void CliHistoryTest::futureEntryIsListedButNotNewest()
                  .exitCode,
              0);
     QCOMPARE(rollP(historyJson().first()), 15000);
-    QCOMPARE(historyJson().size(), 3);
+    QCOMPARE(historyJson().size(), 4);
 }
 
 void CliHistoryTest::oneDeviceByAnyNameIsOneHistory()
@@ -491,6 +510,166 @@ void CliHistoryTest::csvRoundTripsEveryEntry()
     QVERIFY(table.out.contains(",-90,"));
     QVERIFY(table.out.contains("\"'=HYPERLINK(\"\"x\"\")\""));
     QVERIFY(table.out.contains("\"smooth, then \"\"buzzes\"\" at D 12\""));
+}
+
+void CliHistoryTest::scriptedWritesAreWrites_data()
+{
+    // FILE: a profile of what was read first; ID: the entry of that read.
+    QTest::addColumn<QStringList>("arguments");
+    // Roll P of the written-to-flash entry; 0 for none.
+    QTest::addColumn<int>("writtenRollP");
+    QTest::newRow("set --write") << QStringList{QStringLiteral("set"),
+                                                QStringLiteral("gyroRollKp=12"),
+                                                QStringLiteral("--write")}
+                                 << 12000;
+    QTest::newRow("set") << QStringList{QStringLiteral("set"), QStringLiteral("gyroRollKp=12")}
+                         << 0;
+    QTest::newRow("load --write") << QStringList{QStringLiteral("load"), QStringLiteral("FILE"),
+                                                 QStringLiteral("--write")}
+                                  << 18000;
+    QTest::newRow("load") << QStringList{QStringLiteral("load"), QStringLiteral("FILE")} << 0;
+    QTest::newRow("restore --write")
+        << QStringList{QStringLiteral("restore"), QStringLiteral("ID"), QStringLiteral("--write")}
+        << 18000;
+    QTest::newRow("restore") << QStringList{QStringLiteral("restore"), QStringLiteral("ID")} << 0;
+    QTest::newRow("write") << QStringList{QStringLiteral("write")} << 15000;
+}
+
+// Whatever writes to flash from a script is a Write in the history, with what the controller
+// showed after it, as the window's Write is.
+void CliHistoryTest::scriptedWritesAreWrites()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, writtenRollP);
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QString id = historyJson().first().toObject().value(QStringLiteral("id")).toString();
+    const QString file = path("before.json");
+    QCOMPARE(runCli(withPort({QStringLiteral("save"), file})).exitCode, 0);
+    // In working memory only: no Write yet.
+    QCOMPARE(runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=15")})).exitCode,
+             0);
+    arguments.replaceInStrings(QStringLiteral("FILE"), file);
+    arguments.replaceInStrings(QStringLiteral("ID"), id);
+    const CliResult ran = runCli(withPort(arguments));
+    QVERIFY2(ran.exitCode == 0, ran.err.constData());
+
+    QList<int> written;
+    for (const QJsonValue &entry : historyJson()) {
+        if (entry.toObject().value(QStringLiteral("origin")).toString() == u"written-to-flash")
+            written.append(int(rollP(entry)));
+    }
+    QCOMPARE(written, writtenRollP ? QList<int>{writtenRollP} : QList<int>());
+    if (writtenRollP) {
+        const QJsonObject newest = historyJson().first().toObject();
+        QCOMPARE(newest.value(QStringLiteral("origin")).toString(),
+                 QStringLiteral("written-to-flash"));
+    }
+}
+
+void CliHistoryTest::notesAsTyped_data()
+{
+    // What follows history --note ID.
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("note");
+    const QString felt = QStringLiteral("-5 D felt better");
+    QTest::newRow("starting with -") << QStringList{felt} << felt;
+    QTest::newRow("after --") << QStringList{QStringLiteral("--"), felt} << felt;
+    QTest::newRow("plain after --")
+        << QStringList{QStringLiteral("--"), QStringLiteral("smooth")} << QStringLiteral("smooth");
+    QTest::newRow("an option's name after --")
+        << QStringList{QStringLiteral("--"), QStringLiteral("--json")} << QStringLiteral("--json");
+    QTest::newRow("a dash and a word")
+        << QStringList{QStringLiteral("-smooth")} << QStringLiteral("-smooth");
+    QTest::newRow("an emoji sequence with a joiner")
+        << QStringList{QStringLiteral("tuned by \U0001F469\u200D\U0001F527")}
+        << QStringLiteral("tuned by \U0001F469\u200D\U0001F527");
+    QTest::newRow("Persian with a non-joiner")
+        << QStringList{QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u062F")}
+        << QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u062F");
+    QTest::newRow("150 emoji") << QStringList{QStringLiteral("\U0001F3A5").repeated(150)}
+                               << QStringLiteral("\U0001F3A5").repeated(150);
+}
+
+void CliHistoryTest::notesAsTyped()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, note);
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    const QString id = historyJson().first().toObject().value(QStringLiteral("id")).toString();
+    const CliResult noted =
+        runCli(QStringList{QStringLiteral("history"), QStringLiteral("--note"), id} + typed);
+    QVERIFY2(noted.exitCode == 0, noted.err.constData());
+    QCOMPARE(QString::fromUtf8(noted.out),
+             QStringLiteral("history entry %1 noted: %2\n").arg(id, note));
+    QCOMPARE(historyJson().first().toObject().value(QStringLiteral("note")).toString(), note);
+}
+
+void CliHistoryTest::csvIsRfc4180AndFormulaSafe_data()
+{
+    // The port of an entry a user edited by hand.
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("a device") << QStringLiteral("ttyUSB0") << false;
+    QTest::newRow("a formula") << QStringLiteral("=1+2") << true;
+    QTest::newRow("a minus") << QStringLiteral("-1+2") << true;
+    QTest::newRow("a tab first") << QStringLiteral("\t=1+2") << true;
+    QTest::newRow("a carriage return first") << QStringLiteral("\r=1+2") << true;
+}
+
+void CliHistoryTest::csvIsRfc4180AndFormulaSafe()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, guarded);
+    QCOMPARE(runCli(withPort({QStringLiteral("read")})).exitCode, 0);
+    plantEntry(QDateTime::currentDateTimeUtc().addDays(-1), port,
+               {{QStringLiteral("gyroRollKp"), 12000}});
+    const CliResult table = runCli({QStringLiteral("history"), QStringLiteral("--csv")});
+    QCOMPARE(table.exitCode, 0);
+    // Three records, each ended by CRLF, and no line feed without its carriage return.
+    QCOMPARE(table.out.count("\r\n"), 3);
+    QCOMPARE(table.out.count('\n'), 3);
+    QVERIFY(table.out.endsWith("\r\n"));
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(table.out));
+    QCOMPARE(rows.size(), 3);
+    const QString field = rows.last().at(2);
+    QCOMPARE(field, guarded ? u'\'' + port : port);
+}
+
+void CliHistoryTest::theLimitIsSaid_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("below the limit") << HistoryStore::MaxEntries - 1 << QByteArray();
+    QTest::newRow("at the limit") << HistoryStore::MaxEntries
+                                  << QByteArray("keeps only the newest");
+    QTest::newRow("beyond it") << HistoryStore::MaxEntries + 5
+                               << QByteArray("but keeps only the newest");
+}
+
+// The history says that it keeps only the newest entries, on stderr, so that the listing and
+// the table read as before.
+void CliHistoryTest::theLimitIsSaid()
+{
+    QFETCH(int, entries);
+    QFETCH(QByteArray, said);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-2);
+    for (int i = 0; i < entries; ++i)
+        plantEntry(start.addSecs(i), QStringLiteral("ttyUSB0"),
+                   {{QStringLiteral("gyroRollKp"), 1000 * (i % 90)}});
+    for (const QString &format : {QString(), QStringLiteral("--json"), QStringLiteral("--csv")}) {
+        QStringList arguments{QStringLiteral("history")};
+        if (!format.isEmpty())
+            arguments.append(format);
+        const CliResult listed = runCli(arguments);
+        QCOMPARE(listed.exitCode, 0);
+        if (said.isEmpty()) {
+            QCOMPARE(listed.err, QByteArray());
+        } else {
+            QVERIFY2(listed.err.startsWith("gimbal-cli: The history "), listed.err.constData());
+            QVERIFY2(listed.err.contains(said), listed.err.constData());
+            QCOMPARE(listed.err.count('\n'), 1);
+        }
+    }
 }
 
 QTEST_MAIN(CliHistoryTest)

@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -142,7 +145,11 @@ private slots:
     void notesArePlainAndShort_data();
     void notesArePlainAndShort();
     void aNoteReplacesTheEntryWhole();
+    void aNoteChangesNothingElse_data();
+    void aNoteChangesNothingElse();
     void notesAndParallelAddsKeepEverything();
+    void theLimitIsSaid_data();
+    void theLimitIsSaid();
 
 private:
     QString path(const QString &name) const { return scratch->filePath(name); }
@@ -846,6 +853,37 @@ void HistoryTest::notesArePlainAndShort_data()
     QTest::newRow("a line separator") << QStringLiteral("one\u2028two") << QStringLiteral("U+2028");
     QTest::newRow("a direction override")
         << QStringLiteral("abc\u202Edef") << QStringLiteral("U+202E");
+    QTest::newRow("a direction embedding")
+        << QStringLiteral("abc\u202Bdef") << QStringLiteral("U+202B");
+    QTest::newRow("a direction isolate")
+        << QStringLiteral("abc\u2067def") << QStringLiteral("U+2067");
+    QTest::newRow("a digit shape switch")
+        << QStringLiteral("D \u206E12") << QStringLiteral("U+206E");
+    QTest::newRow("an annotation that hides text")
+        << QStringLiteral("D 12\uFFF9D 15\uFFFB") << QStringLiteral("U+FFF9");
+    QTest::newRow("a delete") << QStringLiteral("D 12\x7f") << QStringLiteral("U+007F");
+    QTest::newRow("a C1 control") << QStringLiteral("D \u009B12") << QStringLiteral("U+009B");
+    QTest::newRow("half a surrogate pair")
+        << (QStringLiteral("D 12 ") + QChar(0xD83C)) << QStringLiteral("U+D83C");
+    // Joiners and marks that ordinary text needs.
+    QTest::newRow("an emoji sequence with a joiner")
+        << QStringLiteral("tuned by \U0001F469\u200D\U0001F527") << fine;
+    QTest::newRow("Persian with a non-joiner")
+        << QStringLiteral("\u0645\u06CC\u200C\u0631\u0648\u062F") << fine;
+    QTest::newRow("direction marks") << QStringLiteral("\u05D3 12\u200F \u200E\u061C") << fine;
+    QTest::newRow("Thai with a zero-width space")
+        << QStringLiteral("\u0E19\u0E34\u0E48\u0E07\u200B\u0E14\u0E35") << fine;
+    QTest::newRow("a word joiner, a soft hyphen and a byte order mark")
+        << QStringLiteral("D\u206012 cam\u00ADera \uFEFF") << fine;
+    QTest::newRow("the flag of Scotland")
+        << QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074"
+                          "\U000E007F")
+        << fine;
+    QTest::newRow("200 code points in joined emoji")
+        << QStringLiteral("\U0001F469\u200D\U0001F527").repeated(66) + QStringLiteral("xx") << fine;
+    QTest::newRow("201 code points in joined emoji")
+        << QStringLiteral("\U0001F469\u200D\U0001F527").repeated(67)
+        << QStringLiteral("this one has 201");
 }
 
 void HistoryTest::notesArePlainAndShort()
@@ -886,12 +924,14 @@ void HistoryTest::aNoteReplacesTheEntryWhole()
     QCOMPARE(noted.origin, Origin::Written);
     QVERIFY(noted.values == newest.values);
     QCOMPARE(noted.note, QStringLiteral("smooth, \"quiet\" 顺滑"));
-    // An entry of version 1 is written as the version of today, with the device's one name.
+    // An entry of version 1 becomes the first version with notes; its port stays as written,
+    // and is read as the device's one name as before.
     QCOMPARE(listing.entries.last().note, QStringLiteral("the first"));
+    QCOMPARE(listing.entries.last().port, QStringLiteral("ttyUSB0"));
     const QByteArray rewritten =
         TestData::fileContents(folder + u'/' + earlier + QStringLiteral(".json"));
     QVERIFY(rewritten.contains("\"version\": 3"));
-    QVERIFY(rewritten.contains("\"port\": \"ttyUSB0\""));
+    QVERIFY2(rewritten.contains("\"port\": \"/dev/ttyUSB0\""), rewritten.constData());
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     // A note changes nothing about what a new read-back is compared with.
     QCOMPARE(added(*store, QStringLiteral("ttyUSB0"), valuesInRange(2), Origin::ReadBack),
@@ -914,6 +954,110 @@ void HistoryTest::aNoteReplacesTheEntryWhole()
     const Result<HistoryEntry> removed = HistoryStore(folder).entry(noted.id);
     QVERIFY2(removed, qPrintable(removed.failure().detail));
     QCOMPARE(removed->note, QString());
+}
+
+void HistoryTest::aNoteChangesNothingElse_data()
+{
+    QTest::addColumn<int>("version");
+    // "link": a link to a pseudo-terminal; "path": the pseudo-terminal's /dev path.
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QByteArray>("more");
+    QTest::newRow("version 1, a device path") << 1 << QStringLiteral("path") << QByteArray();
+    QTest::newRow("version 1, a link to the device") << 1 << QStringLiteral("link") << QByteArray();
+    QTest::newRow("version 1, a device not present")
+        << 1 << QStringLiteral("/dev/ttyUSB9") << QByteArray();
+    QTest::newRow("version 2") << 2 << QStringLiteral("ttyUSB0") << QByteArray();
+    QTest::newRow("version 3 with a note")
+        << 3 << QStringLiteral("ttyUSB0") << QByteArray(R"("note": "the old one", )");
+    QTest::newRow("version 3, a key of a later program")
+        << 3 << QStringLiteral("ttyUSB0") << QByteArray(R"("camera": "new", )");
+}
+
+// A note is the user's remark, not a rewrite: the port as it was written (a link is not
+// replaced by what it points to today), the time, the origin, the values and any other key stay.
+void HistoryTest::aNoteChangesNothingElse()
+{
+    QFETCH(int, version);
+    QFETCH(QString, port);
+    QFETCH(QByteArray, more);
+    int controller = -1, device = -1;
+    char name[64] = {};
+    QCOMPARE(::openpty(&controller, &device, name, nullptr, nullptr), 0);
+    const auto closeTerminal = qScopeGuard([&] {
+        ::close(controller);
+        ::close(device);
+    });
+    const QString devicePath = QString::fromLatin1(name);
+    const QString link = path(QStringLiteral("usb-gimbal-if00"));
+    QVERIFY(QFile::link(devicePath, link));
+    const QString written = port == u"link" ? link : port == u"path" ? devicePath : port;
+    const QString folder = path(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString id = QStringLiteral("20261215T205900000Z-00001");
+    const QString file = folder + u'/' + id + QStringLiteral(".json");
+    QVERIFY(TestData::writeFile(file, entryJson(version, written.toUtf8(), more)));
+    const QJsonObject before = QJsonDocument::fromJson(TestData::fileContents(file)).object();
+    makeStore(folder);
+    const QString listedBefore = store->entry(id)->port;
+
+    QCOMPARE(store->setNote(id, QStringLiteral("smooth \U0001F469\u200D\U0001F527")).detail,
+             QString());
+    QJsonObject after = QJsonDocument::fromJson(TestData::fileContents(file)).object();
+    QCOMPARE(after.value(QStringLiteral("note")).toString(),
+             QStringLiteral("smooth \U0001F469\u200D\U0001F527"));
+    QCOMPARE(after.value(QStringLiteral("version")).toInt(),
+             std::max(version, HistoryEntry::FirstVersionWithNotes));
+    QCOMPARE(after.value(QStringLiteral("port")).toString(), written);
+    QJsonObject expected = before;
+    for (const QString &key : {QStringLiteral("note"), QStringLiteral("version")}) {
+        after.remove(key);
+        expected.remove(key);
+    }
+    QCOMPARE(after, expected);
+    // Listed as before, on the same board.
+    const Result<HistoryEntry> listed = store->entry(id);
+    QVERIFY2(listed, qPrintable(listed.failure().detail));
+    QCOMPARE(listed->port, listedBefore);
+    QCOMPARE(listed->note, QStringLiteral("smooth \U0001F469\u200D\U0001F527"));
+}
+
+void HistoryTest::theLimitIsSaid_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("inFuture");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("below the limit") << HistoryStore::MaxEntries - 1 << 0 << QString();
+    QTest::newRow("below it, with entries dated in the future")
+        << HistoryStore::MaxEntries - 1 << 3 << QString();
+    QTest::newRow("at the limit") << HistoryStore::MaxEntries << 0
+                                  << QStringLiteral("keeps only the newest 1,000 entries");
+    QTest::newRow("beyond it, as a copied folder")
+        << 5 * HistoryStore::MaxEntries << 0
+        << QStringLiteral("holds 5,000 entries but keeps only the newest 1,000");
+}
+
+// Pruning is no surprise: where the history is shown, it says that only the newest are kept.
+void HistoryTest::theLimitIsSaid()
+{
+    QFETCH(int, entries);
+    QFETCH(int, inFuture);
+    QFETCH(QString, notice);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto resetLocale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    QList<QFileInfo> files;
+    for (int i = 0; i < inFuture; ++i)
+        files.append(QFileInfo(QStringLiteral("/h/20281215T210000000Z-0%1abcd.json").arg(i)));
+    for (int i = 0; i < entries; ++i)
+        files.append(
+            QFileInfo(QStringLiteral("/h/%1-01abcd.json")
+                          .arg(startOfTest().addSecs(-i).toString(u"yyyyMMdd'T'HHmmsszzz'Z'"))));
+    const qsizetype counted = HistoryStore::countedEntries(files, startOfTest());
+    QCOMPARE(counted, entries);
+    const QString said = HistoryStore::limitNotice(counted);
+    if (notice.isEmpty())
+        QCOMPARE(said, QString());
+    else
+        QVERIFY2(said.contains(notice), qPrintable(said));
 }
 
 // Programs that add while this one notes: every entry added is there, every note is the last

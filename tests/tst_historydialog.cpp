@@ -2,9 +2,12 @@
 #include "historydialog.h"
 #include "historystore.h"
 #include "historytablemodel.h"
+#include "notedialog.h"
 #include "testdata.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -41,6 +44,10 @@ private slots:
     void namesSkippedEntries();
     void namesEntriesDatedInTheFutureAndUnusableOnes();
     void actsOnTheChosenEntryWhateverWasAddedSince();
+    void saysWhenOnlyTheNewestAreKept_data();
+    void saysWhenOnlyTheNewestAreKept();
+    void noteDialogCountsCharacters_data();
+    void noteDialogCountsCharacters();
 
 private:
     // Entry files as the store names them, `minute` minutes into the test's day.
@@ -210,6 +217,79 @@ void HistoryDialogTest::actsOnTheChosenEntryWhateverWasAddedSince()
     QCOMPARE(compare.first().first().value<HistoryEntry>().id, chosen);
     QCOMPARE(compare.first().first().value<HistoryEntry>().values[RollP], 12000);
     QCOMPARE(save.first().first().value<HistoryEntry>().id, chosen);
+}
+
+void HistoryDialogTest::saysWhenOnlyTheNewestAreKept_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("below the limit") << HistoryStore::MaxEntries - 1 << QString();
+    QTest::newRow("at the limit") << HistoryStore::MaxEntries
+                                  << QStringLiteral("keeps only the newest 1,000 entries");
+    QTest::newRow("a copied folder of 5,000")
+        << 5 * HistoryStore::MaxEntries
+        << QStringLiteral("holds 5,000 entries but keeps only the newest 1,000");
+}
+
+// The history is cut to the newest entries when the next one is added (on Connect, say): the
+// dialog says so before and after.
+void HistoryDialogTest::saysWhenOnlyTheNewestAreKept()
+{
+    QFETCH(int, entries);
+    QFETCH(QString, said);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int minute = 0; minute < entries; ++minute)
+        addEntry(minute, QStringLiteral("COM3"), 1000 * (minute % 90), 100);
+    HistoryDialog dialog(entryFiles());
+    QLocale::setDefault(QLocale::c());
+    auto *limit = dialog.findChild<QLabel *>(QStringLiteral("limitLabel"));
+    if (said.isEmpty()) {
+        QVERIFY(!limit);
+        return;
+    }
+    QVERIFY(limit);
+    QVERIFY2(limit->text().contains(said), qPrintable(limit->text()));
+}
+
+void HistoryDialogTest::noteDialogCountsCharacters_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("note");
+    const QString camera = QStringLiteral("\U0001F3A5");
+    const QString mechanic = QStringLiteral("\U0001F469\u200D\U0001F527");
+    QTest::newRow("150 emoji shown whole")
+        << camera.repeated(150) << QString() << camera.repeated(150);
+    QTest::newRow("150 emoji and more typed") << camera.repeated(150) << QStringLiteral(" ok")
+                                              << camera.repeated(150) + QStringLiteral(" ok");
+    QTest::newRow("nothing typed beyond 200 emoji")
+        << camera.repeated(200) << QStringLiteral("x") << camera.repeated(200);
+    QTest::newRow("a paste cut to fit, whole emoji")
+        << camera.repeated(190) << camera.repeated(20) << camera.repeated(200);
+    QTest::newRow("200 letters, one more refused")
+        << QString(200, u'x') << QStringLiteral("y") << QString(200, u'x');
+    QTest::newRow("a joined emoji kept")
+        << QStringLiteral("tuned by ") << mechanic << QStringLiteral("tuned by ") + mechanic;
+}
+
+// The dialog counts as the history does: a stored note is shown as it is, and OK without an
+// edit keeps it.
+void HistoryDialogTest::noteDialogCountsCharacters()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, note);
+    HistoryEntry entry;
+    entry.time = QDateTime(QDate(2026, 12, 15), QTime(8, 0), Qt::UTC);
+    entry.note = stored;
+    NoteDialog dialog(entry);
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("noteEdit"));
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), stored);
+    edit->end(false);
+    edit->insert(typed);
+    QCOMPARE(dialog.note(), note);
+    QVERIFY(HistoryEntry::noteProblem(dialog.note()).isEmpty());
 }
 
 QTEST_MAIN(HistoryDialogTest)

@@ -51,6 +51,8 @@ private slots:
     void portListSaysWhatEachPortIs();
     void oddPortDescriptionsStayInTheirPlace();
     void closedListKeepsLongNamesApart();
+    void closedBoxShowsTheShortName_data();
+    void closedBoxShowsTheShortName();
     void closeQuestion_data();
     void closeQuestion();
     void escapeDoesNothing();
@@ -225,6 +227,38 @@ void ShellTest::closedListKeepsLongNamesApart()
         QVERIFY(combo->toolTip().contains(names[index]));
     }
     QVERIFY(shown.first() != shown.last());
+}
+
+void ShellTest::closedBoxShowsTheShortName_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a pseudo-terminal's path")
+        << QStringLiteral("/dev/pts/0") << QStringLiteral("pts/0");
+    QTest::newRow("an adapter's path")
+        << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("ttyUSB0");
+    QTest::newRow("a short name") << QStringLiteral("ttyACM1") << QStringLiteral("ttyACM1");
+    QTest::newRow("a Windows name") << QStringLiteral("COM3") << QStringLiteral("COM3");
+}
+
+// Closed, the box shows the device's short name, as the opened list does, not "/de…s/0".
+void ShellTest::closedBoxShowsTheShortName()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, shown);
+    MainWindow window(QStringList{given});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combo = window.findChild<PortComboBox *>(QStringLiteral("comboBox"));
+    QVERIFY(combo);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    QCOMPARE(combo->shownText(field.width()), shown);
+    // The port is still opened by the name given.
+    QCOMPARE(combo->currentText(), given);
+    QVERIFY(combo->toolTip().contains(given));
 }
 
 void ShellTest::closeQuestion_data()

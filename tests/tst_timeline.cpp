@@ -14,9 +14,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Protocol;
 using Origin = HistoryEntry::Origin;
@@ -130,6 +134,8 @@ private slots:
     void anotherDeviceIsChosenInTheView();
     void notesAreWrittenFromTheTimelineAndTheHistory();
     void aChosenPointIsAppliedAndWrittenToFlash();
+    void version1EntriesJoinTheirBoard_data();
+    void version1EntriesJoinTheirBoard();
 
 private:
     // Opens the timeline of `h`'s window with its key.
@@ -369,6 +375,54 @@ void TimelineTest::aChosenPointIsAppliedAndWrittenToFlash()
     QTRY_VERIFY2(plotDescription(timeline, QStringLiteral("Roll P"))
                      .contains(QStringLiteral("2 written to flash")),
                  qPrintable(plotDescription(timeline, QStringLiteral("Roll P"))));
+}
+
+void TimelineTest::version1EntriesJoinTheirBoard_data()
+{
+    // How a version-1 entry named the connected board: "path" its /dev path, "link" a link to
+    // it elsewhere, "dev link" a link under /dev (here /dev/fd/N, open in this process).
+    QTest::addColumn<QString>("named");
+    QTest::newRow("its path") << QStringLiteral("path");
+    QTest::newRow("a link to it") << QStringLiteral("link");
+    QTest::newRow("a link to it under /dev") << QStringLiteral("dev link");
+}
+
+// Version 1 kept the port as it was given; the history reads it as the device's one name, and
+// the timeline lists it on that board, not as a board of its own.
+void TimelineTest::version1EntriesJoinTheirBoard()
+{
+    QFETCH(QString, named);
+    ConnectedWindow h;
+    const QString devicePath = QStringLiteral("/dev/") + device(h);
+    const int opened = ::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(opened >= 0);
+    const auto closeDevice = qScopeGuard([opened] { ::close(opened); });
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("usb-gimbal-if00"));
+    QVERIFY(QFile::link(devicePath, link));
+    const QString written = named == u"path"   ? devicePath
+                            : named == u"link" ? link
+                                               : QStringLiteral("fd/%1").arg(opened);
+    QCOMPARE(portShortIdentity(written), device(h));
+    addEntry(device(h), 1, withRollP(12000), Origin::ReadBack);
+    const QString older = addEntry(QStringLiteral("ttyUSB9"), 2, withRollP(13000), Origin::Written);
+    const QString file = HistoryStore::defaultFolder() + u'/' + older + QStringLiteral(".json");
+    QByteArray json = TestData::fileContents(file);
+    json.replace("\"version\": 3", "\"version\": 1");
+    json.replace("\"port\": \"ttyUSB9\"", "\"port\": \"" + written.toUtf8() + '"');
+    QVERIFY(TestData::writeFile(file, json));
+    h.readBack();
+    h.window().history().waitForBackgroundWork();
+
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    auto *devices = timeline->findChild<QComboBox *>();
+    QVERIFY(devices);
+    QCOMPARE(devices->count(), 1);
+    QVERIFY2(devices->currentText().startsWith(device(h)), qPrintable(devices->currentText()));
+    // Three entries and what the board holds now.
+    QCOMPARE(pointsTable(timeline)->rowCount(), 4);
+    QCOMPARE(cell(pointsTable(timeline), 1, QStringLiteral("Roll P")), QStringLiteral("13"));
 }
 
 QTEST_MAIN(TimelineTest)

@@ -461,6 +461,16 @@
         <source>cannot write the note of %1: %2</source>
         <translation>无法写入 %1 的备注：%2</translation>
     </message>
+    <message>
+        <source>The history keeps only the newest %L1 entries: each new entry removes the oldest.</source>
+        <translation>历史记录只保留最新的 %L1 条：每新增一条记录，就删除最旧的一条。</translation>
+    </message>
+    <message numerus="yes">
+        <source>The history holds %Ln entries but keeps only the newest %L1: the oldest go when the next entry is added.</source>
+        <translation>
+            <numerusform>历史记录中有 %Ln 条，但只保留最新的 %L1 条：下次新增记录时，较旧的记录将被删除。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>HistoryTableModel</name>

@@ -2,6 +2,7 @@
 #include "historydialog.h"
 
 #include "entrytable.h"
+#include "historystore.h"
 #include "historytablemodel.h"
 
 #include <QDialogButtonBox>
@@ -29,6 +30,15 @@ HistoryDialog::HistoryDialog(const QList<QFileInfo> &entryFiles, QWidget *parent
         layout->addWidget(new QLabel(tr("No entries yet: each read-back that differs from the "
                                         "one before adds one."),
                                      this));
+    // Pruning is no surprise: the oldest go once the history is full.
+    if (const QString limit = HistoryStore::limitNotice(
+            HistoryStore::countedEntries(entryFiles, QDateTime::currentDateTimeUtc()));
+        !limit.isEmpty()) {
+        auto *limitLabel = new QLabel(limit, this);
+        limitLabel->setObjectName(QStringLiteral("limitLabel"));
+        limitLabel->setWordWrap(true);
+        layout->addWidget(limitLabel);
+    }
     notesLabel = new QLabel(this);
     notesLabel->setObjectName(QStringLiteral("notesLabel"));
     layout->addWidget(notesLabel);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notedialog.h"
 
+#include "notelengthvalidator.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +25,7 @@ NoteDialog::NoteDialog(const HistoryEntry &entry, QWidget *parent)
     label->setWordWrap(true);
     layout->addWidget(label);
     edit->setObjectName(QStringLiteral("noteEdit"));
-    edit->setMaxLength(HistoryEntry::MaxNoteLength);
+    edit->setValidator(new NoteLengthValidator(edit));
     edit->setPlaceholderText(tr("smooth, buzzes at D 12, new camera…"));
     edit->setClearButtonEnabled(true);
     layout->addWidget(edit);

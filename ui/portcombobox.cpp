@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "portcombobox.h"
 
+#include "portidentity.h"
 #include "portitemdelegate.h"
 #include "portlist.h"
 
@@ -100,8 +101,10 @@ void PortComboBox::showChosenPortDetails()
 
 QString PortComboBox::shownText(int width) const
 {
-    // "/dev/pts/0" and "/dev/pts/1" must not both end in "…".
-    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, width);
+    // The device's short name reads better in 80 px than a path cut to "/de…s/0"; what is still
+    // too long is cut in the middle, as "/dev/pts/0" and "/dev/pts/1" must not both end in "…".
+    const QString name = currentText().isEmpty() ? QString() : portShortIdentity(currentText());
+    return fontMetrics().elidedText(name, Qt::ElideMiddle, width);
 }
 
 void PortComboBox::paintEvent(QPaintEvent *)
@@ -112,8 +115,6 @@ void PortComboBox::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    // "/dev/pts/0" and "/dev/pts/1" must not both end in "…".
-    option.currentText =
-        fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, field.width());
+    option.currentText = shownText(field.width());
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

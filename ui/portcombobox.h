@@ -9,9 +9,10 @@
 #include <functional>
 
 // The list of serial ports to connect to. Adapters come and go while the tool runs, so it
-// lists the ports again each time it opens. Closed, it shows the chosen name cut in the
-// middle where the box is too narrow (two ports differ mostly at the end), the whole name and
-// what is known about the port in its tooltip.
+// lists the ports again each time it opens. Closed, it shows the chosen device's short name
+// (portShortIdentity: pts/0, ttyUSB0, COM3), cut in the middle where the box is still too
+// narrow (two ports differ mostly at the end), the whole name and what is known about the port
+// in its tooltip.
 class PortComboBox : public QComboBox
 {
     Q_OBJECT

@@ -93,6 +93,7 @@ const std::vector<Command> commands = {
         .option("json", "Print a JSON array.")
         .option("csv", "Print a table: a header row, then one row per entry.")
         .option("note", "Give the entry ID the note TEXT (\"\" removes it).")
+        .lastArgumentIsTextWith("note")
         .runs(Commands::history),
     command("restore", "Send a history entry (by its id, or N from the newest), keeping the "
                        "current values in the history, and verify it.")
@@ -180,6 +181,36 @@ Command Command::explainedFurther(const char *text) const
     Command row = *this;
     row.moreHelp = text;
     return row;
+}
+
+Command Command::lastArgumentIsTextWith(const char *optionName) const
+{
+    Command row = *this;
+    row.textWith = optionName;
+    return row;
+}
+
+QStringList Command::withTextMarked(const QStringList &arguments,
+                                    const QStringList &globalOptions) const
+{
+    const QString doubleDash = QStringLiteral("--");
+    if (!textWith || arguments.size() < 2 || arguments.contains(doubleDash) ||
+        !arguments.mid(0, arguments.size() - 1).contains(doubleDash + QLatin1StringView(textWith)))
+        return arguments;
+    const QString &text = arguments.last();
+    if (text.size() < 2 || !text.startsWith(u'-'))
+        return arguments;
+    QStringList names = globalOptions;
+    for (const CommandOption &option : options)
+        names.append(QLatin1StringView(option.name));
+    for (const QString &name : std::as_const(names)) {
+        const QString spelled = (name.size() == 1 ? QStringLiteral("-") : doubleDash) + name;
+        if (text == spelled || text.startsWith(spelled + u'='))
+            return arguments;
+    }
+    QStringList marked = arguments;
+    marked.insert(marked.size() - 1, doubleDash);
+    return marked;
 }
 
 QString Command::synopsis() const

@@ -44,6 +44,9 @@ struct Command
     int (*run)(Context &, const Reading &) = nullptr;
     // Added to --help after the commands, nullptr when there is nothing to add.
     const char *moreHelp = nullptr;
+    // The option with which the last argument is text, also one that starts with "-" (history
+    // --note ID "-5 D felt better"); nullptr when none is.
+    const char *textWith = nullptr;
 
     // "load FILE [--write]": the name, its argument words, then its options.
     QString synopsis() const;
@@ -56,6 +59,13 @@ struct Command
     // `argumentCheck` looks at the arguments before the port is opened.
     Command runs(int (*argumentCheck)(Context &), int (*work)(Context &, const Reading &)) const;
     Command explainedFurther(const char *text) const;
+    Command lastArgumentIsTextWith(const char *optionName) const;
+
+    // The whole command line as the parser is to read it: with "--" put before the last
+    // argument when that is the command's text and starts with "-", unless it spells an option
+    // of the command or one of `globalOptions` (names without dashes).
+    QStringList withTextMarked(const QStringList &arguments,
+                               const QStringList &globalOptions) const;
 };
 
 Command command(const char *name, const char *description);

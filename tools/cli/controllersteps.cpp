@@ -112,6 +112,9 @@ int writeToFlash(ControllerSession &session, Context &context)
     const Failure failed = waitFor(session, context.backstop());
     if (!failed) {
         context.progress.flashWriteConfirmed();
+        // The report that confirmed the write shows what the controller stored, whichever
+        // command wrote: set, load, restore and write are Writes in the history alike.
+        keepWritten(context, session.lastReport());
         return Success;
     }
     return flashWriteUnconfirmed(failed);

@@ -45,6 +45,6 @@ int sendAndVerify(ControllerSession &session, Context &context, const QByteArray
                   const Protocol::WireValues &expected, const QStringList &changes);
 // Sends the write to flash and waits until the controller answers a later request: it handles
 // lines in order, so the write has been done before the port is closed (closing or reopening
-// may restart the board).
+// may restart the board). What that answer shows goes into the history as written to flash.
 int writeToFlash(ControllerSession &session, Context &context);
 int flashWriteUnconfirmed(const Failure &failure);

@@ -184,13 +184,8 @@ int set(Context &context, const Reading &reading)
 
 int write(Context &context, const Reading &reading)
 {
-    if (!context.isSet("verify")) {
-        const int written = writeToFlash(*reading.session, context);
-        // The report that confirmed the write shows what the controller stored.
-        if (written == Success)
-            keepWritten(context, reading.session->lastReport());
-        return written;
-    }
+    if (!context.isSet("verify"))
+        return writeToFlash(*reading.session, context);
     ControllerSession &session = *reading.session;
     const bool answeredAtOnce = session.requestsForLastRead() == 1;
     context.progress.flashWriteSent();

@@ -16,13 +16,16 @@ bool isWholeNumber(const QString &text)
 
 bool looksLikeFormula(const QString &text)
 {
-    static const QString starts = QStringLiteral("=+-@'");
+    // A tab or a carriage return first is skipped by some spreadsheets, which then read what
+    // follows as a formula.
+    static const QString starts = QStringLiteral("=+-@'\t\r");
     return !text.isEmpty() && starts.contains(text.front()) && !isWholeNumber(text);
 }
 
 QString joined(const QStringList &fields)
 {
-    return fields.join(u',') + u'\n';
+    // RFC 4180 ends each record with CRLF, also on systems whose lines end in LF.
+    return fields.join(u',') + QStringLiteral("\r\n");
 }
 
 } // namespace

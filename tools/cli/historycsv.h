@@ -7,9 +7,10 @@
 
 // The history as a table for spreadsheets and scripts: a header row, then one row per entry
 // (id, time in UTC, port, origin, note, the fifteen wire values by their parameter names).
-// Fields are quoted as RFC 4180 has it. A text that a spreadsheet would take for a formula
-// (it starts with = + - or @), or that starts with ' itself, gets a ' in front, so a reader
-// that drops one leading ' gets the text back; numbers stay numbers.
+// Fields are quoted and records end in CRLF as RFC 4180 has it. A text that a spreadsheet would
+// take for a formula (it starts with = + - @, a tab or a carriage return), or that starts with '
+// itself, gets a ' in front, so a reader that drops one leading ' gets the text back; numbers
+// stay numbers.
 namespace HistoryCsv {
 
 QString header();

@@ -44,12 +44,19 @@ int main(int argc, char *argv[])
     parser.addOptions({port, timeout, logTraffic});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
     // The first parse finds the command, whose own options the second one accepts.
-    parser.parse(QCoreApplication::arguments());
+    QStringList arguments = QCoreApplication::arguments();
+    parser.parse(arguments);
     const QStringList positional = parser.positionalArguments();
     const Command *command = positional.isEmpty() ? nullptr : findCommand(positional.first());
-    if (command)
+    if (command) {
         describeCommand(parser, *command);
-    if (!parser.parse(QCoreApplication::arguments()))
+        arguments = command->withTextMarked(
+            arguments, {QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help"),
+                        QStringLiteral("help-all"), QStringLiteral("v"), QStringLiteral("version"),
+                        port.names().constFirst(), timeout.names().constFirst(),
+                        logTraffic.names().constFirst()});
+    }
+    if (!parser.parse(arguments))
         return complain(UsageError, parser.errorText());
     // Printed here rather than by the parser, which shows a message box on Windows when it
     // finds no console window (under Wine, or started from another program).

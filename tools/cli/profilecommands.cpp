@@ -254,6 +254,11 @@ int history(Context &context, const Reading &)
     const QDateTime now = store.currentTime();
     for (const QString &note : listing.notes)
         std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(note));
+    // On stderr, so that the listing itself reads as before.
+    if (const QString limit = HistoryStore::limitNotice(
+            HistoryStore::countedEntries(store.entryFilesNewestFirst(), now));
+        !limit.isEmpty())
+        std::fprintf(stderr, "gimbal-cli: %s\n", qPrintable(limit));
     if (context.isSet("json")) {
         QJsonArray entries;
         for (qsizetype i = 0; i < listing.entries.size(); ++i)

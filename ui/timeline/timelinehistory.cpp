@@ -98,13 +98,19 @@ void TimelineHistory::scan(const QString &folder)
         }
     });
     QHash<QString, QString> newestName;
+    // A port read quickly is as it was written; the history reads every version's as the
+    // device's one name (a version-1 entry may name it by a link), and so does the timeline.
+    QHash<QString, QString> deviceOf;
     for (qsizetype at = 0; at < files.size(); ++at) {
         if (!errors.at(at).isEmpty()) {
             skipped.append(errors.at(at));
             continue;
         }
-        filesByDevice[ports.at(at)].append(files.at(at));
-        newestName[ports.at(at)] = files.at(at).fileName();
+        auto device = deviceOf.constFind(ports.at(at));
+        if (device == deviceOf.constEnd())
+            device = deviceOf.insert(ports.at(at), HistoryEntry::deviceName(ports.at(at)));
+        filesByDevice[*device].append(files.at(at));
+        newestName[*device] = files.at(at).fileName();
     }
     deviceOrder = filesByDevice.keys();
     std::sort(deviceOrder.begin(), deviceOrder.end(),
