@@ -230,7 +230,8 @@ void TimelineTest::opensFromTheKeyTheMenuAndTheHistory()
     QCOMPARE(h.window().timelineView()->windowTitle(), QStringLiteral("Timeline"));
     QPointer<TimelineView> first = h.window().timelineView();
     first->close();
-    QTRY_VERIFY(!first->isVisible());
+    // Freed like any dialog.
+    QTRY_VERIFY(!first);
 
     h.window().settingsActions()->historyAction()->trigger();
     HistoryDialog *history = nullptr;
@@ -242,9 +243,7 @@ void TimelineTest::opensFromTheKeyTheMenuAndTheHistory()
     QPushButton *timelineButton = buttonOf(history, QStringLiteral("Timeline…"));
     QVERIFY(timelineButton);
     timelineButton->click();
-    // The same board's timeline, shown again.
-    QCOMPARE(h.window().timelineView(), first.data());
-    QTRY_VERIFY(first->isVisible());
+    QVERIFY(h.window().timelineView());
     QCOMPARE(pointsTable(h.window().timelineView())->rowCount(), 2);
     history->close();
 }
