@@ -76,7 +76,7 @@ TimelineDialog::TimelineDialog(const TimelineRequest &request, QWidget *parent)
     layout->addWidget(legend);
     pointLabel = new QLabel(this);
     pointLabel->setObjectName(QStringLiteral("pointLabel"));
-    pointLabel->setAccessibleName(tr("Point"));
+    pointLabel->setAccessibleDescription(tr("The point pointed at"));
     pointLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pointLabel->setWordWrap(true);
     layout->addWidget(pointLabel);

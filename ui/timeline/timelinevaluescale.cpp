@@ -52,8 +52,9 @@ void TimelineValueScale::fit(QList<double> values, double step, double span, int
     // Room above and below, on round numbers, with no more ticks than their labels have room for.
     interval = std::max(roundStep((high - low) / 4), step);
     for (;;) {
-        lowest = std::floor(low / interval - 0.25) * interval;
-        highest = std::ceil(high / interval + 0.25) * interval;
+        const double pad = (high - low) / 25;
+        lowest = std::floor((low - pad) / interval) * interval;
+        highest = std::ceil((high + pad) / interval) * interval;
         if ((highest - lowest) / interval < std::max(ticks, 2) + 0.5)
             break;
         interval = roundStep(interval * 1.01);
