@@ -500,14 +500,18 @@ void TimelineTest::manyWritesLeaveThePlotsReadable()
     QVERIFY(plot);
     QVERIFY2(plot->accessibleDescription().contains(QStringLiteral("200 written to flash.")),
              qPrintable(plot->accessibleDescription()));
-    // The Writes' marks take a strip along the time axis, not the plot.
-    const QImage picture = plot->grab(plotArea(plot)).toImage();
-    const double written = shareOf(picture, QColor(0x2a, 0x9d, 0x4a));
-    QVERIFY2(written > 0.001 && written < 0.12, qPrintable(QString::number(written)));
-    // The line still shows through, in the upper part of the plot too.
-    const QImage upper = picture.copy(0, 0, picture.width(), picture.height() * 2 / 3);
-    QVERIFY(shareOf(upper, plot->palette().color(QPalette::Highlight)) > 0.005);
-    QVERIFY(shareOf(upper, QColor(0x2a, 0x9d, 0x4a)) < 0.01);
+    // The Writes' marks take a lane under the time axis: none cover the plot, and the line
+    // shows.
+    const QRect area = plotArea(plot);
+    const QImage picture = plot->grab(area).toImage();
+    const QColor written(0x2a, 0x9d, 0x4a);
+    QVERIFY2(shareOf(picture, written) < 0.005,
+             qPrintable(QString::number(shareOf(picture, written))));
+    QVERIFY(shareOf(picture, plot->palette().color(QPalette::Highlight)) > 0.005);
+    const QImage lane = plot->grab(QRect(area.left(), area.bottom() + 1, area.width(),
+                                         plot->fontMetrics().height()))
+                            .toImage();
+    QVERIFY2(shareOf(lane, written) > 0.02, qPrintable(QString::number(shareOf(lane, written))));
 }
 
 void TimelineTest::pointsOfOneMinuteAreReachedByKeyboard()

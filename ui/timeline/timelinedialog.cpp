@@ -270,8 +270,12 @@ void TimelineDialog::showDevice()
     // A zoom stays while the points are the same board's, as when a read-back adds one.
     const bool sameBoard = model->property("device").toString() == device && model->rowCount();
     const bool wholeShown = spanFrom <= timeScale.firstX() && spanTo >= timeScale.lastX();
-    model->setPoints(history->entriesOf(device, now), connected ? request.held : std::nullopt,
-                     request.heldAt.isValid() ? request.heldAt : now);
+    const QList<HistoryEntry> read = history->entriesOf(device, now);
+    // The value now comes last, however the clocks disagree.
+    QDateTime heldAt = request.heldAt.isValid() ? request.heldAt : now;
+    if (!read.isEmpty())
+        heldAt = std::max(heldAt, read.constLast().time);
+    model->setPoints(read, connected ? request.held : std::nullopt, heldAt);
     model->setProperty("device", device);
     refreshPlots();
     if (sameBoard && !wholeShown)

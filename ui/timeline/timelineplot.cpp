@@ -178,7 +178,8 @@ void TimelinePlot::fitPlotArea()
     const qreal left = metrics.horizontalAdvance(QStringLiteral("-8888.88")) + margin * 3;
     // The title, then a line for the notes' text.
     const qreal top = metrics.height() * 2.4;
-    const qreal bottom = metrics.height() * 2.3;
+    // Under the plot, the Writes' lane, then the times and dates.
+    const qreal bottom = writeLane() + metrics.height() * 2.3;
     const QRectF area(left, top, std::max(10.0, width() - left - margin * 2),
                       std::max(10.0, height() - top - bottom));
     chart()->setPlotArea(area);
@@ -548,7 +549,8 @@ void TimelinePlot::drawForeground(QPainter *painter, const QRectF &rect)
     drawTitle(painter);
     drawTimeAxis(painter);
     const QRectF area = chart()->plotArea();
-    painter->setClipRect(area.adjusted(-noteMark.width(), -area.top(), noteMark.width(), 0));
+    painter->setClipRect(
+        area.adjusted(-noteMark.width(), -area.top(), noteMark.width(), writeLane()));
     drawWrites(painter);
     drawMarks(painter);
     drawNotes(painter);
@@ -596,10 +598,11 @@ void TimelinePlot::drawTimeAxis(QPainter *painter) const
         const double width = metrics.horizontalAdvance(tick.time) + 2;
         const double left = std::clamp(pixel - width / 2, area.left() - metrics.averageCharWidth(),
                                        area.right() + metrics.averageCharWidth() - width);
-        painter->drawText(QPointF(left, area.bottom() + metrics.ascent() + 2), tick.time);
+        const double labels = area.bottom() + writeLane();
+        painter->drawText(QPointF(left, labels + metrics.ascent() + 2), tick.time);
         if (!tick.date.isEmpty())
             painter->drawText(QPointF(std::max(left, area.left() - metrics.averageCharWidth()),
-                                      area.bottom() + metrics.height() + metrics.ascent() + 2),
+                                      labels + metrics.height() + metrics.ascent() + 2),
                               tick.date);
     }
     // A break between sessions: a zigzag across the axis and a faint band over the plot.
@@ -619,17 +622,28 @@ void TimelinePlot::drawTimeAxis(QPainter *painter) const
     }
 }
 
-void TimelinePlot::drawWrites(QPainter *painter) const
+QFont TimelinePlot::writeFont() const
 {
-    // Thin ticks up from the time axis; those closer than their count's width are one tick,
-    // widened over them, with the count above it.
-    const QRectF area = chart()->plotArea();
     QFont small = font();
     small.setPointSizeF(font().pointSizeF() * 0.85);
+    return small;
+}
+
+qreal TimelinePlot::writeLane() const
+{
+    return QFontMetricsF(writeFont()).height() + 2;
+}
+
+void TimelinePlot::drawWrites(QPainter *painter) const
+{
+    // Thin ticks in a lane of their own under the time axis, so they never cover the line;
+    // those closer than their count's width are one bracket over them with the count.
+    const QRectF area = chart()->plotArea();
+    const QFont small = writeFont();
     const QFontMetricsF metrics(small);
     painter->setFont(small);
     const double crowd = metrics.horizontalAdvance(QStringLiteral("888")) + 2;
-    const double height = QFontMetricsF(font()).height() * 0.6;
+    const QRectF lane(area.left(), area.bottom() + 1, area.width(), writeLane() - 1);
     struct Group
     {
         double left, right;
@@ -649,22 +663,21 @@ void TimelinePlot::drawWrites(QPainter *painter) const
             groups.append({pixel, pixel, 1});
         }
     }
+    const bool dark = palette().color(QPalette::Base).lightness() < 128;
+    const QColor text = dark ? WrittenColour.lighter(140) : WrittenColour.darker(130);
     for (const Group &group : std::as_const(groups)) {
-        const QRectF tick(QPointF(group.left - 0.75, area.bottom() - height),
-                          QPointF(group.right + 0.75, area.bottom()));
-        painter->fillRect(tick, WrittenColour);
-        if (group.count > 1) {
-            const QString count = QLocale().toString(group.count);
-            const double width = metrics.horizontalAdvance(count) + 2;
-            const QRectF box(tick.center().x() - width / 2, tick.top() - metrics.height(), width,
-                             metrics.height());
-            QColor plate = palette().color(QPalette::Base);
-            plate.setAlpha(210);
-            painter->fillRect(box, plate);
-            painter->setPen(
-                WrittenColour.darker(palette().color(QPalette::Base).lightness() < 128 ? 70 : 130));
-            painter->drawText(box, Qt::AlignCenter, count);
+        if (group.count == 1) {
+            painter->fillRect(QRectF(group.left - 0.75, lane.top(), 1.5, lane.height()),
+                              WrittenColour);
+            continue;
         }
+        const QString count = QLocale().toString(group.count);
+        const double width = std::max(group.right - group.left, metrics.horizontalAdvance(count));
+        const QRectF box((group.left + group.right - width) / 2, lane.top(), width, lane.height());
+        painter->fillRect(QRectF(group.left - 0.75, lane.top(), group.right - group.left + 1.5, 2),
+                          WrittenColour);
+        painter->setPen(text);
+        painter->drawText(box.adjusted(0, 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, count);
     }
     painter->setFont(font());
 }
@@ -694,7 +707,9 @@ void TimelinePlot::drawMarks(QPainter *painter) const
             painter->restore();
             const QString text = ValueText::boxText(parameter, model.pointAt(row).values[position]);
             const double width = metrics.horizontalAdvance(text) + 4;
-            const double y = above ? area.top() + 1 : area.bottom() - metrics.height() - 1;
+            // Under the line of notes along the top.
+            const double y =
+                above ? area.top() + metrics.height() + 2 : area.bottom() - metrics.height() - 1;
             drawPlate(painter,
                       QRectF(std::min(pixel + clippedMark.width(), area.right() - width), y, width,
                              metrics.height()),
@@ -748,13 +763,17 @@ void TimelinePlot::drawNotes(QPainter *painter) const
             continue;
         const double nextFree =
             at + 1 < noted.size() && lane == 1 ? pixelOf(xs.at(noted.at(at + 1))) : 1e9;
-        const double room =
-            std::min({nextFree - pixel, area.right() + metrics.averageCharWidth() - pixel,
-                      metrics.averageCharWidth() * 24});
+        // Near the right edge a note is written leftwards of its point, as far as its lane is
+        // free.
+        const double most = metrics.averageCharWidth() * 24;
+        const double right = std::min(nextFree, area.right() + metrics.averageCharWidth());
+        const double left = std::max(laneEnds[lane], std::min(pixel - 1, right - most));
+        const double room = std::min(right - left, most);
         if (room < metrics.averageCharWidth() * 4)
             continue;
         const QString text = metrics.elidedText(model.pointAt(row).note, Qt::ElideRight, room - 4);
-        const QRectF box(pixel - 1, lanes[lane], metrics.horizontalAdvance(text) + 4,
+        const double width = metrics.horizontalAdvance(text) + 4;
+        const QRectF box(std::max(left, std::min(pixel - 1, right - width)), lanes[lane], width,
                          metrics.height());
         laneEnds[lane] = box.right() + metrics.averageCharWidth();
         QColor faint = NoteColour;

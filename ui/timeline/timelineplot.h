@@ -82,6 +82,8 @@ private:
     int rowAtOrBefore(double x) const;
     void drawTimeAxis(QPainter *painter) const;
     void drawWrites(QPainter *painter) const;
+    QFont writeFont() const;
+    qreal writeLane() const;
     void drawNotes(QPainter *painter) const;
     void drawMarks(QPainter *painter) const;
 

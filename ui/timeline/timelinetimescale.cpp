@@ -132,6 +132,30 @@ QList<TimelineTimeScale::Tick> TimelineTimeScale::ticks(double from, double to, 
         all.append(ticksIn(session, std::max(from, session.x - breakWidth / 2),
                            std::min(to, end + breakWidth / 2), secondsPerPixel, metrics));
     }
+    // A session too short for a tick of its own is named at its start, where its label fits.
+    const QLocale locale;
+    const double labelPixels = metrics.horizontalAdvance(locale.toString(
+                                   QTime(23, 58), locale.timeFormat(QLocale::ShortFormat))) +
+                               metrics.averageCharWidth() * 2;
+    for (const Session &session : sessions) {
+        const double end = session.x + (session.endMs - session.startMs) / 1000.0;
+        const bool shown = session.x >= from && session.x <= to;
+        const bool ticked = std::any_of(all.cbegin(), all.cend(), [&](const Tick &tick) {
+            return tick.x >= session.x - breakWidth / 2 && tick.x <= end + breakWidth / 2;
+        });
+        if (!shown || ticked)
+            continue;
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(session.startMs).toLocalTime();
+        const bool crowded = std::any_of(all.cbegin(), all.cend(), [&](const Tick &tick) {
+            return std::abs(tick.x - session.x) / secondsPerPixel < labelPixels;
+        });
+        if (!crowded)
+            all.append({session.x,
+                        locale.toString(local.time(),
+                                        withoutSeconds(locale.timeFormat(QLocale::ShortFormat))),
+                        locale.toString(local.date(), QLocale::ShortFormat)});
+    }
+    std::sort(all.begin(), all.end(), [](const Tick &a, const Tick &b) { return a.x < b.x; });
     // The date where a day begins, and at the first tick shown.
     QString lastDate;
     for (Tick &tick : all) {
