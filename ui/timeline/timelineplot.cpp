@@ -264,19 +264,35 @@ void TimelinePlot::showSpan(double spanFrom, double spanTo)
 
 void TimelinePlot::fillLine()
 {
-    // Only the steps in sight, and one either side, so a zoom into thousands of points draws a
-    // few; each step holds its value until the next point.
+    // Only the steps in sight, and one either side; each step holds its value until the next
+    // point. Points that share a column of pixels are one vertical stroke over their lowest and
+    // highest value, so thousands of points draw as a few hundred strokes.
     QList<QPointF> steps;
     const auto first = std::lower_bound(xs.cbegin(), xs.cend(), from);
     const auto last = std::upper_bound(xs.cbegin(), xs.cend(), to);
     const qsizetype begin = std::max<qsizetype>(0, first - xs.cbegin() - 1);
     const qsizetype end = std::min<qsizetype>(xs.size(), last - xs.cbegin() + 1);
-    steps.reserve((end - begin) * 2);
-    for (qsizetype at = begin; at < end; ++at) {
-        const double y = values.clamped(ys.at(at));
-        if (at > begin)
-            steps.append({xs.at(at), steps.last().y()});
-        steps.append({xs.at(at), y});
+    const double pixels = std::max(1.0, chart()->plotArea().width());
+    const double perPixel = (to - from) / pixels;
+    steps.reserve(std::min<qsizetype>((end - begin) * 2, qsizetype(pixels) * 4 + 8));
+    qsizetype at = begin;
+    while (at < end) {
+        const double column = std::floor((xs.at(at) - from) / perPixel);
+        const double x = xs.at(at);
+        double y = values.clamped(ys.at(at));
+        double lowest = y, highest = y;
+        qsizetype next = at + 1;
+        for (; next < end && std::floor((xs.at(next) - from) / perPixel) == column; ++next) {
+            y = values.clamped(ys.at(next));
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+        }
+        if (!steps.isEmpty())
+            steps.append({x, steps.last().y()});
+        if (next - at > 1)
+            steps << QPointF(x, lowest) << QPointF(x, highest);
+        steps.append({x, y});
+        at = next;
     }
     line->replace(steps);
     viewport()->update();
