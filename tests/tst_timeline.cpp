@@ -9,6 +9,7 @@
 #include "timelineplugin.h"
 #include "windowactions.h"
 #include "windowharness.h"
+#include "windowtranslation.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QValueAxis>
 
 using namespace Protocol;
@@ -226,6 +228,8 @@ private slots:
     void noHistoryIsASentenceNotEmptyPlots();
     void compareSaysWhyItIsOff_data();
     void compareSaysWhyItIsOff();
+    void countsAreSaidInTheLanguagesPlurals_data();
+    void countsAreSaidInTheLanguagesPlurals();
 
 private:
     // Opens the timeline of `h`'s window with its key.
@@ -651,12 +655,14 @@ void TimelineTest::anOutlierLeavesTheOtherValuesReadable()
     QVERIFY(axis);
     const qint32 most = *std::max_element(rollDs.cbegin(), rollDs.cend());
     const qint32 least = *std::min_element(rollDs.cbegin(), rollDs.cend());
-    QVERIFY2(axis->max() <= highest, qPrintable(QString::number(axis->max())));
+    const double interval = axis->tickInterval();
+    QVERIFY2(axis->max() <= highest + interval / 1000, qPrintable(QString::number(axis->max())));
     QCOMPARE(axis->max() < most || axis->min() > least, leftOut);
     // Round ticks, few enough to read.
     const double ticks = (axis->max() - axis->min()) / axis->tickInterval();
     QVERIFY2(ticks >= 2 && ticks <= 9, qPrintable(QString::number(ticks)));
-    QCOMPARE(std::fmod(axis->min(), axis->tickInterval()), 0.0);
+    QVERIFY(std::abs(std::round(axis->min() / interval) * interval - axis->min()) <
+            interval / 1000);
     QCOMPARE(plot->accessibleDescription().contains(QStringLiteral("far from the others")),
              leftOut);
 }
@@ -743,6 +749,46 @@ void TimelineTest::compareSaysWhyItIsOff()
     QVERIFY(button->text(QAccessible::Description).contains(why));
     QVERIFY(pointsTable(timeline)->selectRow(0));
     QVERIFY(compare->isEnabled());
+}
+
+void TimelineTest::countsAreSaidInTheLanguagesPlurals_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("plot");
+    QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("ttyUSB7 (1 entry)")
+                             << QStringLiteral("1 point, a history entry.");
+    QTest::newRow("German, so English")
+        << QStringLiteral("de_DE") << QStringLiteral("ttyUSB7 (1 entry)")
+        << QStringLiteral("1 point, a history entry.");
+    QTest::newRow("Simplified Chinese")
+        << QStringLiteral("zh_CN") << QStringLiteral("ttyUSB7（1 条记录）")
+        << QStringLiteral("1 个点，每个点是一条历史记录。");
+}
+
+void TimelineTest::countsAreSaidInTheLanguagesPlurals()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, board);
+    QFETCH(QString, plot);
+    WindowTranslation::install(QLocale(language));
+    const auto untranslate = qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    ConnectedWindow h;
+    addEntry(QStringLiteral("ttyUSB7"), 1, withRollP(12000), Origin::ReadBack);
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    auto *devices = timeline->findChild<QComboBox *>();
+    QCOMPARE(devices->itemText(1), board);
+    devices->setCurrentIndex(1);
+    const QString name = QCoreApplication::translate("MainWindow", "Roll P");
+    QVERIFY2(plotDescription(timeline, name).startsWith(plot),
+             qPrintable(plotDescription(timeline, name)));
+    timeline->close();
 }
 
 QTEST_MAIN(TimelineTest)

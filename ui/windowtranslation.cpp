@@ -48,7 +48,7 @@ bool install(const QLocale &locale)
     for (const QString &name : locale.uiLanguages()) {
         const QLocale language(name);
         if (language.language() == QLocale::English)
-            return false;
+            break;
         // Chinese as written in Singapore is the Simplified Chinese of zh_CN: the same
         // language and script in the territory where it is most used.
         const QLocale mostUsed(language.language(), language.script(), QLocale::AnyTerritory);
@@ -64,6 +64,11 @@ bool install(const QLocale &locale)
         installQtTranslations(found);
         return true;
     }
+    // The source texts, with English's own plurals ("1 entry", "2 entries"): a count in the
+    // code is written once, as a plural.
+    if (QTranslator *plurals =
+            translatorFor(QLocale(QLocale::English), QStringLiteral("gimbal-config"), ourFolder()))
+        QCoreApplication::installTranslator(plurals);
     return false;
 }
 

@@ -145,16 +145,18 @@ TimelinePlot::TimelinePlot(const TimelineModel &model, const TimelineTimeScale &
     fitLook();
 }
 
+// In digits, as the axes' labels are: a font whose average character is a wide Chinese one
+// makes no wider plots.
 QSize TimelinePlot::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 30, metrics.height() * 12};
+    return {metrics.horizontalAdvance(u'0') * 34, metrics.height() * 12};
 }
 
 QSize TimelinePlot::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 40, metrics.height() * 15};
+    return {metrics.horizontalAdvance(u'0') * 44, metrics.height() * 15};
 }
 
 void TimelinePlot::changeEvent(QEvent *event)
@@ -191,7 +193,9 @@ void TimelinePlot::fitValues()
     const Parameter &parameter = parameterTable()[position];
     const int ticks = int(chart()->plotArea().height() / (QFontMetricsF(font()).height() * 1.6));
     values.fit(ys, parameter.boxStep(), parameter.boxMaximum - parameter.boxMinimum, ticks);
-    valueAxis->setRange(values.low(), values.high());
+    // A hair wider, so the ticks at either end are not lost to rounding.
+    const double hair = values.tickStep() * 1e-6;
+    valueAxis->setRange(values.low() - hair, values.high() + hair);
     valueAxis->setTickInterval(values.tickStep());
     const int decimals = values.tickStep() < 1 ? 2 : 0;
     valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
