@@ -596,8 +596,9 @@ void TimelineTest::notesAreOnThePlotAndWrittenFromThere()
     QVERIFY(timeline);
     QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
     QVERIFY(plot);
-    QVERIFY2(plot->accessibleDescription().contains(QStringLiteral("1 with a note.")),
-             qPrintable(plot->accessibleDescription()));
+    QVERIFY2(
+        plot->accessibleDescription().contains(QStringLiteral("1 with a note: buzzes at D 12.")),
+        qPrintable(plot->accessibleDescription()));
     plot->setFocus();
     QTest::keyClick(plot, Qt::Key_Home);
     QVERIFY2(pointed(timeline).endsWith(QStringLiteral("note: buzzes at D 12")),
@@ -665,6 +666,11 @@ void TimelineTest::anOutlierLeavesTheOtherValuesReadable()
             interval / 1000);
     QCOMPARE(plot->accessibleDescription().contains(QStringLiteral("far from the others")),
              leftOut);
+    if (leftOut)
+        QVERIFY2(plot->accessibleDescription().contains(
+                     QStringLiteral("drawn at the edge with its value: %1.")
+                         .arg(most > 99 ? most : least)),
+                 qPrintable(plot->accessibleDescription()));
 }
 
 void TimelineTest::aSavedPictureShowsThePlots()

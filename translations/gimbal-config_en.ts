@@ -145,17 +145,24 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n far from the others, drawn at the edge with its value.</source>
-        <translation>
-            <numerusform>%n far from the others, drawn at the edge with its value.</numerusform>
-            <numerusform>%n far from the others, drawn at the edge with their values.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n with a note.</source>
         <translation>
             <numerusform>%n with a note.</numerusform>
             <numerusform>%n with a note.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n far from the others, drawn at the edge with its value: %1.</source>
+        <translation>
+            <numerusform>%n far from the others, drawn at the edge with its value: %1.</numerusform>
+            <numerusform>%n far from the others, drawn at the edge with their values: %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with a note: %1.</source>
+        <translation>
+            <numerusform>%n with a note: %1.</numerusform>
+            <numerusform>%n with a note: %1.</numerusform>
         </translation>
     </message>
 </context>

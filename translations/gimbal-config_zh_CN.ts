@@ -1507,12 +1507,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n far from the others, drawn at the edge with its value.</source>
-        <translation>
-            <numerusform>%n 个远离其他值，画在边缘并标出其值。</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n with a note.</source>
         <translation>
             <numerusform>%n 个有备注。</numerusform>
@@ -1522,6 +1516,26 @@
         <source> </source>
         <comment>between two sentences</comment>
         <translation> </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n far from the others, drawn at the edge with its value: %1.</source>
+        <translation>
+            <numerusform>%n 个远离其他值，画在边缘并标出其值：%1。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with a note: %1.</source>
+        <translation>
+            <numerusform>%n 个有备注：%1。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
     </message>
 </context>
 <context>

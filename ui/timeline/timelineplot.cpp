@@ -30,6 +30,9 @@ const QColor OutsideColour(0xd0, 0x30, 0x30);
 const QColor WrittenColour(0x2a, 0x9d, 0x4a);
 const QColor NoteColour(0xe0, 0x9a, 0x10);
 
+// The plot's description names no more notes or far values than this.
+constexpr int NotesTold = 5;
+
 double boxValue(const Parameter &parameter, qint32 wire)
 {
     // At its true value, whatever the box could show.
@@ -264,6 +267,7 @@ void TimelinePlot::showSpan(double spanFrom, double spanTo)
     to = std::max(spanTo, spanFrom + 1e-3);
     timeAxis->setRange(from, to);
     fillLine();
+    describe();
 }
 
 void TimelinePlot::fillLine()
@@ -817,17 +821,30 @@ void TimelinePlot::describe()
     sentences << tr("%n written to flash.", nullptr, writes);
     if (outsides > 0)
         sentences << tr("%n outside the box's range.", nullptr, outsides);
-    int clipped = 0;
-    for (double value : std::as_const(ys))
-        clipped += values.isAbove(value) || values.isBelow(value) ? 1 : 0;
-    if (clipped > 0)
-        sentences << tr("%n far from the others, drawn at the edge with its value.", nullptr,
-                        clipped);
-    int notes = 0;
-    for (int row = 0; row < model.rowCount(); ++row)
-        notes += model.pointAt(row).note.isEmpty() ? 0 : 1;
-    if (notes > 0)
-        sentences << tr("%n with a note.", nullptr, notes);
+    const Parameter &parameter = parameterTable()[position];
+    QStringList farOff;
+    for (int row = 0; row < xs.size(); ++row) {
+        if (values.isAbove(ys.at(row)) || values.isBelow(ys.at(row)))
+            farOff << ValueText::boxText(parameter, model.pointAt(row).values[position]);
+    }
+    if (!farOff.isEmpty())
+        sentences << tr("%n far from the others, drawn at the edge with its value: %1.", nullptr,
+                        int(farOff.size()))
+                         .arg(farOff.mid(0, NotesTold).join(tr(", ")));
+    // The notes of the span shown, as the plot writes them, the oldest first.
+    QStringList notes;
+    int noted = 0;
+    for (int row = 0; row < xs.size(); ++row) {
+        if (model.pointAt(row).note.isEmpty())
+            continue;
+        ++noted;
+        if (xs.at(row) >= from && xs.at(row) <= to && notes.size() < NotesTold)
+            notes << model.pointAt(row).note;
+    }
+    if (noted > 0)
+        sentences << (notes.isEmpty()
+                          ? tr("%n with a note.", nullptr, noted)
+                          : tr("%n with a note: %1.", nullptr, noted).arg(notes.join(tr("; "))));
     // Sentences are joined as the language joins them.
     setAccessibleDescription(sentences.join(tr(" ", "between two sentences")));
 }
