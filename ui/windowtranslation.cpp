@@ -66,9 +66,12 @@ bool install(const QLocale &locale)
     }
     // The source texts, with English's own plurals ("1 entry", "2 entries"): a count in the
     // code is written once, as a plural.
-    if (QTranslator *plurals =
-            translatorFor(QLocale(QLocale::English), QStringLiteral("gimbal-config"), ourFolder()))
+    // Loaded by its name: no search through the locale's languages.
+    auto *plurals = new QTranslator(QCoreApplication::instance());
+    if (plurals->load(QStringLiteral("gimbal-config_en"), ourFolder()))
         QCoreApplication::installTranslator(plurals);
+    else
+        delete plurals;
     return false;
 }
 
