@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -693,6 +695,27 @@ void TimelineTest::aSavedPictureShowsThePlots()
     // Every group, at the screen's scale.
     QVERIFY(picture.height() >= plot->height() * 5 * plot->devicePixelRatio());
     QVERIFY(shareOf(picture, plot->palette().color(QPalette::Highlight)) > 0.001);
+
+    // Copied, the same picture; a group's own menu copies that group alone.
+    buttonOf(timeline, QStringLiteral("Copy image"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), picture.size());
+    QGroupBox *group = nullptr;
+    for (QGroupBox *box : timeline->findChildren<QGroupBox *>()) {
+        if (box->isAncestorOf(plot))
+            group = box;
+    }
+    QVERIFY(group);
+    QAction *copyGroup = nullptr;
+    for (QAction *action : group->actions()) {
+        if (action->text() == u"Copy image of this group")
+            copyGroup = action;
+    }
+    QVERIFY(copyGroup);
+    copyGroup->trigger();
+    const QImage groupPicture = QGuiApplication::clipboard()->image();
+    QCOMPARE(groupPicture.size(), group->size() * group->devicePixelRatio());
+    QVERIFY(groupPicture.height() < picture.height() / 3);
+    QVERIFY(shareOf(groupPicture, plot->palette().color(QPalette::Highlight)) > 0.001);
 }
 
 void TimelineTest::theCsvIsTheHistorysAsTheCliWritesIt()

@@ -268,7 +268,7 @@ void TimelineDialog::showDevice()
     const bool connected = !device.isEmpty() && device == request.device;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // A zoom stays while the points are the same board's, as when a read-back adds one.
-    const bool sameBoard = model->property("device").toString() == device && model->rowCount();
+    const bool sameBoard = shownDevice == device && model->rowCount() > 0;
     const bool wholeShown = spanFrom <= timeScale.firstX() && spanTo >= timeScale.lastX();
     const QList<HistoryEntry> read = history->entriesOf(device, now);
     // The value now comes last, however the clocks disagree.
@@ -276,7 +276,7 @@ void TimelineDialog::showDevice()
     if (!read.isEmpty())
         heldAt = std::max(heldAt, read.constLast().time);
     model->setPoints(read, connected ? request.held : std::nullopt, heldAt);
-    model->setProperty("device", device);
+    shownDevice = device;
     refreshPlots();
     if (sameBoard && !wholeShown)
         showSpan(spanFrom, spanTo);

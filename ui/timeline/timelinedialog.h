@@ -58,6 +58,8 @@ private:
     std::unique_ptr<TimelineHistory> history;
     TimelineModel *model;
     TimelineTimeScale timeScale;
+    // The board whose points the plots show, to keep a zoom while they are its.
+    QString shownDevice;
     double spanFrom = 0, spanTo = 1;
     QList<TimelinePlot *> plots;
     QComboBox *deviceBox = nullptr;
