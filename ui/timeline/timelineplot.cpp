@@ -488,6 +488,10 @@ void TimelinePlot::focusInEvent(QFocusEvent *event)
 
 void TimelinePlot::keyPressEvent(QKeyEvent *event)
 {
+    if (xs.isEmpty()) {
+        QChartView::keyPressEvent(event);
+        return;
+    }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const int last = int(xs.size()) - 1;
     const int at = focusedRow >= 0 ? focusedRow : std::max(chosenRow, 0);
@@ -511,7 +515,7 @@ void TimelinePlot::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         // The first point of the session before or after.
-        const int session = xs.isEmpty() ? 0 : scale.sessionOf(xs.at(at));
+        const int session = scale.sessionOf(xs.at(at));
         const int wanted = std::clamp(session + (event->key() == Qt::Key_PageUp ? -1 : 1), 0,
                                       int(starts.size()) - 1);
         if (!starts.isEmpty()) {
