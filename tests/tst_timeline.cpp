@@ -581,6 +581,14 @@ void TimelineTest::pointsOfOneMinuteAreReachedByZoom()
     QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(after.join(u'\n')));
     QVERIFY(first.constFirst().contains(QStringLiteral(":01:10")));
     QVERIFY(second.constFirst().contains(QStringLiteral(":01:40")));
+    // Panned to the end through the bar of the time shown, the last point is in sight.
+    QAccessibleInterface *bar =
+        findAccessible(QAccessible::queryAccessibleInterface(timeline),
+                       QStringLiteral("Time shown"), QAccessible::ScrollBar);
+    QVERIFY(bar && bar->valueInterface());
+    QVERIFY(hoveredAcross(timeline, plot).filter(QStringLiteral("Roll P 14 at ")).isEmpty());
+    bar->valueInterface()->setCurrentValue(bar->valueInterface()->maximumValue());
+    QVERIFY(!hoveredAcross(timeline, plot).filter(QStringLiteral("Roll P 14 at ")).isEmpty());
     // Fit all shows the whole again.
     QTest::keyClick(timeline, Qt::Key_0, Qt::ControlModifier);
     QVERIFY(!hoveredAcross(timeline, plot).filter(QStringLiteral("Roll P 14 at ")).isEmpty());
