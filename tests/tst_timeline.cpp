@@ -575,6 +575,9 @@ void TimelineTest::pointsOfOneMinuteAreReachedByZoom()
     QTest::mouseMove(plot->viewport(), QPoint(area.left() + area.width() / 10, area.center().y()));
     QTest::mouseRelease(plot->viewport(), Qt::LeftButton, {},
                         QPoint(area.left() + area.width() / 10, area.center().y()));
+    // The plot says the span it shows, to the second.
+    QVERIFY2(plot->accessibleDescription().contains(QStringLiteral(" Shown from ")),
+             qPrintable(plot->accessibleDescription()));
     const QStringList after = hoveredAcross(timeline, plot);
     const QStringList first = after.filter(QStringLiteral("Roll P 12 at "));
     const QStringList second = after.filter(QStringLiteral("Roll P 13 at "));

@@ -1537,6 +1537,10 @@
         <source>; </source>
         <translation>；</translation>
     </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
+        <translation>显示 %1 至 %2。</translation>
+    </message>
 </context>
 <context>
     <name>ValueText</name>

@@ -849,6 +849,10 @@ void TimelinePlot::describe()
         sentences << (notes.isEmpty()
                           ? tr("%n with a note.", nullptr, noted)
                           : tr("%n with a note: %1.", nullptr, noted).arg(notes.join(tr("; "))));
+    if (!xs.isEmpty())
+        sentences << tr("Shown from %1 to %2.")
+                         .arg(TimelineTimeScale::timeText(scale.timeAt(from)),
+                              TimelineTimeScale::timeText(scale.timeAt(to)));
     // Sentences are joined as the language joins them.
     setAccessibleDescription(sentences.join(tr(" ", "between two sentences")));
 }
