@@ -602,7 +602,7 @@ void TimelineTest::notesAreOnThePlotAndWrittenFromThere()
     ConnectedWindow h;
     const QString noted =
         addEntry(device(h), 1, withRollP(12000), Origin::Written, QStringLiteral("buzzes at D 12"));
-    addEntry(device(h), 30, withRollP(15000), Origin::ReadBack);
+    const QString later = addEntry(device(h), 30, withRollP(15000), Origin::ReadBack);
     h.readBack(TestData::reportOf(withRollP(15000)));
     h.window().history().waitForBackgroundWork();
     TimelineView *timeline = openTimeline(h);
@@ -636,6 +636,18 @@ void TimelineTest::notesAreOnThePlotAndWrittenFromThere()
     QCOMPARE(h.window().history().entry(noted)->note, QStringLiteral("smooth at D 10"));
     QVERIFY2(pointed(timeline).endsWith(QStringLiteral("note: smooth at D 10")),
              qPrintable(pointed(timeline)));
+
+    // A double click on a point writes its note too.
+    int at = -1;
+    for (int x = area.left(); x <= area.right() && at < 0; ++x) {
+        QTest::mouseMove(plot->viewport(), QPoint(x, area.center().y()));
+        if (pointed(timeline).startsWith(QStringLiteral("Roll P 15 at ")))
+            at = x;
+    }
+    QVERIFY(at >= 0);
+    answerNoteDialog(QStringLiteral("better"));
+    QTest::mouseDClick(plot->viewport(), Qt::LeftButton, {}, QPoint(at, area.center().y()));
+    QCOMPARE(h.window().history().entry(later)->note, QStringLiteral("better"));
 }
 
 void TimelineTest::anOutlierLeavesTheOtherValuesReadable_data()

@@ -177,6 +177,7 @@ QWidget *TimelineDialog::makePlots()
             connect(plot, &TimelinePlot::pointClicked, this, &TimelineDialog::choose);
             connect(plot, &TimelinePlot::pointed, pointLabel, &QLabel::setText);
             connect(plot, &TimelinePlot::spanWanted, this, &TimelineDialog::showSpan);
+            connect(plot, &TimelinePlot::noteWanted, this, &TimelineDialog::editChosenNote);
             addPlotActions(plot);
             row->addWidget(plot);
             plots.append(plot);

@@ -454,6 +454,22 @@ void TimelinePlot::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
+void TimelinePlot::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int row =
+        event->button() == Qt::LeftButton
+            ? rowAtPixel(event->position().x(), noteMark.width() / noteMark.devicePixelRatio())
+            : -1;
+    if (row < 0) {
+        QChartView::mouseDoubleClickEvent(event);
+        return;
+    }
+    dragFrom = dragTo = -1;
+    emit pointClicked(row);
+    emit noteWanted(row);
+    event->accept();
+}
+
 void TimelinePlot::wheelEvent(QWheelEvent *event)
 {
     const QPoint turn = event->angleDelta();

@@ -19,8 +19,9 @@ class QValueAxis;
 // its true value, so the others keep their room. The time axis is the timeline's scale (sessions
 // in true time, the pauses between them short), over the span the timeline shows.
 //
-// The mouse: hover tells a point or the value held; a click chooses a point; a drag zooms to
-// the span dragged over; Ctrl+wheel zooms and Shift+wheel pans. The keys: Left and Right step
+// The mouse: hover tells a point or the value held; a click chooses a point and a double click
+// writes its note; a drag zooms to the span dragged over; Ctrl+wheel zooms and Shift+wheel
+// pans. The keys: Left and Right step
 // through the points, Page Up and Page Down through the sessions, Home and End, Enter chooses,
 // + and - zoom, Shift+Left and Shift+Right pan.
 class TimelinePlot : public QChartView
@@ -53,6 +54,8 @@ signals:
     // What the mouse or the keyboard points at now, in words.
     void pointed(const QString &text);
     void spanWanted(double from, double to);
+    // A double click on a point: its note to write.
+    void noteWanted(int row);
 
 protected:
     bool event(QEvent *event) override;
@@ -62,6 +65,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
