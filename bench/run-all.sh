@@ -33,6 +33,8 @@ echo "== port list"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_portlist" 201
 echo "== history dialog, 1,000 entries"
 "$build/bench/bench_historydialog" 21
+echo "== timeline: opening 1,000 of 5,000 entries; a zoom and a pan of 5,000 points"
+"$build/bench/bench_timeline" 11
 echo "== save settings to a file"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_savesettings" 21
 echo "== edits under a flood"

@@ -3,8 +3,9 @@
 # Real screenshots of the window on a private Xvfb, into docs/screenshots/: the README's picture
 # at scale 2 with Qt's default font, the same in Simplified Chinese, and one per desktop font, each set the way a desktop sets it
 # (GTK's font setting, read through Qt's gtk3 platform theme); then the compare and history
-# dialogs with example values and the close question after two live edits. Builds what it
-# needs in build/.
+# dialogs with example values and the close question after two live edits, and the timeline
+# (light, dark, an evening of tuning, 200 Writes among 5,000 entries). Builds what it needs in
+# build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_TARGETS="gimbal-config window-shot dialog-shots" bash scripts/build.sh >/dev/null

@@ -23,7 +23,15 @@ for folder in app ui control link protocol session profiles; do
 done
 
 update() { # update TS...
-    "$lupdate" -silent -locations none -extensions cpp,h,ui "${sources[@]}" -ts "$@"
+    # English is the source: its file holds only the plural forms ("1 entry", "2 entries").
+    local ts
+    for ts in "$@"; do
+        case "$ts" in
+        *_en.ts) "$lupdate" -silent -locations none -extensions cpp,h,ui -pluralonly \
+            "${sources[@]}" -ts "$ts" ;;
+        *) "$lupdate" -silent -locations none -extensions cpp,h,ui "${sources[@]}" -ts "$ts" ;;
+        esac
+    done
 }
 
 case "${1:-}" in

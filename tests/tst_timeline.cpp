@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comparedialog.h"
+#include "historycsv.h"
 #include "historydialog.h"
 #include "historystore.h"
 #include "portidentity.h"
@@ -8,16 +9,26 @@
 #include "timelineplugin.h"
 #include "windowactions.h"
 #include "windowharness.h"
+#include "windowtranslation.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QValueAxis>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,7 +38,7 @@ using Origin = HistoryEntry::Origin;
 
 namespace {
 
-constexpr int RollP = 3, PitchPower = 6;
+constexpr int RollP = 3, RollD = 5, PitchPower = 6;
 
 WireValues withRollP(qint32 rollP)
 {
@@ -36,18 +47,20 @@ WireValues withRollP(qint32 rollP)
     return values;
 }
 
-// An entry file as the history names it, `minute` minutes into a fixed day; its id.
+// An entry file as the history names it, `minute` minutes (and `second` seconds) into a fixed
+// day; its id.
 QString addEntry(const QString &port, int minute, const WireValues &values, Origin origin,
-                 const QString &note = {})
+                 const QString &note = {}, int second = 0)
 {
     HistoryEntry made;
-    made.time = QDateTime(QDate(2026, 12, 15), QTime(8, 0), Qt::UTC).addSecs(60 * minute);
+    made.time = QDateTime(QDate(2026, 12, 15), QTime(8, 0), Qt::UTC).addSecs(60 * minute + second);
     made.port = port;
     made.values = values;
     made.origin = origin;
     made.note = note;
-    const QString id =
-        QStringLiteral("%1-0000%2").arg(made.time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'")).arg(minute);
+    const QString id = QStringLiteral("%1-%2")
+                           .arg(made.time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'"))
+                           .arg(minute * 60 + second, 5, 10, QLatin1Char('0'));
     const QString folder = HistoryStore::defaultFolder();
     if (!QDir().mkpath(folder) ||
         !TestData::writeFile(QStringLiteral("%1/%2.json").arg(folder, id), made.toJson()))
@@ -78,6 +91,27 @@ QString plotDescription(QWidget *timeline, const QString &name)
             return plot->text(QAccessible::Description);
     }
     return {};
+}
+
+// The plot of a parameter, as the accessibility tree finds it: a chart view.
+QChartView *plotOf(QWidget *timeline, const QString &name)
+{
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(timeline);
+    for (QAccessible::Role role : {QAccessible::Client, QAccessible::Graphic, QAccessible::Chart}) {
+        if (QAccessibleInterface *plot = findAccessible(dialog, name, role))
+            return qobject_cast<QChartView *>(plot->object());
+    }
+    return nullptr;
+}
+
+// What the timeline says of the point the mouse or the keyboard is at.
+QString pointed(QWidget *timeline)
+{
+    for (QLabel *label : timeline->findChildren<QLabel *>()) {
+        if (label->accessibleDescription() == u"The point pointed at")
+            return label->text();
+    }
+    return QStringLiteral("no label of the point pointed at");
 }
 
 QAccessibleTableInterface *pointsTable(QWidget *timeline)
@@ -121,6 +155,60 @@ void answerNoteDialog(const QString &note)
     poll->start(10);
 }
 
+// Answers the next file dialog with `fileName`, from inside its own event loop.
+void answerFileDialog(const QString &fileName)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, fileName] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // Typed where the user types it: the name box has the focus.
+        auto *name = qobject_cast<QLineEdit *>(dialog->focusWidget());
+        if (!name)
+            return;
+        name->setText(fileName);
+        QMetaObject::invokeMethod(dialog, "accept");
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+// The share of a picture's pixels near `colour`.
+double shareOf(const QImage &picture, const QColor &colour, int tolerance = 40)
+{
+    qint64 near = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor at = picture.pixelColor(x, y);
+            if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green()) +
+                    std::abs(at.blue() - colour.blue()) <
+                tolerance)
+                ++near;
+        }
+    }
+    return double(near) / std::max(1, picture.width() * picture.height());
+}
+
+QRect plotArea(QChartView *plot)
+{
+    return plot->chart()->plotArea().toAlignedRect();
+}
+
+// Every point the mouse finds moving across the plot, pixel by pixel.
+QStringList hoveredAcross(QWidget *timeline, QChartView *plot)
+{
+    QStringList found;
+    const QRect area = plotArea(plot);
+    for (int x = area.left(); x <= area.right(); ++x) {
+        QTest::mouseMove(plot->viewport(), QPoint(x, area.center().y()));
+        const QString text = pointed(timeline);
+        if (found.isEmpty() || found.last() != text)
+            found.append(text);
+    }
+    return found;
+}
+
 } // namespace
 
 class TimelineTest : public QObject
@@ -136,6 +224,20 @@ private slots:
     void aChosenPointIsAppliedAndWrittenToFlash();
     void version1EntriesJoinTheirBoard_data();
     void version1EntriesJoinTheirBoard();
+    void aStepHoldsItsValueUntilTheNextPoint();
+    void manyWritesLeaveThePlotsReadable();
+    void pointsOfOneMinuteAreReachedByKeyboard();
+    void pointsOfOneMinuteAreReachedByZoom();
+    void notesAreOnThePlotAndWrittenFromThere();
+    void anOutlierLeavesTheOtherValuesReadable_data();
+    void anOutlierLeavesTheOtherValuesReadable();
+    void aSavedPictureShowsThePlots();
+    void theCsvIsTheHistorysAsTheCliWritesIt();
+    void noHistoryIsASentenceNotEmptyPlots();
+    void compareSaysWhyItIsOff_data();
+    void compareSaysWhyItIsOff();
+    void countsAreSaidInTheLanguagesPlurals_data();
+    void countsAreSaidInTheLanguagesPlurals();
 
 private:
     // Opens the timeline of `h`'s window with its key.
@@ -180,6 +282,8 @@ void TimelineTest::plotsAndTableTellTheBoardsHistory()
                  QStringLiteral("5 points: 4 history entries and the value the board holds now")),
              qPrintable(rollP));
     QVERIFY2(rollP.contains(QStringLiteral("2 written to flash")), qPrintable(rollP));
+    // Two sentences, each ending where it ends.
+    QVERIFY2(rollP.contains(QStringLiteral("holds now. 2 written to flash.")), qPrintable(rollP));
     QVERIFY2(rollP.contains(QStringLiteral("1 outside the box's range")), qPrintable(rollP));
     QVERIFY2(plotDescription(timeline, QStringLiteral("Pitch power"))
                  .contains(QStringLiteral("2 written to flash")),
@@ -236,7 +340,8 @@ void TimelineTest::opensFromTheKeyTheMenuAndTheHistory()
     QCOMPARE(h.window().timelineView()->windowTitle(), QStringLiteral("Timeline"));
     QPointer<TimelineView> first = h.window().timelineView();
     first->close();
-    QTRY_VERIFY(!first->isVisible());
+    // Freed like any dialog.
+    QTRY_VERIFY(!first);
 
     h.window().settingsActions()->historyAction()->trigger();
     HistoryDialog *history = nullptr;
@@ -248,9 +353,7 @@ void TimelineTest::opensFromTheKeyTheMenuAndTheHistory()
     QPushButton *timelineButton = buttonOf(history, QStringLiteral("Timeline…"));
     QVERIFY(timelineButton);
     timelineButton->click();
-    // The same board's timeline, shown again.
-    QCOMPARE(h.window().timelineView(), first.data());
-    QTRY_VERIFY(first->isVisible());
+    QVERIFY(h.window().timelineView());
     QCOMPARE(pointsTable(h.window().timelineView())->rowCount(), 2);
     history->close();
 }
@@ -423,6 +526,375 @@ void TimelineTest::version1EntriesJoinTheirBoard()
     // Three entries and what the board holds now.
     QCOMPARE(pointsTable(timeline)->rowCount(), 4);
     QCOMPARE(cell(pointsTable(timeline), 1, QStringLiteral("Roll P")), QStringLiteral("13"));
+}
+
+void TimelineTest::aStepHoldsItsValueUntilTheNextPoint()
+{
+    ConnectedWindow h;
+    addEntry(QStringLiteral("ttyUSB7"), 0, withRollP(12000), Origin::ReadBack);
+    addEntry(QStringLiteral("ttyUSB7"), 100, withRollP(18000), Origin::ReadBack);
+    addEntry(QStringLiteral("ttyUSB7"), 101, withRollP(15000), Origin::ReadBack);
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    timeline->findChild<QComboBox *>()->setCurrentIndex(1);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    QVERIFY(plot);
+    // Halfway between the first two entries the first one's value holds, not one between.
+    const QRect area = plotArea(plot);
+    QTest::mouseMove(plot->viewport(), QPoint(area.left() + area.width() / 2, area.center().y()));
+    const QString held = pointed(timeline);
+    QVERIFY2(held.startsWith(QStringLiteral("Roll P 12 from ")), qPrintable(held));
+    QVERIFY2(held.contains(QStringLiteral(":40:00")), qPrintable(held));
+}
+
+void TimelineTest::manyWritesLeaveThePlotsReadable()
+{
+    ConnectedWindow h;
+    for (int write = 0; write < 200; ++write)
+        addEntry(device(h), write, withRollP(10000 + write % 7 * 1000), Origin::Written);
+    h.readBack(TestData::reportOf(withRollP(16000)));
+    h.window().history().waitForBackgroundWork();
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    QVERIFY(plot);
+    QVERIFY2(plot->accessibleDescription().contains(QStringLiteral("200 written to flash.")),
+             qPrintable(plot->accessibleDescription()));
+    // The Writes' marks take a lane under the time axis: none cover the plot, and the line
+    // shows.
+    const QRect area = plotArea(plot);
+    const QImage picture = plot->grab(area).toImage();
+    const QColor written(0x2a, 0x9d, 0x4a);
+    QVERIFY2(shareOf(picture, written) < 0.005,
+             qPrintable(QString::number(shareOf(picture, written))));
+    QVERIFY(shareOf(picture, plot->palette().color(QPalette::Highlight)) > 0.005);
+    const QImage lane = plot->grab(QRect(area.left(), area.bottom() + 1, area.width(),
+                                         plot->fontMetrics().height()))
+                            .toImage();
+    QVERIFY2(shareOf(lane, written) > 0.02, qPrintable(QString::number(shareOf(lane, written))));
+}
+
+void TimelineTest::pointsOfOneMinuteAreReachedByKeyboard()
+{
+    ConnectedWindow h;
+    addEntry(QStringLiteral("ttyUSB7"), 1, withRollP(12000), Origin::ReadBack, {}, 10);
+    addEntry(QStringLiteral("ttyUSB7"), 1, withRollP(13000), Origin::ReadBack, {}, 40);
+    addEntry(QStringLiteral("ttyUSB7"), 90, withRollP(14000), Origin::ReadBack);
+    // Another evening, days later.
+    addEntry(QStringLiteral("ttyUSB7"), 3 * 24 * 60, withRollP(16000), Origin::ReadBack);
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    timeline->findChild<QComboBox *>()->setCurrentIndex(1);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    QVERIFY(plot);
+    plot->setFocus();
+    QTest::keyClick(plot, Qt::Key_Home);
+    QVERIFY2(pointed(timeline).startsWith(QStringLiteral("Roll P 12 at ")),
+             qPrintable(pointed(timeline)));
+    QVERIFY2(pointed(timeline).contains(QStringLiteral(":01:10")), qPrintable(pointed(timeline)));
+    QTest::keyClick(plot, Qt::Key_Right);
+    QVERIFY2(pointed(timeline).startsWith(QStringLiteral("Roll P 13 at ")),
+             qPrintable(pointed(timeline)));
+    QVERIFY2(pointed(timeline).contains(QStringLiteral(":01:40")), qPrintable(pointed(timeline)));
+    QTest::keyClick(plot, Qt::Key_Return);
+    QAccessibleTableInterface *table = pointsTable(timeline);
+    QCOMPARE(table->selectedRowCount(), 1);
+    QCOMPARE(table->selectedRows().constFirst(), 1);
+    // Page Down: the first point of the next session.
+    QTest::keyClick(plot, Qt::Key_PageDown);
+    QVERIFY2(pointed(timeline).startsWith(QStringLiteral("Roll P 16 at ")),
+             qPrintable(pointed(timeline)));
+    QTest::keyClick(plot, Qt::Key_PageUp);
+    QVERIFY2(pointed(timeline).startsWith(QStringLiteral("Roll P 12 at ")),
+             qPrintable(pointed(timeline)));
+}
+
+void TimelineTest::pointsOfOneMinuteAreReachedByZoom()
+{
+    ConnectedWindow h;
+    addEntry(QStringLiteral("ttyUSB7"), 1, withRollP(12000), Origin::ReadBack, {}, 10);
+    addEntry(QStringLiteral("ttyUSB7"), 1, withRollP(13000), Origin::ReadBack, {}, 40);
+    // In the same session, an hour and a half later: the two of one minute share a pixel.
+    addEntry(QStringLiteral("ttyUSB7"), 100, withRollP(14000), Origin::ReadBack);
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    timeline->findChild<QComboBox *>()->setCurrentIndex(1);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    QVERIFY(plot);
+    // A drag over the start of the plot zooms to it.
+    const QRect area = plotArea(plot);
+
+    QTest::mousePress(plot->viewport(), Qt::LeftButton, {},
+                      QPoint(area.left() + 1, area.center().y()));
+    QTest::mouseMove(plot->viewport(), QPoint(area.left() + area.width() / 10, area.center().y()));
+    QTest::mouseRelease(plot->viewport(), Qt::LeftButton, {},
+                        QPoint(area.left() + area.width() / 10, area.center().y()));
+    // The plot says the span it shows, to the second.
+    QVERIFY2(plot->accessibleDescription().contains(QStringLiteral(" Shown from ")),
+             qPrintable(plot->accessibleDescription()));
+    const QStringList after = hoveredAcross(timeline, plot);
+    const QStringList first = after.filter(QStringLiteral("Roll P 12 at "));
+    const QStringList second = after.filter(QStringLiteral("Roll P 13 at "));
+    QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(after.join(u'\n')));
+    QVERIFY(first.constFirst().contains(QStringLiteral(":01:10")));
+    QVERIFY(second.constFirst().contains(QStringLiteral(":01:40")));
+    // Panned to the end through the bar of the time shown, the last point is in sight.
+    QAccessibleInterface *bar =
+        findAccessible(QAccessible::queryAccessibleInterface(timeline),
+                       QStringLiteral("Time shown"), QAccessible::ScrollBar);
+    QVERIFY(bar && bar->valueInterface());
+    QVERIFY(hoveredAcross(timeline, plot).filter(QStringLiteral("Roll P 14 at ")).isEmpty());
+    bar->valueInterface()->setCurrentValue(bar->valueInterface()->maximumValue());
+    QVERIFY(!hoveredAcross(timeline, plot).filter(QStringLiteral("Roll P 14 at ")).isEmpty());
+    // Fit all shows the whole again.
+    QTest::keyClick(timeline, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(!hoveredAcross(timeline, plot).filter(QStringLiteral("Roll P 14 at ")).isEmpty());
+}
+
+void TimelineTest::notesAreOnThePlotAndWrittenFromThere()
+{
+    ConnectedWindow h;
+    const QString noted =
+        addEntry(device(h), 1, withRollP(12000), Origin::Written, QStringLiteral("buzzes at D 12"));
+    const QString later = addEntry(device(h), 30, withRollP(15000), Origin::ReadBack);
+    h.readBack(TestData::reportOf(withRollP(15000)));
+    h.window().history().waitForBackgroundWork();
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    QVERIFY(plot);
+    QVERIFY2(
+        plot->accessibleDescription().contains(QStringLiteral("1 with a note: buzzes at D 12.")),
+        qPrintable(plot->accessibleDescription()));
+    plot->setFocus();
+    QTest::keyClick(plot, Qt::Key_Home);
+    QVERIFY2(pointed(timeline).endsWith(QStringLiteral("note: buzzes at D 12")),
+             qPrintable(pointed(timeline)));
+    // The note's text is drawn above the plot area, where the plot has nothing else.
+    const QRect area = plotArea(plot);
+    const QImage lane = plot->grab(QRect(area.left(), area.top() - plot->fontMetrics().height() - 1,
+                                         area.width(), plot->fontMetrics().height()))
+                            .toImage();
+    QVERIFY(1 - shareOf(lane, plot->palette().color(QPalette::Base), 300) > 0.03);
+
+    // Written from the plot: its menu's Note… is for the point chosen there.
+    QTest::keyClick(plot, Qt::Key_Return);
+    QAction *note = nullptr;
+    for (QAction *action : plot->actions()) {
+        if (action->text() == u"Note…")
+            note = action;
+    }
+    QVERIFY(note);
+    answerNoteDialog(QStringLiteral("smooth at D 10"));
+    note->trigger();
+    QCOMPARE(h.window().history().entry(noted)->note, QStringLiteral("smooth at D 10"));
+    QVERIFY2(pointed(timeline).endsWith(QStringLiteral("note: smooth at D 10")),
+             qPrintable(pointed(timeline)));
+
+    // A double click on a point writes its note too.
+    int at = -1;
+    for (int x = area.left(); x <= area.right() && at < 0; ++x) {
+        QTest::mouseMove(plot->viewport(), QPoint(x, area.center().y()));
+        if (pointed(timeline).startsWith(QStringLiteral("Roll P 15 at ")))
+            at = x;
+    }
+    QVERIFY(at >= 0);
+    answerNoteDialog(QStringLiteral("better"));
+    QTest::mouseDClick(plot->viewport(), Qt::LeftButton, {}, QPoint(at, area.center().y()));
+    QCOMPARE(h.window().history().entry(later)->note, QStringLiteral("better"));
+}
+
+void TimelineTest::anOutlierLeavesTheOtherValuesReadable_data()
+{
+    QTest::addColumn<QList<qint32>>("rollDs");
+    QTest::addColumn<double>("highest");
+    QTest::addColumn<bool>("leftOut");
+    QTest::newRow("one far above") << QList<qint32>{10, 10, 11, 10, 120, 10} << 20.0 << true;
+    QTest::newRow("one far below") << QList<qint32>{60, 61, 60, 2, 60, 62} << 70.0 << true;
+    QTest::newRow("a spread, none left out") << QList<qint32>{10, 20, 30, 40, 50} << 60.0 << false;
+    QTest::newRow("two values, none left out") << QList<qint32>{10, 90} << 100.0 << false;
+}
+
+void TimelineTest::anOutlierLeavesTheOtherValuesReadable()
+{
+    QFETCH(QList<qint32>, rollDs);
+    QFETCH(double, highest);
+    QFETCH(bool, leftOut);
+    ConnectedWindow h;
+    for (int at = 0; at < rollDs.size(); ++at) {
+        WireValues values = TestData::standardValues();
+        values[RollD] = rollDs.at(at) * 1000;
+        addEntry(QStringLiteral("ttyUSB7"), at, values, Origin::ReadBack);
+    }
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    timeline->findChild<QComboBox *>()->setCurrentIndex(1);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll D"));
+    QVERIFY(plot);
+    auto *axis = qobject_cast<QValueAxis *>(plot->chart()->axes(Qt::Vertical).constFirst());
+    QVERIFY(axis);
+    const qint32 most = *std::max_element(rollDs.cbegin(), rollDs.cend());
+    const qint32 least = *std::min_element(rollDs.cbegin(), rollDs.cend());
+    const double interval = axis->tickInterval();
+    QVERIFY2(axis->max() <= highest + interval / 1000, qPrintable(QString::number(axis->max())));
+    QCOMPARE(axis->max() < most || axis->min() > least, leftOut);
+    // Round ticks, few enough to read.
+    const double ticks = (axis->max() - axis->min()) / axis->tickInterval();
+    QVERIFY2(ticks >= 2 && ticks <= 9, qPrintable(QString::number(ticks)));
+    QVERIFY(std::abs(std::round(axis->min() / interval) * interval - axis->min()) <
+            interval / 1000);
+    QCOMPARE(plot->accessibleDescription().contains(QStringLiteral("far from the others")),
+             leftOut);
+    if (leftOut)
+        QVERIFY2(plot->accessibleDescription().contains(
+                     QStringLiteral("drawn at the edge with its value: %1.")
+                         .arg(most > 99 ? most : least)),
+                 qPrintable(plot->accessibleDescription()));
+}
+
+void TimelineTest::aSavedPictureShowsThePlots()
+{
+    ConnectedWindow h;
+    addEntry(device(h), 1, withRollP(12000), Origin::ReadBack);
+    addEntry(device(h), 2, withRollP(15000), Origin::Written);
+    h.readBack(TestData::reportOf(withRollP(15000)));
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    QTemporaryDir scratch;
+    const QString fileName = scratch.filePath(QStringLiteral("plots.png"));
+    answerFileDialog(fileName);
+    QPushButton *save = buttonOf(timeline, QStringLiteral("Save image…"));
+    QVERIFY(save);
+    save->click();
+    QImage picture(fileName);
+    QVERIFY(!picture.isNull());
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    // Every group, at the screen's scale.
+    QVERIFY(picture.height() >= plot->height() * 5 * plot->devicePixelRatio());
+    QVERIFY(shareOf(picture, plot->palette().color(QPalette::Highlight)) > 0.001);
+
+    // Copied, the same picture; a group's own menu copies that group alone.
+    buttonOf(timeline, QStringLiteral("Copy image"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), picture.size());
+    QGroupBox *group = nullptr;
+    for (QGroupBox *box : timeline->findChildren<QGroupBox *>()) {
+        if (box->isAncestorOf(plot))
+            group = box;
+    }
+    QVERIFY(group);
+    QAction *copyGroup = nullptr;
+    for (QAction *action : group->actions()) {
+        if (action->text() == u"Copy image of this group")
+            copyGroup = action;
+    }
+    QVERIFY(copyGroup);
+    copyGroup->trigger();
+    const QImage groupPicture = QGuiApplication::clipboard()->image();
+    QCOMPARE(groupPicture.size(), group->size() * group->devicePixelRatio());
+    QVERIFY(groupPicture.height() < picture.height() / 3);
+    QVERIFY(shareOf(groupPicture, plot->palette().color(QPalette::Highlight)) > 0.001);
+}
+
+void TimelineTest::theCsvIsTheHistorysAsTheCliWritesIt()
+{
+    ConnectedWindow h;
+    addEntry(device(h), 1, withRollP(12000), Origin::ReadBack, QStringLiteral("=1+1"));
+    addEntry(QStringLiteral("ttyUSB7"), 2, withRollP(15000), Origin::Written);
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    QTemporaryDir scratch;
+    const QString fileName = scratch.filePath(QStringLiteral("history.csv"));
+    answerFileDialog(fileName);
+    buttonOf(timeline, QStringLiteral("Save as CSV…"))->click();
+    const QByteArray saved = TestData::fileContents(fileName);
+    QString expected = HistoryCsv::header();
+    for (const HistoryEntry &entry : HistoryStore().list().entries)
+        expected += HistoryCsv::row(entry);
+    QCOMPARE(QString::fromUtf8(saved), expected);
+    QVERIFY(saved.contains("ttyUSB7"));
+}
+
+void TimelineTest::noHistoryIsASentenceNotEmptyPlots()
+{
+    ConnectedWindow h;
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    QChartView *plot = plotOf(timeline, QStringLiteral("Roll P"));
+    QVERIFY(plot);
+    QVERIFY(!plot->isVisible());
+    bool said = false;
+    for (QLabel *label : timeline->findChildren<QLabel *>())
+        said = said || (label->isVisible() && label->text().startsWith(u"Nothing to draw yet"));
+    QVERIFY(said);
+}
+
+void TimelineTest::compareSaysWhyItIsOff_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("the board now") << 3 << QStringLiteral("what the board holds now");
+    QTest::newRow("a value out of range") << 1 << QStringLiteral("cannot be compared");
+}
+
+void TimelineTest::compareSaysWhyItIsOff()
+{
+    QFETCH(int, row);
+    QFETCH(QString, why);
+    ConnectedWindow h;
+    addEntry(device(h), 1, withRollP(12000), Origin::ReadBack);
+    addEntry(device(h), 2, withRollP(150000), Origin::CliRead);
+    h.readBack(TestData::reportOf(withRollP(14000)));
+    h.window().history().waitForBackgroundWork();
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    QVERIFY(pointsTable(timeline)->selectRow(row));
+    QPushButton *compare = buttonOf(timeline, QStringLiteral("Compare with the board…"));
+    QVERIFY(!compare->isEnabled());
+    QVERIFY2(compare->toolTip().contains(why), qPrintable(compare->toolTip()));
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(compare);
+    QVERIFY(button->text(QAccessible::Description).contains(why));
+    QVERIFY(pointsTable(timeline)->selectRow(0));
+    QVERIFY(compare->isEnabled());
+}
+
+void TimelineTest::countsAreSaidInTheLanguagesPlurals_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("plot");
+    QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("ttyUSB7 (1 entry)")
+                             << QStringLiteral("1 point, a history entry.");
+    QTest::newRow("German, so English")
+        << QStringLiteral("de_DE") << QStringLiteral("ttyUSB7 (1 entry)")
+        << QStringLiteral("1 point, a history entry.");
+    QTest::newRow("Simplified Chinese")
+        << QStringLiteral("zh_CN") << QStringLiteral("ttyUSB7（1 条记录）")
+        << QStringLiteral("1 个点，每个点是一条历史记录。");
+}
+
+void TimelineTest::countsAreSaidInTheLanguagesPlurals()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, board);
+    QFETCH(QString, plot);
+    WindowTranslation::install(QLocale(language));
+    const auto untranslate = qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    ConnectedWindow h;
+    addEntry(QStringLiteral("ttyUSB7"), 1, withRollP(12000), Origin::ReadBack);
+    TimelineView *timeline = openTimeline(h);
+    QVERIFY(timeline);
+    auto *devices = timeline->findChild<QComboBox *>();
+    QCOMPARE(devices->itemText(1), board);
+    devices->setCurrentIndex(1);
+    const QString name = QCoreApplication::translate("MainWindow", "Roll P");
+    QVERIFY2(plotDescription(timeline, name).startsWith(plot),
+             qPrintable(plotDescription(timeline, name)));
+    timeline->close();
 }
 
 QTEST_MAIN(TimelineTest)

@@ -1240,10 +1240,6 @@
         <translation>控制板</translation>
     </message>
     <message>
-        <source>▲ written to flash   ■ outside the box&apos;s range   ★ has a note   ○ on the board now</source>
-        <translation>▲ 已写入闪存   ■ 超出输入框的范围   ★ 有备注   ○ 控制板当前的值</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>关闭</translation>
     </message>
@@ -1327,6 +1323,119 @@
         <source>Gyroscope weight</source>
         <translation>陀螺仪权重</translation>
     </message>
+    <message>
+        <source>▮ written to flash (a number: that many Writes)   ■ outside the box&apos;s range   ▲ far from the others, with its value   ★ has a note   ○ on the board now   ◆ chosen</source>
+        <translation>▮ 已写入闪存（数字：写入的次数）   ■ 超出输入框的范围   ▲ 远离其他值，标出其值   ★ 有备注   ○ 控制板当前的值   ◆ 已选中</translation>
+    </message>
+    <message>
+        <source>The point pointed at</source>
+        <translation>所指的点</translation>
+    </message>
+    <message>
+        <source>Fit all</source>
+        <translation>显示全部</translation>
+    </message>
+    <message>
+        <source>Show the whole timeline (Ctrl+0). Zoom with Ctrl+wheel, + and -, or by dragging over a span; pan with Shift+wheel.</source>
+        <translation>显示整条时间线（Ctrl+0）。用 Ctrl+滚轮、+ 和 - 或拖过一段时间来缩放；用 Shift+滚轮平移。</translation>
+    </message>
+    <message>
+        <source>Time shown</source>
+        <translation>显示的时间</translation>
+    </message>
+    <message>
+        <source>Save image…</source>
+        <translation>保存图片…</translation>
+    </message>
+    <message>
+        <source>Save the plots as a PNG picture</source>
+        <translation>将图表保存为 PNG 图片</translation>
+    </message>
+    <message>
+        <source>Copy image</source>
+        <translation>复制图片</translation>
+    </message>
+    <message>
+        <source>Copy the plots as a picture, to paste elsewhere</source>
+        <translation>将图表复制为图片，以便粘贴到别处</translation>
+    </message>
+    <message>
+        <source>Save as CSV…</source>
+        <translation>另存为 CSV…</translation>
+    </message>
+    <message>
+        <source>Save the whole history as a table for spreadsheets</source>
+        <translation>将全部历史保存为电子表格可读的表格</translation>
+    </message>
+    <message>
+        <source>Save image of this group…</source>
+        <translation>保存此组的图片…</translation>
+    </message>
+    <message>
+        <source>Copy image of this group</source>
+        <translation>复制此组的图片</translation>
+    </message>
+    <message>
+        <source> </source>
+        <comment>between two sentences</comment>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>Nothing to draw yet for %1: each read-back that differs from the one before adds a point, and each Write a mark.</source>
+        <translation>%1 还没有可画的内容：每次与上一次不同的读回会添加一个点，每次写入闪存会添加一个标记。</translation>
+    </message>
+    <message>
+        <source>Shown: %1 to %2</source>
+        <translation>显示：%1 至 %2</translation>
+    </message>
+    <message>
+        <source>Choose a point to compare it with the board.</source>
+        <translation>选择一个点，以便与控制板比较。</translation>
+    </message>
+    <message>
+        <source>This point is what the board holds now: there is nothing to compare it with.</source>
+        <translation>此点就是控制板当前的值：没有可比较的内容。</translation>
+    </message>
+    <message>
+        <source>This point cannot be compared: %1</source>
+        <translation>此点无法比较：%1</translation>
+    </message>
+    <message>
+        <source>Connect to the board to compare a point with it.</source>
+        <translation>连接控制板后才能将点与其比较。</translation>
+    </message>
+    <message>
+        <source>Save image</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
+    </message>
+    <message>
+        <source>Image not saved</source>
+        <translation>图片未保存</translation>
+    </message>
+    <message>
+        <source>The image could not be saved as %1.</source>
+        <translation>无法将图片保存为 %1。</translation>
+    </message>
+    <message>
+        <source>Save as CSV</source>
+        <translation>另存为 CSV</translation>
+    </message>
+    <message>
+        <source>CSV tables (*.csv)</source>
+        <translation>CSV 表格 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Table not saved</source>
+        <translation>表格未保存</translation>
+    </message>
+    <message>
+        <source>The table could not be saved as %1: %2</source>
+        <translation>无法将表格保存为 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>TimelineModel</name>
@@ -1354,18 +1463,6 @@
 <context>
     <name>TimelinePlot</name>
     <message numerus="yes">
-        <source>%n points: %1 history entries and the value the board holds now</source>
-        <translation>
-            <numerusform>%n 个点：%1 条历史记录和控制板当前的值</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n points, each a history entry</source>
-        <translation>
-            <numerusform>%n 个点，每个点是一条历史记录</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n written to flash.</source>
         <translation>
             <numerusform>%n 个已写入闪存。</numerusform>
@@ -1376,6 +1473,83 @@
         <translation>
             <numerusform>%n 个超出输入框的范围。</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>on the board now</source>
+        <translation>控制板当前的值</translation>
+    </message>
+    <message>
+        <source>%1 %2 at %3, %4</source>
+        <translation>%1 %2，时间 %3，%4</translation>
+    </message>
+    <message>
+        <source>%1; note: %2</source>
+        <translation>%1；备注：%2</translation>
+    </message>
+    <message>
+        <source>%1 %2 since %3</source>
+        <translation>%1 %2，自 %3 起</translation>
+    </message>
+    <message>
+        <source>%1 %2 from %3 until %4</source>
+        <translation>%1 %2，从 %3 到 %4</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1：%2。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n points</source>
+        <translation>
+            <numerusform>%n 个点</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n history entries and the value the board holds now</source>
+        <translation>
+            <numerusform>%n 条历史记录和控制板当前的值</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n points, each a history entry.</source>
+        <translation>
+            <numerusform>%n 个点，每个点是一条历史记录。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with a note.</source>
+        <translation>
+            <numerusform>%n 个有备注。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> </source>
+        <comment>between two sentences</comment>
+        <translation> </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n far from the others, drawn at the edge with its value: %1.</source>
+        <translation>
+            <numerusform>%n 个远离其他值，画在边缘并标出其值：%1。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with a note: %1.</source>
+        <translation>
+            <numerusform>%n 个有备注：%1。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>Shown from %1 to %2.</source>
+        <translation>显示 %1 至 %2。</translation>
     </message>
 </context>
 <context>

@@ -256,25 +256,13 @@ void ProfileActions::saveEntryAsProfile(const WireValues &values, const QDateTim
         emit notice(Controller::Notice::Saved, fileName);
 }
 
-namespace {
-// The board a timeline was opened for.
-constexpr char TimelineDeviceProperty[] = "gimbalTimelineDevice";
-} // namespace
-
 void ProfileActions::showTimeline()
 {
-    const QString device =
-        controller.isConnected() ? portShortIdentity(controller.portName()) : QString();
-    // A closed timeline is kept and shown again, read afresh, while it is for the same board.
-    if (timeline && timeline->property(TimelineDeviceProperty).toString() == device) {
-        showHeldInTimeline();
-        timeline->reload();
-        timeline->show();
+    if (timeline) {
         timeline->raise();
         timeline->activateWindow();
         return;
     }
-    delete timeline;
     QString error;
     TimelinePlugin *plugin = TimelineLoader::plugin(&error);
     if (!plugin) {
@@ -284,7 +272,7 @@ void ProfileActions::showTimeline()
     TimelineRequest request;
     request.historyFolder = controller.history().folder();
     if (controller.isConnected()) {
-        request.device = device;
+        request.device = portShortIdentity(controller.portName());
         if (controller.hasValues())
             request.held = controller.heldValues();
     }
@@ -293,7 +281,7 @@ void ProfileActions::showTimeline()
         return editNote(entry, parent);
     };
     TimelineView *view = plugin->createTimeline(request, window);
-    view->setProperty(TimelineDeviceProperty, request.device);
+    view->setAttribute(Qt::WA_DeleteOnClose);
     // A Write or a read-back adds an entry while it is open.
     connect(&controller.history(), &HistoryStore::addFinished, view,
             [view](const Failure &, bool added) {

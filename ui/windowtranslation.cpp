@@ -48,7 +48,7 @@ bool install(const QLocale &locale)
     for (const QString &name : locale.uiLanguages()) {
         const QLocale language(name);
         if (language.language() == QLocale::English)
-            return false;
+            break;
         // Chinese as written in Singapore is the Simplified Chinese of zh_CN: the same
         // language and script in the territory where it is most used.
         const QLocale mostUsed(language.language(), language.script(), QLocale::AnyTerritory);
@@ -64,6 +64,14 @@ bool install(const QLocale &locale)
         installQtTranslations(found);
         return true;
     }
+    // The source texts, with English's own plurals ("1 entry", "2 entries"): a count in the
+    // code is written once, as a plural.
+    // Loaded by its name: no search through the locale's languages.
+    auto *plurals = new QTranslator(QCoreApplication::instance());
+    if (plurals->load(QStringLiteral("gimbal-config_en"), ourFolder()))
+        QCoreApplication::installTranslator(plurals);
+    else
+        delete plurals;
     return false;
 }
 

@@ -12,7 +12,8 @@
 namespace WindowTranslation {
 
 // Installs the translation for the first of the locale's UI languages that is English or has
-// one, with Qt's own texts in that language; returns whether one was installed.
+// one, with Qt's own texts in that language; returns whether one was installed. English, and a
+// language without a translation, get the source texts with English's plural forms.
 bool install(const QLocale &locale = QLocale::system());
 
 } // namespace WindowTranslation

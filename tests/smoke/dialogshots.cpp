@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,7 +26,7 @@ using namespace Protocol;
 
 namespace {
 
-constexpr int RollP = 3, RollI = 4, PitchPower = 6, RollOffset = 12;
+constexpr int RollP = 3, RollI = 4, RollD = 5, PitchPower = 6, RollOffset = 12;
 
 WireValues tuned()
 {
@@ -115,6 +116,96 @@ bool shootTimeline(const QString &folder, const QString &lightName, const QStrin
     return true;
 }
 
+// An evening of tuning, written as entry files: Roll P brought down from 18 to 15 in steps, Roll D
+// tried once far too high, a Write after each set that worked, notes on the ones that mattered;
+// and a short session three days before.
+void writeEvening(const QString &folder, bool chinese)
+{
+    HistoryStore store(folder);
+    QDateTime time(QDate(2026, 12, 12), QTime(19, 5), Qt::UTC);
+    store.setClock([&time] { return time; });
+    WireValues values = tuned();
+    const auto add = [&](int minutes, HistoryEntry::Origin origin) {
+        time = time.addSecs(60 * minutes);
+        store.add(QStringLiteral("ttyUSB0"), values, origin);
+    };
+    add(0, HistoryEntry::Origin::ReadBack);
+    values[RollP] = 19000;
+    add(12, HistoryEntry::Origin::ReadBack);
+    add(3, HistoryEntry::Origin::Written);
+    time = QDateTime(QDate(2026, 12, 15), QTime(19, 40), Qt::UTC);
+    const QList<std::pair<int, qint32>> rollPs{{18000, 0},  {17500, 6}, {17000, 9},  {16000, 7},
+                                               {16500, 11}, {16000, 8}, {15500, 14}, {15000, 9}};
+    for (const auto &[rollP, minutes] : rollPs) {
+        values[RollP] = rollP;
+        add(minutes, HistoryEntry::Origin::ReadBack);
+        if (rollP == 16000 || rollP == 15000)
+            add(2, HistoryEntry::Origin::Written);
+    }
+    values[RollD] = 120000;
+    add(6, HistoryEntry::Origin::CliRead);
+    values[RollD] = 10000;
+    values[RollI] = 330;
+    add(4, HistoryEntry::Origin::ReadBack);
+    add(1, HistoryEntry::Origin::Written);
+    values[PitchPower] = 170;
+    add(9, HistoryEntry::Origin::ReadBack);
+    add(2, HistoryEntry::Origin::Written);
+    const auto entries = store.list().entries;
+    // Newest first: the last Write, the Roll D trial, the first Write of Roll P 16.
+    store.setNote(entries.at(0).id,
+                  chinese ? QStringLiteral("平稳，保留") : QStringLiteral("smooth, keep"));
+    store.setNote(entries.at(6).id,
+                  chinese ? QStringLiteral("D 120 振荡") : QStringLiteral("D 120 oscillates"));
+    store.setNote(entries.at(entries.size() - 6).id,
+                  chinese ? QStringLiteral("仍有嗡嗡声") : QStringLiteral("still buzzes"));
+}
+
+// 5,000 entries of four boards, a thousand of them the board's, two hundred of those Writes.
+void writeManyWrites(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QDateTime start(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC);
+    const QStringList others{QStringLiteral("ttyUSB1"), QStringLiteral("ttyACM0"),
+                             QStringLiteral("pts/4"), QStringLiteral("COM3")};
+    for (int i = 0; i < 5000; ++i) {
+        HistoryEntry entry;
+        entry.time = start.addSecs(3 * i);
+        const bool board = i % 5 == 0;
+        entry.port = board ? QStringLiteral("ttyUSB0") : others.at(i % 4);
+        entry.origin =
+            board && i % 25 == 0 ? HistoryEntry::Origin::Written : HistoryEntry::Origin::ReadBack;
+        entry.values = tuned();
+        entry.values[RollP] = 14000 + (i / 40 % 9) * 500;
+        entry.values[RollI] = 290 + (i / 70 % 5) * 10;
+        entry.values[PitchPower] = 110 + (i / 150 % 4) * 20;
+        QFile file(QStringLiteral("%1/%2-%3.json")
+                       .arg(folder, entry.time.toString(u"yyyyMMdd'T'HHmmsszzz'Z'"))
+                       .arg(i, 5, 10, QLatin1Char('0')));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(entry.toJson());
+    }
+}
+
+bool shootTimelineOf(const QString &folder, const QDateTime &heldAt, const WireValues &held,
+                     const QString &fileName)
+{
+    QString error;
+    TimelinePlugin *plugin = TimelineLoader::plugin(&error);
+    if (!plugin) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    TimelineRequest request;
+    request.historyFolder = folder;
+    request.device = QStringLiteral("ttyUSB0");
+    request.held = held;
+    request.heldAt = heldAt;
+    std::unique_ptr<TimelineView> view(plugin->createTimeline(request, nullptr));
+    view->resize(1400, 900);
+    return shoot(*view, fileName);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -179,5 +270,22 @@ int main(int argc, char *argv[])
         shoot(compare, fileName("compare-dialog")) && shoot(history, fileName("history-dialog")) &&
         shootCloseQuestion(fileName("close-question")) &&
         shootTimeline(folder.path(), fileName("timeline"), fileName("timeline-dark"));
-    return saved ? 0 : 1;
+    QTemporaryDir evening, many;
+    writeEvening(evening.path(), chinese);
+    WireValues now = tuned();
+    now[RollP] = 15000;
+    now[RollI] = 330;
+    now[PitchPower] = 170;
+    writeManyWrites(many.filePath(QStringLiteral("history")));
+    WireValues last = tuned();
+    last[RollP] = 15000;
+    return saved &&
+                   shootTimelineOf(evening.path(),
+                                   QDateTime(QDate(2026, 12, 15), QTime(21, 5), Qt::UTC), now,
+                                   fileName("timeline-evening")) &&
+                   shootTimelineOf(many.filePath(QStringLiteral("history")),
+                                   QDateTime(QDate(2026, 12, 15), QTime(22, 10), Qt::UTC), last,
+                                   fileName("timeline-200-writes"))
+               ? 0
+               : 1;
 }

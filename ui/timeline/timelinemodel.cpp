@@ -2,6 +2,7 @@
 #include "timelinemodel.h"
 
 #include "timelinegroups.h"
+#include "timelinetimescale.h"
 #include "valuetext.h"
 
 #include <QBrush>
@@ -71,7 +72,8 @@ QString TimelineModel::textAt(int row, int column) const
     const HistoryEntry &point = points.at(row);
     switch (column) {
     case TimeColumn:
-        return QLocale().toString(point.time.toLocalTime(), QLocale::ShortFormat);
+        // To the second: points of one minute told apart.
+        return TimelineTimeScale::timeText(point.time);
     case OriginColumn:
         return isNow(row) ? tr("on the board now") : HistoryEntry::originText(point.origin);
     case NoteColumn:
