@@ -206,8 +206,7 @@ Failure Controller::connectPort(const QString &name)
     // program) are no answer to this one's requests: opening drops them; answers an earlier
     // connection to the device is still owed are drained.
     auto *session = new ControllerSession(name, policy, this, *environment);
-    session->inheritOwedRequests(memories.value(identity).owedAt,
-                                 memories.value(identity).valuesSentAt);
+    session->inherit(memories.value(identity).owed);
     if (Failure failed = session->open()) {
         delete session;
         return failed;
@@ -227,7 +226,7 @@ Failure Controller::connectPort(const QString &name)
     ++connectionNumber;
     lastSentAt.fill(0);
     PortMemory &port = memory();
-    port.owedAt.clear();
+    port.owed = {};
     if (port.flash.flashValues() && port.lastHeld) {
         port.knownFlash = port.flash;
         port.knownHeld = port.lastHeld;
@@ -254,15 +253,14 @@ void Controller::onDeviceLost()
     // The link has already let go of the device; the rest is as after Disconnect, but a device
     // that went away (and lost its power, often) answers none of the requests of before.
     endConnection(JobEnd::DeviceLost);
-    memory().owedAt.clear();
+    memory().owed = {};
     emit notice(Notice::DeviceLost);
 }
 
 void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
-    memory().owedAt = link->owedRequestTimes();
-    memory().valuesSentAt = link->lastValueSentAt();
+    memory().owed = link->handover();
     editHistory->clear();
     setPhase(Phase::Disconnected);
     endEveryJob(end);

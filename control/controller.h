@@ -236,10 +236,8 @@ private:
     {
         FlashState flash;
         std::optional<Protocol::WireValues> lastHeld;
-        // When the requests a connection left owed went out, on the environment's clock.
-        QList<qint64> owedAt;
-        // When that connection last sent a value, on the same clock.
-        std::optional<qint64> valuesSentAt;
+        // What the last connection left owed (RequestLedger says what is handed on).
+        RequestLedger::Handover owed;
         // Positions sent while no report of the connection had come: the next first report
         // may hold them, and what flash holds for them is not known.
         QList<int> sentUnreported;
