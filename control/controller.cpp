@@ -120,6 +120,20 @@ bool Controller::isReadPending() const
     return link->isAwaitingReport();
 }
 
+int Controller::answersAhead() const
+{
+    if (!link || !isConnected())
+        return 0;
+    std::optional<quint64> from;
+    for (const std::optional<quint64> job :
+         {reading ? std::optional(reading->from) : std::nullopt,
+          applying ? std::optional(applying->from) : std::nullopt,
+          saving ? std::optional(saving->from) : std::nullopt})
+        if (job && (!from || *job < *from))
+            from = job;
+    return from ? link->answersAheadOf(*from) : 0;
+}
+
 void Controller::setPhase(Phase next)
 {
     currentPhase = next;
