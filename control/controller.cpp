@@ -533,6 +533,23 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
             kept.append(position);
         }
     }
+    // A value sent before the connection's first report, before the request that report
+    // answers, and not in it was dropped (a board restarting on open ignores what it gets): the
+    // controller holds the report's, so the value goes again and stays held until a report
+    // shows it.
+    QList<int> dropped;
+    if (!hasValues()) {
+        for (const int position : std::as_const(memory().sentUnreported)) {
+            if (lastSentAt[position] <= answered.sendsBefore &&
+                reported[position] != held[position])
+                dropped.append(position);
+        }
+    }
+    for (const int position : std::as_const(dropped)) {
+        values[position] = held[position];
+        if (!kept.contains(position))
+            kept.append(position);
+    }
     PortMemory &port = memory();
     if (!hasValues())
         learnFlash(reported);
@@ -542,6 +559,8 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     valuesFrom = connectionNumber;
     held = values;
     port.lastHeld = held;
+    for (const int position : std::as_const(dropped))
+        send(parameterTable()[position], held[position]);
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
     currentPhase = Phase::Ready;
     if (reading && answered.number >= reading->from)

@@ -285,6 +285,12 @@ bool ControllerSession::deadlineHasExpired() const
 
 void ControllerSession::startRead(QDeadlineTimer until)
 {
+    // Asked again while the board works through the requests owed: the read running is
+    // answered in its turn, and one more request would only queue behind.
+    if (operation == Operation::Read && ledger.isAnswering(clock.nowMs())) {
+        setDeadline(until);
+        return;
+    }
     begin(Operation::Read, until);
     beginRead();
 }

@@ -61,7 +61,8 @@ public:
     bool send(const QByteArray &bytes);
 
     // One operation at a time; starting one cancels the one running.
-    // Asks for the parameters until a report answers (lastReport()).
+    // Asks for the parameters until a report answers (lastReport()); asked again while a read
+    // runs and the board is answering (RequestLedger::isAnswering()), that read goes on.
     void startRead(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Sends `lines`, then reads until a report shows `expected`; only reports that arrive after
     // the lines were sent count.

@@ -94,12 +94,20 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
 {
     applyHorizon(nowMs);
     sentBeforeLastReport = next;
-    lastReport = nowMs;
     Answer answer;
-    if (unanswered.isEmpty())
+    if (unanswered.isEmpty()) {
+        lastReport = nowMs;
         return answer;
-    // It answers one of those owed, at the latest the newest: at least this late.
-    delay = std::min(nowMs - unanswered.last().sentAtMs, horizon);
+    }
+    // It answers one of those owed, at the latest the newest: at least this late. A board that
+    // is late by more than a quiet time and had the oldest already when it sent the last report
+    // took the time since for this one (a board answering one request at a time); a quick one
+    // that dropped requests does not make it late.
+    qint64 sample = nowMs - unanswered.last().sentAtMs;
+    if (sample > quiet && lastReport && unanswered.first().sentAtMs < *lastReport)
+        sample = std::max(sample, nowMs - *lastReport);
+    delay = std::min(sample, horizon);
+    lastReport = nowMs;
     const Request oldest = unanswered.takeFirst();
     if (owed.isEmpty())
         return answer;

@@ -439,6 +439,24 @@ void valueSentBeforeFirstReportIsNotKnownInFlash()
                 .contains(QStringLiteral("Roll P 25, not known to be in flash")));
 }
 
+// A board restarting on open ignores the first request and an edit; its first report shows the
+// value of before: the edit goes again, the value sent stays held, and a save waits for a report
+// that shows it.
+void valueDroppedBeforeFirstReportIsSentAgain()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.controller.setValue(RollP, 20000);
+    expectSent(bench, valueLine(RollP, 20000));
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->write(report(valuesWith({{RollP, 0}})));
+    expectSent(bench, valueLine(RollP, 20000));
+    QTRY_VERIFY(bench.controller.hasValues());
+    QCOMPARE(bench.controller.heldValues()[RollP], 20000);
+    QVERIFY(!bench.controller.flash().isKnown(RollP));
+}
+
 // A connection that got no report keeps what an earlier one knew of flash.
 void flashKnownOverAConnectionWithoutReport()
 {
@@ -588,6 +606,8 @@ void ControllerTest::faultIsMended_data()
     QTest::newRow("a calibration step on the next connection keeps still")
         << &calibrationStepOnNextConnectionKeepsStill;
     QTest::newRow("a save waits for a report after an edit") << &saveWaitsForAReportAfterAnEdit;
+    QTest::newRow("a value the board dropped before its first report is sent again")
+        << &valueDroppedBeforeFirstReportIsSentAgain;
 }
 
 void ControllerTest::faultIsMended()

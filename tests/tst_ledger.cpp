@@ -193,7 +193,7 @@ void LedgerTest::stepByStep_data()
                                u"10000 request"_s,   u"12000 answering"_s, u"12500 report"_s,
                                u"15000 answering"_s, u"16500 report"_s,    u"17000 request"_s,
                                u"20000 answering"_s, u"23400 answering"_s, u"23600 report"_s,
-                               u"24000 request"_s,   u"33600 answering"_s}
+                               u"24000 request"_s,   u"33700 answering"_s}
         << QStringList{u"owed 0"_s,
                        u"owed 0 1"_s,
                        u"owed 0 1 2"_s,
@@ -210,6 +210,30 @@ void LedgerTest::stepByStep_data()
                        u"answering (1)"_s,
                        u"answers 4 after 4; owed"_s,
                        u"owed 5"_s,
+                       u"silent"_s};
+
+    // One request at a time, 6.5 s each: the time between reports is its delay.
+    QTest::newRow("a board answering one request at a time")
+        << 3000 << QStringList{u"0 request"_s,       u"3000 request"_s,   u"6000 request"_s,
+                               u"6500 report"_s,     u"13000 report"_s,   u"16000 answering"_s,
+                               u"22900 answering"_s, u"23100 answering"_s}
+        << QStringList{u"owed 0"_s,
+                       u"owed 0 1"_s,
+                       u"owed 0 1 2"_s,
+                       u"answers 0 after 0; owed 1 2"_s,
+                       u"answers 1 after 1; owed 2"_s,
+                       u"answering (1)"_s,
+                       u"answering (1)"_s,
+                       u"silent"_s};
+
+    // A quick board that dropped a request: its reports come at once, so it is not late.
+    QTest::newRow("a quick board that dropped a request is not late")
+        << 1000
+        << QStringList{u"0 request"_s,    u"1000 request"_s, u"2000 request"_s,  u"2003 report"_s,
+                       u"3000 request"_s, u"3003 report"_s,  u"4100 answering"_s}
+        << QStringList{u"owed 0"_s,     u"owed 0 1"_s,
+                       u"owed 0 1 2"_s, u"answers 0 after 0; owed 1 2"_s,
+                       u"owed 1 2 3"_s, u"answers 1 after 1; owed 2 3"_s,
                        u"silent"_s};
 
     // Every answer at once, then nothing: a request 3 s old with no report is no late answer,
