@@ -51,10 +51,10 @@
 // newest request owed went out (it is at least that late; exact once one request is owed), or,
 // when that is longer than a quiet time and the board already had the oldest one owed at its
 // last report, the time since that report if longer (a board that answers one request at a
-// time; a quick board that dropped requests is not taken for a late one). While the board works through the
-// requests owed (a report came after the oldest owed went out) or a late board's delay has not
-// passed, it is answering: nothing is piled behind, and a job waits, for at most its delay and one
-// quiet time after the last report, never longer than the horizon.
+// time; a quick board that dropped requests is not taken for a late one). While the board works
+// through the requests owed (a report came after the oldest owed went out) or a late board's delay
+// has not passed, it is answering: nothing is piled behind, and a job waits, for at most its delay
+// and one quiet time after the last report, never longer than the horizon.
 class RequestLedger
 {
 public:
