@@ -533,15 +533,14 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
             kept.append(position);
         }
     }
-    // A value sent before the connection's first report, before the request that report
-    // answers, and not in it was dropped (a board restarting on open ignores what it gets): the
-    // controller holds the report's, so the value goes again and stays held until a report
-    // shows it.
+    // A value sent before the connection's first report and not in it may have been dropped (a
+    // board restarting on open ignores what it gets; nothing here tells whether the report is
+    // older than the value): it goes again, which changes nothing on a board that took it, and
+    // stays held until a report shows it.
     QList<int> dropped;
     if (!hasValues()) {
         for (const int position : std::as_const(memory().sentUnreported)) {
-            if (lastSentAt[position] <= answered.sendsBefore &&
-                reported[position] != held[position])
+            if (reported[position] != held[position])
                 dropped.append(position);
         }
     }

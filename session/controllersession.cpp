@@ -168,6 +168,8 @@ void ControllerSession::onBytesArrived()
     if (const std::optional<qint64> last = ledger.lastBytesAt(); last && now - *last >= PauseMs)
         framer.startAfterPause();
     ledger.bytesArrived(now);
+    // The end of a line already taken is no word.
+    wordHeard = wordHeard || !isBlank(bytes);
     framer.append(bytes);
     const qsizetype before = arrived.size();
     while (const std::optional<QByteArray> line = framer.takeReply()) {
@@ -258,7 +260,7 @@ void ControllerSession::begin(Operation next, QDeadlineTimer until)
     if (isBusy())
         finish(Kind::Cancelled);
     operation = next;
-    startedAt = clock.nowMs();
+    wordHeard = false;
     setDeadline(until);
     error.clear();
 }
@@ -344,7 +346,7 @@ void ControllerSession::retryDue()
     const bool lastRequest =
         !verifying && rules.requestsPerRead > 0 && requests >= rules.requestsPerRead;
     if (deadlineHasExpired() || lastRequest) {
-        if (ledger.isSilentSince(startedAt) && ledger.readGotNoWord(firstRequest))
+        if (!wordHeard && ledger.readGotNoWord(firstRequest))
             noteOwed();
         error = tr("the controller sent no parameters");
         if (verifying) {

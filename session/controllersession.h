@@ -205,9 +205,10 @@ private:
     SessionTimer *waitTimer;
     SessionTimer *readBackTimer;
     QList<Arrival> arrived;
-    // The first request of the operation running, and when it began.
+    // The first request of the operation running, and whether any byte but a line's end has
+    // come since it began.
     quint64 firstRequest = 0;
-    qint64 startedAt = 0;
+    bool wordHeard = false;
     // Why the operation running fails, once that is known.
     QString error;
     Failure ended;

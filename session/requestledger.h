@@ -135,8 +135,6 @@ public:
     bool isAwaitingReport(qint64 nowMs);
     // See the pacing above.
     bool isAnswering(qint64 nowMs);
-    // No byte has come since `sinceMs`.
-    bool isSilentSince(qint64 sinceMs) const { return !lastBytes || *lastBytes < sinceMs; }
 
     quint64 nextNumber() const { return next; }
     quint64 linesSent() const { return sends; }
