@@ -68,18 +68,15 @@ Figure measure(int lateMs, Act act, const QString &simulatorLog)
 
     const qint32 expected = act == Act::Apply ? 40000 : 25000;
     QElapsedTimer clock;
-    qint64 lastReportAt = -1;
+    QList<qint64> reportsAt;
     qint64 confirmedAt = -1;
     const QString saved = dir.filePath(u"saved.json"_s);
     QObject::connect(&h.window().controller(), &Controller::valuesRead, &h.window(),
                      [&](const WireValues &values, const QList<int> &kept) {
-                         if (confirmedAt >= 0)
-                             return;
-                         if (values[RollP] == expected && !kept.contains(RollP) &&
-                             (act != Act::Save || QFile::exists(saved)))
+                         reportsAt.append(clock.elapsed());
+                         if (confirmedAt < 0 && act != Act::Save && values[RollP] == expected &&
+                             !kept.contains(RollP))
                              confirmedAt = clock.elapsed();
-                         else
-                             lastReportAt = clock.elapsed();
                      });
     clock.start();
     switch (act) {
@@ -111,7 +108,13 @@ Figure measure(int lateMs, Act act, const QString &simulatorLog)
             return confirmedAt >= 0;
         },
         WaitMs);
-    return {confirmedAt, confirmedAt >= 0 && lastReportAt >= 0 ? confirmedAt - lastReportAt : -1};
+    // The last owed report: the one before the report that confirmed (a save's file follows
+    // its report at once).
+    qint64 lastOwedAt = -1;
+    for (const qint64 at : std::as_const(reportsAt))
+        if (at < confirmedAt - 100)
+            lastOwedAt = at;
+    return {confirmedAt, confirmedAt >= 0 && lastOwedAt >= 0 ? confirmedAt - lastOwedAt : -1};
 }
 
 } // namespace
@@ -131,8 +134,12 @@ int main(int argc, char **argv)
     for (const int lateMs : boards) {
         for (const Act act : {Act::Read, Act::Save, Act::Apply}) {
             const Figure figure = measure(lateMs, act, simulatorLog);
-            std::printf("| %.1f s | %s | %.1f s | %.1f s |\n", lateMs / 1000.0, actName(act),
-                        figure.confirmedMs / 1000.0, figure.afterDrainMs / 1000.0);
+            const QByteArray afterDrain =
+                figure.afterDrainMs < 0
+                    ? QByteArray("none owed")
+                    : QByteArray::number(figure.afterDrainMs / 1000.0, 'f', 1) + " s";
+            std::printf("| %.1f s | %s | %.1f s | %s |\n", lateMs / 1000.0, actName(act),
+                        figure.confirmedMs / 1000.0, afterDrain.constData());
             std::fflush(stdout);
         }
     }

@@ -105,8 +105,13 @@ void ControllerSession::takeHandover()
         return;
     const qint64 shared = clock.sharedMs();
     std::optional<RequestLedger::Handover> from = std::exchange(given, std::nullopt);
-    if (rules.rememberOwedAnswers && owedNote.isUsable())
-        from = owedNote.read(shared);
+    if (rules.rememberOwedAnswers && owedNote.isUsable()) {
+        RequestLedger::Handover noted = owedNote.read(shared);
+        // Nothing is owed any more, but what this program learnt of the board's delay holds.
+        if (!owedNote.isLeft() && from)
+            noted.delayMs = from->delayMs;
+        from = noted;
+    }
     if (from)
         ledger.inherit(*from, clock.nowMs(), shared);
 }

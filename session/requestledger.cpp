@@ -99,12 +99,11 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
         lastReport = nowMs;
         return answer;
     }
-    // It answers one of those owed, at the latest the newest: at least this late. A board that
-    // is late by more than a quiet time and had the oldest already when it sent the last report
-    // took the time since for this one (a board answering one request at a time); a quick one
-    // that dropped requests does not make it late.
+    // It answers one of those owed, at the latest the newest: at least this late. Unless it is
+    // a prompt answer to the newest, a board that had the oldest already when it sent the last
+    // report took the time since for this one (a board answering one request at a time).
     qint64 sample = nowMs - unanswered.last().sentAtMs;
-    if (sample > quiet && lastReport && unanswered.first().sentAtMs < *lastReport)
+    if (sample > PromptMs && lastReport && unanswered.first().sentAtMs < *lastReport)
         sample = std::max(sample, nowMs - *lastReport);
     delay = std::min(sample, horizon);
     lastReport = nowMs;
@@ -121,7 +120,8 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
 
 bool RequestLedger::writeOffAfterQuietSpell(qint64 nowMs)
 {
-    if (!isInheritedOwed(nowMs) || !lastReport || nowMs - *lastReport < quiet)
+    // Quiet for longer than the board's own delay: a late board still answering keeps them.
+    if (!isInheritedOwed(nowMs) || !lastReport || nowMs - *lastReport < patienceMs())
         return false;
     const qsizetype before = owed.size();
     owed.erase(std::remove_if(owed.begin(), owed.end(),
@@ -181,12 +181,17 @@ bool RequestLedger::isAnswering(qint64 nowMs)
     if (owed.isEmpty())
         return false;
     const qint64 oldestSentAt = owed.first().sentAtMs;
-    const qint64 patience = std::min(std::max<qint64>(delay, 0) + quiet, horizon);
+    const qint64 patience = patienceMs();
     // Working through the queue: a report came after the oldest request owed went out.
     if (lastReport && *lastReport > oldestSentAt && nowMs - *lastReport < patience)
         return true;
     // A board later than the time between retries: its delay has not passed yet.
     return delay > quiet && nowMs - oldestSentAt < patience;
+}
+
+qint64 RequestLedger::patienceMs() const
+{
+    return std::min(std::max<qint64>(delay, 0) + quiet, horizon);
 }
 
 qint64 RequestLedger::waitingSince(const Request &request) const

@@ -30,7 +30,8 @@
 //    are never handed on. Why: a write-off that guessed wrong then ends a job early at worst;
 //    it never lets an old value pass for the board's.
 // 4. Quiet spell. With requests of an earlier connection or run still owed, a report of ours
-//    followed by `quietMs` of silence writes off the requests sent before that report. Why: a
+//    followed by silence for longer than the board's delay and `quietMs` writes off the
+//    requests sent before that report. Why: a
 //    board that answered at once and then no more restarted and dropped the older ones.
 // 5. Not a word. A read that got no byte at all writes off what it asked (readGotNoWord).
 //    Why: a board that went silent and answers again is believed at once, not after the
@@ -49,9 +50,10 @@
 //
 // Pacing (isAnswering()): the board's delay is learnt from each report: the time since the
 // newest request owed went out (it is at least that late; exact once one request is owed), or,
-// when that is longer than a quiet time and the board already had the oldest one owed at its
-// last report, the time since that report if longer (a board that answers one request at a
-// time; a quick board that dropped requests is not taken for a late one). While the board works
+// when the report is no prompt answer (PromptMs) and the board already had the oldest one owed
+// at its last report, the time since that report if longer (a board that answers one request at
+// a time; a quick board that dropped requests answers promptly and is not taken for a late
+// one). While the board works
 // through the requests owed (a report came after the oldest owed went out) or a late board's delay
 // has not passed, it is answering: nothing is piled behind, and a job waits, for at most its delay
 // and one quiet time after the last report, never longer than the horizon.
@@ -105,6 +107,10 @@ public:
         bool drained = false;
     };
 
+    // A report this soon after the newest request is taken for that request's prompt answer
+    // (a quick board), whatever else is owed.
+    static constexpr qint64 PromptMs = 250;
+
     RequestLedger(qint64 horizonMs, qint64 quietMs);
 
     // What an earlier connection or run left owed; before any request of ours.
@@ -148,6 +154,9 @@ private:
     void applyHorizon(qint64 nowMs);
     void applyHorizon(QList<Request> &requests, qint64 nowMs) const;
     qint64 waitingSince(const Request &request) const;
+    // How long a board that has been answering may stay quiet: its delay and a quiet time,
+    // within the horizon.
+    qint64 patienceMs() const;
 
     qint64 horizon;
     qint64 quiet;

@@ -148,8 +148,8 @@ void LedgerTest::stepByStep_data()
     QTest::newRow("a quiet spell ends waiting, not the merge")
         << 1000
         << QStringList{u"0 request"_s,    u"10 request"_s,  u"20 handover"_s,  u"100 next"_s,
-                       u"100 request"_s,  u"200 report"_s,  u"1300 quiet"_s,   u"1350 value"_s,
-                       u"1400 request"_s, u"1500 report"_s, u"1600 handover"_s}
+                       u"100 request"_s,  u"200 report"_s,  u"1400 quiet"_s,   u"1450 value"_s,
+                       u"1500 request"_s, u"1600 report"_s, u"1700 handover"_s}
         << QStringList{u"owed 0"_s,
                        u"owed 0 1"_s,
                        u"handed 0 10"_s,
@@ -160,15 +160,15 @@ void LedgerTest::stepByStep_data()
                        u"owed"_s,
                        u"owed 3"_s,
                        u"answers 3 after 0; owed"_s,
-                       u"handed 100w 1400w"_s};
+                       u"handed 100w 1500w"_s};
 
     // The earlier run sent a value after the request it left owed: a report that may answer
     // that request holds the values of before it, whatever a guess wrote off.
     QTest::newRow("an answer older than the last run's value is drained")
         << 1000
         << QStringList{u"0 request"_s,    u"10 request"_s,  u"50 value"_s,   u"60 handover"_s,
-                       u"100 next"_s,     u"100 request"_s, u"200 report"_s, u"1300 quiet"_s,
-                       u"1400 request"_s, u"1500 report"_s}
+                       u"100 next"_s,     u"100 request"_s, u"200 report"_s, u"1400 quiet"_s,
+                       u"1500 request"_s, u"1600 report"_s}
         << QStringList{u"owed 0"_s,
                        u"owed 0 1"_s,
                        u"owed 0 1"_s,
