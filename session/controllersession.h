@@ -28,9 +28,10 @@ class TrafficLog;
 // content, however the line delivers them. Operations start at once, end with finished() and
 // can be cancelled; nothing here waits or runs an event loop of its own. An operation ends
 // with no Failure when done, or with NoAnswer (no report came for the requests the policy
-// allows), Garbled (answers, but no report that could be trusted), Corrupted (a report with
-// corrupted words ended the read, see lastReport()), Mismatch (a verification saw reports, but
-// never the expected values), DeviceLost or Cancelled.
+// allows; while the board works through earlier requests no more are sent and the wait goes on,
+// see RequestLedger's pacing), Garbled (answers, but no report that could be trusted), Corrupted (a
+// report with corrupted words ended the read, see lastReport()), Mismatch (a verification saw
+// reports, but never the expected values), DeviceLost or Cancelled.
 class ControllerSession : public QObject
 {
     Q_OBJECT

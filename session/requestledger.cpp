@@ -33,7 +33,7 @@ void RequestLedger::inherit(const Handover &handover, qint64 nowMs, qint64 share
     QList<Request> earlier;
     QList<Request> waitedFor;
     for (const Owed &request : handover.owed) {
-        earlier.append({next++, request.sentAtMs + toOurs, 0, true});
+        earlier.append({next++, request.sentAtMs + toOurs, 0, true, request.writtenOff});
         if (!request.writtenOff)
             waitedFor.append(earlier.last());
     }
@@ -113,8 +113,9 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     Request counted = owed.takeFirst();
     counted.sendsBefore = std::min(counted.sendsBefore, oldest.sendsBefore);
     answer.answered = counted;
-    answer.drained = counted.inherited || (oldest.inherited && inheritedValuesSent &&
-                                           *inheritedValuesSent >= oldest.sentAtMs);
+    answer.drained =
+        counted.inherited || (oldest.inherited && !oldest.guessedDropped && inheritedValuesSent &&
+                              *inheritedValuesSent >= oldest.sentAtMs);
     return answer;
 }
 

@@ -38,8 +38,11 @@
 //    horizon; were it only late, rule 3 keeps its late report from passing for a value.
 // 6. Stale inherited answer. A report to a request an earlier connection or run left owed is
 //    drained, never taken; so is one counted for our request while the oldest request it may
-//    answer is inherited and older than a value that connection sent. Why: such a report
-//    holds the values of before that value.
+//    answer is inherited, not written off by the one before, and older than a value that
+//    connection sent. Why: such a report holds the values of before that value. (Requests the
+//    one before wrote off were, by two guesses, dropped: draining a report for each would make
+//    every later run on a board that drops requests while it boots wait for answers that never
+//    come.)
 // 7. Hand-over. What is owed under rules 1 and 2 (marked where rules 4 and 5 wrote it off:
 //    the next one waits for none of those, but merges against them), when the last report and
 //    the last bytes came, when a value last went out and the board's delay go to the next
@@ -70,6 +73,8 @@ public:
         // values sent after them are newer than the report. For an owed request, its own.
         quint64 sendsBefore = 0;
         bool inherited = false;
+        // Inherited as written off by a guess of the connection or run before (rule 7).
+        bool guessedDropped = false;
     };
 
     // A request handed on: when it went out, on the shared clock, and whether a guess wrote it

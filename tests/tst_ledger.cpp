@@ -180,6 +180,17 @@ void LedgerTest::stepByStep_data()
                        u"owed 3"_s,
                        u"drained 3; owed"_s};
 
+    // A board that drops the requests it gets while it boots: what the run before wrote off
+    // is merged against but not drained, or each later run would wait for answers that never
+    // come.
+    QTest::newRow("what the run before wrote off is not drained")
+        << 1000 << QStringList{u"0 request"_s,     u"1000 request"_s, u"2000 request"_s,
+                               u"3000 noword 0"_s, u"3010 value"_s,   u"3050 handover"_s,
+                               u"3100 next"_s,     u"3100 request"_s, u"3150 report"_s}
+        << QStringList{u"owed 0"_s, u"owed 0 1"_s, u"owed 0 1 2"_s,
+                       u"owed"_s,   u"owed"_s,     u"handed 0w 1000w 2000w"_s,
+                       u"owed"_s,   u"owed 3"_s,   u"answers 3 after 0; owed"_s};
+
     QTest::newRow("a device that went away hands on nothing")
         << 3000 << QStringList{u"0 request"_s, u"10 lost"_s, u"20 handover"_s, u"30 next"_s}
         << QStringList{u"owed 0"_s, u"owed"_s, u"handed"_s, u"owed"_s};

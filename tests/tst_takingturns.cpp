@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Protocol;
 using namespace Qt::Literals::StringLiterals;
@@ -121,13 +122,17 @@ void TakingTurnsTest::nextProgramDrainsWhatTheLastLeftOwed()
     }
     QList<int> shown;
     connect(rollP, &QSpinBox::valueChanged, this, [&shown](int value) { shown.append(value); });
-    bool answered = false;
-    connect(&next.window().controller(), &Controller::valuesRead, this,
-            [&answered](const WireValues &values, const QList<int> &kept) {
-                answered = answered || (values[RollP] == 25000 && !kept.contains(RollP));
+    // The read ends with a report to one of its own requests, or one that may be older but
+    // holds nothing sent since (what this window sent stays held over it).
+    std::optional<Controller::JobEnd> readEnd;
+    connect(&next.window().controller(), &Controller::jobEnded, this,
+            [&readEnd](Controller::Job job, Controller::JobEnd end) {
+                if (job == Controller::Job::Read && !readEnd)
+                    readEnd = end;
             });
     next.fireReadBack();
-    QTRY_VERIFY2_WITH_TIMEOUT(answered, fileContents(log).constData(), AnswerWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(readEnd, fileContents(log).constData(), AnswerWaitMs);
+    QCOMPARE(*readEnd, Controller::JobEnd::Answered);
     QVERIFY2(!shown.contains(18), qPrintable(u"Roll P went back to 18"_s));
     QCOMPARE(rollP->value(), 25);
     // Sent before this window's first report: what flash holds for it is not known.
