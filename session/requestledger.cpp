@@ -108,8 +108,13 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     delay = std::min(sample, horizon);
     lastReport = nowMs;
     const Request oldest = unanswered.takeFirst();
-    if (owed.isEmpty())
+    // No job waits, but the report answers a request a guess wrote off: a late board's answer
+    // after its read gave up is still the board's, merged against that request.
+    if (owed.isEmpty()) {
+        answer.answered = oldest;
+        answer.drained = oldest.inherited;
         return answer;
+    }
     Request counted = owed.takeFirst();
     counted.sendsBefore = std::min(counted.sendsBefore, oldest.sendsBefore);
     answer.answered = counted;

@@ -26,9 +26,11 @@
 //    late and one that dropped the requests look the same for a while. So they only end
 //    waiting: the request a report is counted for (Answer::answered) skips them, but the
 //    values of the report are merged against the oldest request that would be owed without
-//    them (Request::sendsBefore): a value sent after that one is newer than the report. They
-//    are never handed on. Why: a write-off that guessed wrong then ends a job early at worst;
-//    it never lets an old value pass for the board's.
+//    them (Request::sendsBefore): a value sent after that one is newer than the report. With
+//    no request left to count it for, the report is counted for that oldest one (a late
+//    answer after its read gave up is still the board's). They are handed on only as marked
+//    (rule 7). Why: a write-off that guessed wrong then ends a job early at worst; it never
+//    lets an old value pass for the board's.
 // 4. Quiet spell. With requests of an earlier connection or run still owed, a report of ours
 //    followed by silence for longer than the board's delay and `quietMs` writes off the
 //    requests sent before that report. Why: a

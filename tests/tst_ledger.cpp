@@ -112,7 +112,7 @@ void LedgerTest::stepByStep_data()
                        u"owed"_s,
                        u"owed 3"_s,
                        u"answers 3 after 0; owed"_s,
-                       u"nobody; owed"_s};
+                       u"answers 1 after 1; owed"_s};
 
     // A garbled or split report is an answer in progress: the horizon starts again.
     QTest::newRow("any bytes restart the horizon")
