@@ -33,35 +33,37 @@
 //    lets an old value pass for the board's.
 // 4. Quiet spell. With requests of an earlier connection or run still owed, a report of ours
 //    followed by silence for longer than the board's delay and `quietMs` writes off the
-//    requests sent before that report. Why: a
-//    board that answered at once and then no more restarted and dropped the older ones.
-// 5. Not a word. A read that got no byte at all writes off what it asked (readGotNoWord).
-//    Why: a board that went silent and answers again is believed at once, not after the
-//    horizon; were it only late, rule 3 keeps its late report from passing for a value.
+//    requests sent before that report. Why: a board that answered at once and then no more
+//    restarted and dropped the older ones; a late board is still working on them.
+// 5. Not a word. A read that got no byte but a line's end writes off what it asked
+//    (readGotNoWord()). Why: a board that went silent and answers again is believed at once,
+//    not after the horizon; were it only late, rule 3 keeps its late report from passing for
+//    a value.
 // 6. Stale inherited answer. A report to a request an earlier connection or run left owed is
 //    drained, never taken; so is one counted for our request while the oldest request it may
 //    answer is inherited, not written off by the one before, and older than a value that
 //    connection sent. Why: such a report holds the values of before that value. (Requests the
 //    one before wrote off were, by two guesses, dropped: draining a report for each would make
-//    every later run on a board that drops requests while it boots wait for answers that never
-//    come.)
-// 7. Hand-over. What is owed under rules 1 and 2 (marked where rules 4 and 5 wrote it off:
-//    the next one waits for none of those, but merges against them), when the last report and
-//    the last bytes came, when a value last went out and the board's delay go to the next
+//    every later run on a board that drops requests while it boots wait for answers that
+//    never come.)
+// 7. Hand-over. What is owed under rules 1 and 2 (marked where rules 4 and 5 wrote it off: the
+//    next one waits for none of those, but merges against them), when the last report and the
+//    last bytes came, when a value last went out and the board's delay go to the next
 //    connection or run on the device (handover(), inherit()). Why: the next one drains those
-//    answers instead of taking them for its own; without the last report's time it would write them
-//    off at once as older than the horizon and take an earlier connection's late answer for its
-//    read's. A device that went away hands on nothing: it lost its power and its queue.
+//    answers instead of taking them for its own; without the last report's time it would
+//    write them off at once as older than the horizon and take an earlier connection's late
+//    answer for its read's. A device that went away hands on nothing: it lost its power and
+//    its queue.
 //
 // Pacing (isAnswering()): the board's delay is learnt from each report: the time since the
 // newest request owed went out (it is at least that late; exact once one request is owed), or,
 // when the report is no prompt answer (PromptMs) and the board already had the oldest one owed
-// at its last report, the time since that report if longer (a board that answers one request at
-// a time; a quick board that dropped requests answers promptly and is not taken for a late
-// one). While the board works
-// through the requests owed (a report came after the oldest owed went out) or a late board's delay
-// has not passed, it is answering: nothing is piled behind, and a job waits, for at most its delay
-// and one quiet time after the last report, never longer than the horizon.
+// at its last report, the time since that report if longer (a board that answers one request
+// at a time; a quick board that dropped requests answers promptly and is not taken for a late
+// one). While the board works through the requests owed (a report came after the oldest owed
+// went out) or a late board's delay has not passed, it is answering: nothing is piled behind,
+// and a job waits, for at most its delay and one quiet time after the last report, never
+// longer than the horizon.
 class RequestLedger
 {
 public:
