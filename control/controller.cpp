@@ -120,6 +120,20 @@ bool Controller::isReadPending() const
     return link->isAwaitingReport();
 }
 
+int Controller::answersAhead() const
+{
+    if (!link || !isConnected())
+        return 0;
+    std::optional<quint64> from;
+    for (const std::optional<quint64> job :
+         {reading ? std::optional(reading->from) : std::nullopt,
+          applying ? std::optional(applying->from) : std::nullopt,
+          saving ? std::optional(saving->from) : std::nullopt})
+        if (job && (!from || *job < *from))
+            from = job;
+    return from ? link->answersAheadOf(*from) : 0;
+}
+
 void Controller::setPhase(Phase next)
 {
     currentPhase = next;
@@ -206,8 +220,7 @@ Failure Controller::connectPort(const QString &name)
     // program) are no answer to this one's requests: opening drops them; answers an earlier
     // connection to the device is still owed are drained.
     auto *session = new ControllerSession(name, policy, this, *environment);
-    session->inheritOwedRequests(memories.value(identity).owedAt,
-                                 memories.value(identity).valuesSentAt);
+    session->inherit(memories.value(identity).owed);
     if (Failure failed = session->open()) {
         delete session;
         return failed;
@@ -227,7 +240,7 @@ Failure Controller::connectPort(const QString &name)
     ++connectionNumber;
     lastSentAt.fill(0);
     PortMemory &port = memory();
-    port.owedAt.clear();
+    port.owed = {};
     if (port.flash.flashValues() && port.lastHeld) {
         port.knownFlash = port.flash;
         port.knownHeld = port.lastHeld;
@@ -254,15 +267,14 @@ void Controller::onDeviceLost()
     // The link has already let go of the device; the rest is as after Disconnect, but a device
     // that went away (and lost its power, often) answers none of the requests of before.
     endConnection(JobEnd::DeviceLost);
-    memory().owedAt.clear();
+    memory().owed = {};
     emit notice(Notice::DeviceLost);
 }
 
 void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
-    memory().owedAt = link->owedRequestTimes();
-    memory().valuesSentAt = link->lastValueSentAt();
+    memory().owed = link->handover();
     editHistory->clear();
     setPhase(Phase::Disconnected);
     endEveryJob(end);
@@ -521,6 +533,22 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
             kept.append(position);
         }
     }
+    // A value sent before the connection's first report and not in it may have been dropped (a
+    // board restarting on open ignores what it gets; nothing here tells whether the report is
+    // older than the value): it goes again, which changes nothing on a board that took it, and
+    // stays held until a report shows it.
+    QList<int> dropped;
+    if (!hasValues()) {
+        for (const int position : std::as_const(memory().sentUnreported)) {
+            if (reported[position] != held[position])
+                dropped.append(position);
+        }
+    }
+    for (const int position : std::as_const(dropped)) {
+        values[position] = held[position];
+        if (!kept.contains(position))
+            kept.append(position);
+    }
     PortMemory &port = memory();
     if (!hasValues())
         learnFlash(reported);
@@ -530,6 +558,8 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     valuesFrom = connectionNumber;
     held = values;
     port.lastHeld = held;
+    for (const int position : std::as_const(dropped))
+        send(parameterTable()[position], held[position]);
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
     currentPhase = Phase::Ready;
     if (reading && answered.number >= reading->from)

@@ -166,6 +166,9 @@ public:
     // A read request has gone out since the last report and is owed, or a read was asked for
     // while no port was ever open.
     bool isReadPending() const;
+    // While a read, apply or save waits behind answers the controller still owes to earlier
+    // requests and is working through them: how many; 0 otherwise.
+    int answersAhead() const;
     // A report has come since the last Connect; still true after Disconnect.
     bool hasValues() const { return valuesFrom == connectionNumber && connectionNumber > 0; }
     // Counts connections: 0 before the first, then that of the current or last one.
@@ -236,10 +239,8 @@ private:
     {
         FlashState flash;
         std::optional<Protocol::WireValues> lastHeld;
-        // When the requests a connection left owed went out, on the environment's clock.
-        QList<qint64> owedAt;
-        // When that connection last sent a value, on the same clock.
-        std::optional<qint64> valuesSentAt;
+        // What the last connection left owed (RequestLedger says what is handed on).
+        RequestLedger::Handover owed;
         // Positions sent while no report of the connection had come: the next first report
         // may hold them, and what flash holds for them is not known.
         QList<int> sentUnreported;

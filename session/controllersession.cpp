@@ -27,8 +27,8 @@ ControllerSession::ControllerSession(const QString &portName, const SessionPolic
     , rules(policy)
     , clock(environment.clock())
     , link(environment.createLink(portName, this))
-    , owedNote(environment.deviceIdentity(portName))
-    , ledger(policy.owedHorizonMs)
+    , owedNote(environment.runtimeFolder(), environment.deviceIdentity(portName))
+    , ledger(policy.owedHorizonMs, policy.retryMs)
     // A child with a name: a test ends the wait at once by starting it anew with no time left.
     , waitTimer(clock.createTimer(this, QStringLiteral("retryTimer")))
     , readBackTimer(clock.createTimer(this, QStringLiteral("readBackTimer")))
@@ -60,18 +60,7 @@ Failure ControllerSession::open()
     // What the line held before now answers someone else's request.
     link->discardInput();
     discardReceived();
-    // Read once a session: after a reopening its own requests are in the ledger already.
-    if (rules.rememberOwedAnswers && ledger.nextNumber() == 0 && owedNote.isLeft()) {
-        // The note's times are on the clock all runs share; the ledger goes by the session's.
-        const qint64 now = clock.nowMs();
-        const qint64 shared = clock.sharedMs();
-        QList<qint64> times;
-        for (const qint64 at : owedNote.owedAt(shared))
-            times.append(now - (shared - at));
-        ledger.inherit(times, now);
-        if (const std::optional<qint64> at = owedNote.valuesSentAt())
-            valuesSentAt = now - (shared - *at);
-    }
+    takeHandover();
     if (rules.readBackDelayMs >= 0)
         readBackTimer->start(rules.readBackDelayMs);
     return {};
@@ -98,58 +87,60 @@ QString ControllerSession::portName() const
 
 bool ControllerSession::send(const QByteArray &bytes)
 {
-    // Owed before its bytes go out: a run that ends in between leaves one too many, not one too
-    // few.
-    if (bytes == readRequest())
-        recordRequest();
-    else
-        valuesSentAt = clock.nowMs();
-    ++sends;
+    // Owed before its bytes go out: a program that ends in between leaves one too many, not one
+    // too few.
+    if (bytes == readRequest()) {
+        ledger.requestSent(clock.nowMs());
+        noteOwed();
+    } else {
+        ledger.lineSent(clock.nowMs());
+    }
     return link->write(bytes) == bytes.size();
 }
 
-void ControllerSession::recordRequest()
+void ControllerSession::takeHandover()
 {
-    ledger.record(clock.nowMs(), sends);
-    noteOwed();
+    // Once a session: after a reopening its own requests are in the ledger already.
+    if (std::exchange(handedOver, true))
+        return;
+    const qint64 shared = clock.sharedMs();
+    std::optional<RequestLedger::Handover> from = std::exchange(given, std::nullopt);
+    if (rules.rememberOwedAnswers && owedNote.isUsable()) {
+        RequestLedger::Handover noted = owedNote.read(shared);
+        // Nothing is owed any more, but what this program learnt of the board's delay holds.
+        if (!owedNote.isLeft() && from)
+            noted.delayMs = from->delayMs;
+        from = noted;
+    }
+    if (from)
+        ledger.inherit(*from, clock.nowMs(), shared);
 }
 
 void ControllerSession::noteOwed()
 {
-    if (!rules.rememberOwedAnswers)
-        return;
-    const qint64 now = clock.nowMs();
-    const qint64 shared = clock.sharedMs();
-    QList<qint64> times;
-    const QList<RequestLedger::Request> owed = ledger.owedRequests(now);
-    for (const RequestLedger::Request &request : owed)
-        times.append(shared - (now - request.sentAtMs));
-    const bool valuesAfter =
-        !owed.isEmpty() && valuesSentAt && *valuesSentAt >= owed.first().sentAtMs;
-    owedNote.write(times,
-                   valuesAfter ? std::optional(shared - (now - *valuesSentAt)) : std::nullopt);
+    if (rules.rememberOwedAnswers)
+        owedNote.write(ledger.handover(clock.nowMs(), clock.sharedMs()));
 }
 
-void ControllerSession::inheritOwedRequests(const QList<qint64> &sentAtMs,
-                                            std::optional<qint64> valuesSentAtMs)
+void ControllerSession::inherit(const RequestLedger::Handover &handover)
 {
-    ledger.inherit(sentAtMs, clock.nowMs());
-    if (valuesSentAtMs)
-        valuesSentAt = valuesSentAtMs;
+    given = handover;
 }
 
-QList<qint64> ControllerSession::owedRequestTimes()
+RequestLedger::Handover ControllerSession::handover()
 {
-    QList<qint64> times;
-    for (const RequestLedger::Request &request : ledger.owedRequests(clock.nowMs()))
-        times.append(request.sentAtMs);
-    return times;
+    return ledger.handover(clock.nowMs(), clock.sharedMs());
 }
 
 bool ControllerSession::isAwaitingReport()
 {
-    const QList<RequestLedger::Request> owed = ledger.owedRequests(clock.nowMs());
-    return !owed.isEmpty() && !owed.last().inherited && owed.last().number >= sentBeforeLastReport;
+    return ledger.isAwaitingReport(clock.nowMs());
+}
+
+int ControllerSession::answersAheadOf(quint64 number)
+{
+    const qint64 now = clock.nowMs();
+    return ledger.isAnswering(now) ? ledger.owedBefore(number, now) : 0;
 }
 
 QList<Reply> ControllerSession::takeReplies()
@@ -179,9 +170,11 @@ void ControllerSession::onBytesArrived()
     if (bytes.isEmpty())
         return;
     const qint64 now = clock.nowMs();
-    if (lastBytesAt >= 0 && now - lastBytesAt >= PauseMs)
+    if (const std::optional<qint64> last = ledger.lastBytesAt(); last && now - *last >= PauseMs)
         framer.startAfterPause();
-    lastBytesAt = now;
+    ledger.bytesArrived(now);
+    // The end of a line already taken is no word.
+    wordHeard = wordHeard || !isBlank(bytes);
     framer.append(bytes);
     const qsizetype before = arrived.size();
     while (const std::optional<QByteArray> line = framer.takeReply()) {
@@ -212,16 +205,14 @@ void ControllerSession::handleReply(const Reply &reply)
 
 void ControllerSession::handleReport(const Reply &reply)
 {
-    const std::optional<RequestLedger::Request> answered = ledger.answer(clock.nowMs());
-    sentBeforeLastReport = ledger.nextNumber();
-    lastReportAt = clock.nowMs();
-    if (answered && rules.rememberOwedAnswers)
-        noteOwed();
+    const RequestLedger::Answer answer = ledger.reportArrived(clock.nowMs());
+    const std::optional<RequestLedger::Request> &answered = answer.answered;
+    noteOwed();
     // The answer to an earlier connection's or run's request holds the values of then. The
     // wait starts again from it: a quiet spell is measured from the last report, however soon
     // after a request that report came.
-    if (answered && answered->inherited) {
-        if (isReading() && waitTimer->isActive())
+    if (answer.drained) {
+        if ((isReading() || operation == Operation::Verify) && waitTimer->isActive())
             armWait(rules.retryMs);
         return;
     }
@@ -274,6 +265,7 @@ void ControllerSession::begin(Operation next, QDeadlineTimer until)
     if (isBusy())
         finish(Kind::Cancelled);
     operation = next;
+    wordHeard = false;
     setDeadline(until);
     error.clear();
 }
@@ -300,6 +292,12 @@ bool ControllerSession::deadlineHasExpired() const
 
 void ControllerSession::startRead(QDeadlineTimer until)
 {
+    // Asked again while the board works through the requests owed: the read running is
+    // answered in its turn, and one more request would only queue behind.
+    if (operation == Operation::Read && ledger.isAnswering(clock.nowMs())) {
+        setDeadline(until);
+        return;
+    }
     begin(Operation::Read, until);
     beginRead();
 }
@@ -342,11 +340,19 @@ void ControllerSession::retryDue()
         finish(Kind::NoAnswer);
         return;
     }
-    writeOffDroppedRequests();
+    const qint64 now = clock.nowMs();
+    ledger.writeOffAfterQuietSpell(now);
+    // A board working through earlier requests gets no more behind them; the job waits.
+    if (!deadlineHasExpired() && ledger.isAnswering(now)) {
+        armWait(rules.retryMs);
+        return;
+    }
     const bool verifying = operation == Operation::Verify;
     const bool lastRequest =
         !verifying && rules.requestsPerRead > 0 && requests >= rules.requestsPerRead;
     if (deadlineHasExpired() || lastRequest) {
+        if (!wordHeard && ledger.readGotNoWord(firstRequest))
+            noteOwed();
         error = tr("the controller sent no parameters");
         if (verifying) {
             finish(seen ? Kind::Mismatch : Kind::NoAnswer);
@@ -356,22 +362,6 @@ void ControllerSession::retryDue()
         return;
     }
     askForParameters();
-}
-
-void ControllerSession::writeOffDroppedRequests()
-{
-    const qint64 now = clock.nowMs();
-    if (!ledger.isInheritedOwed(now) || lastReportAt < 0 || now - lastReportAt < rules.retryMs)
-        return;
-    // A value went out after an inherited request: its late answer would pass for a fresh one,
-    // so it stays owed until it comes or the horizon passes. (A board that answers late and
-    // one that restarted and dropped it look the same here.)
-    if (valuesSentAt && *valuesSentAt >= ledger.owedRequests(now).first().sentAtMs)
-        return;
-    // Quiet for a whole retry time since a report: the board answers, and what an earlier
-    // connection or run asked before it was dropped (a restart); the report was ours.
-    ledger.writeOffBefore(sentBeforeLastReport);
-    noteOwed();
 }
 
 void ControllerSession::readSucceeded()
@@ -479,6 +469,8 @@ void ControllerSession::finish(Kind kind)
 void ControllerSession::onDeviceLost()
 {
     readBackTimer->stop();
+    ledger.deviceLost();
+    noteOwed();
     if (isBusy()) {
         error = tr("the device went away");
         finish(Kind::DeviceLost);

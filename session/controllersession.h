@@ -28,9 +28,10 @@ class TrafficLog;
 // content, however the line delivers them. Operations start at once, end with finished() and
 // can be cancelled; nothing here waits or runs an event loop of its own. An operation ends
 // with no Failure when done, or with NoAnswer (no report came for the requests the policy
-// allows), Garbled (answers, but no report that could be trusted), Corrupted (a report with
-// corrupted words ended the read, see lastReport()), Mismatch (a verification saw reports, but
-// never the expected values), DeviceLost or Cancelled.
+// allows; while the board works through earlier requests no more are sent and the wait goes on,
+// see RequestLedger's pacing), Garbled (answers, but no report that could be trusted), Corrupted (a
+// report with corrupted words ended the read, see lastReport()), Mismatch (a verification saw
+// reports, but never the expected values), DeviceLost or Cancelled.
 class ControllerSession : public QObject
 {
     Q_OBJECT
@@ -61,7 +62,8 @@ public:
     bool send(const QByteArray &bytes);
 
     // One operation at a time; starting one cancels the one running.
-    // Asks for the parameters until a report answers (lastReport()).
+    // Asks for the parameters until a report answers (lastReport()); asked again while a read
+    // runs and the board is answering (RequestLedger::isAnswering()), that read goes on.
     void startRead(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Sends `lines`, then reads until a report shows `expected`; only reports that arrive after
     // the lines were sent count.
@@ -107,21 +109,21 @@ public:
     QList<Protocol::Reply> takeReplies();
     QList<Arrival> takeArrivals();
 
-    // Requests an earlier connection to this device left owed, sent at these times on the
-    // session's clock; before open(). (The command line's runs hand them on in the note.)
-    // `valuesSentAtMs`: when that connection last sent a value, if it did.
-    void inheritOwedRequests(const QList<qint64> &sentAtMs,
-                             std::optional<qint64> valuesSentAtMs = std::nullopt);
-    // When a line other than a read request last went out, on the session's clock.
-    std::optional<qint64> lastValueSentAt() const { return valuesSentAt; }
-    // When the requests still owed went out, on the session's clock, oldest first.
-    QList<qint64> owedRequestTimes();
+    // What an earlier connection to this device left owed (RequestLedger::Handover); before
+    // open(). Where the runtime folder holds a note for the device, the note is newer and wins:
+    // any program on the device keeps it.
+    void inherit(const RequestLedger::Handover &handover);
+    // What this connection hands on to the next on the device.
+    RequestLedger::Handover handover();
     // How many lines have gone out (the ledger's send counter).
-    quint64 linesSent() const { return sends; }
+    quint64 linesSent() const { return ledger.linesSent(); }
     // A request has gone out since the last report came, and is owed.
     bool isAwaitingReport();
     // The number the next read request gets.
     quint64 nextRequestNumber() const { return ledger.nextNumber(); }
+    // While the board works through requests sent before `number`: how many answers are still
+    // to come before that one's; 0 when it is not answering (RequestLedger::isAnswering()).
+    int answersAheadOf(quint64 number);
 
 signals:
     // The policy's time after opening has passed: time to ask for the parameters.
@@ -167,7 +169,6 @@ private:
 
     // The wait for an answer is over: ask again, or end the operation.
     void retryDue();
-    void writeOffDroppedRequests();
     bool isReading() const;
 
     void onBytesArrived();
@@ -175,7 +176,7 @@ private:
     void handleReply(const Protocol::Reply &reply);
     void handleReport(const Protocol::Reply &reply);
     void handleReadReport(const Protocol::Reply &reply);
-    void recordRequest();
+    void takeHandover();
     void noteOwed();
     void handleVerifyReport(const Protocol::Reply &reply);
     void begin(Operation next, QDeadlineTimer deadline);
@@ -197,23 +198,18 @@ private:
     ByteLink *link;
     OwedAnswersNote owedNote;
     RequestLedger ledger;
+    // Given before open(), taken there unless the note is newer.
+    std::optional<RequestLedger::Handover> given;
+    bool handedOver = false;
     Protocol::ReplyFramer framer;
-    // When bytes last arrived; -1 before any.
-    qint64 lastBytesAt = -1;
     // The wait for an answer to the last request ("retryTimer").
     SessionTimer *waitTimer;
     SessionTimer *readBackTimer;
     QList<Arrival> arrived;
-    quint64 sends = 0;
-    // The requests numbered below this had gone out when the last report came.
-    quint64 sentBeforeLastReport = 0;
-    // When the last report came; -1 before any.
-    qint64 lastReportAt = -1;
-    // When a line other than a read request last went out, on the session's clock, also one an
-    // earlier run sent after the requests it left owed.
-    std::optional<qint64> valuesSentAt;
-    // The first request of the operation running.
+    // The first request of the operation running, and whether any byte but a line's end has
+    // come since it began.
     quint64 firstRequest = 0;
+    bool wordHeard = false;
     // Why the operation running fails, once that is known.
     QString error;
     Failure ended;

@@ -1,32 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QList>
+#include "requestledger.h"
+
 #include <QString>
 
-#include <optional>
-
-// A note, kept between runs, of the read requests the controller on a device still owes a
-// report: when each went out, on the clock every run shares (SessionClock::sharedMs()). It is
-// written before a request's bytes go out and again as reports answer, so a run that ends at any
-// point (killed, interrupted, a board that restarted and dropped them) leaves at worst one
-// request too many, never one too few. The next run drains their reports instead of taking them
-// for its own.
+// The note, kept in the user's runtime folder, of what the last program on a device left owed
+// (RequestLedger::Handover): every program on the device reads it when it connects and rewrites
+// it before each request goes out and after each answer, so one that ends at any point (killed,
+// crashed, closed with reports owed) leaves at worst one request too many, never one too few.
+// Times are on the clock every run shares (SessionClock::sharedMs()).
 class OwedAnswersNote
 {
 public:
-    // `deviceIdentity`: the one name of the device (SessionEnvironment::deviceIdentity()).
+    // `deviceIdentity`: the one name of the device (SessionEnvironment::deviceIdentity()); the
+    // note lies in `folder`, a folder only this user can enter, or nowhere when it is empty.
+    OwedAnswersNote(const QString &folder, const QString &deviceIdentity);
+    // In this process's runtime folder.
     explicit OwedAnswersNote(const QString &deviceIdentity);
 
+    // There is a folder to keep it in: its absence then says nothing is owed.
+    bool isUsable() const { return !path.isEmpty(); }
     bool isLeft() const;
-    // When the owed requests went out, oldest first; a note with no times (left by an earlier
-    // version) counts as one request sent at `nowMs`.
-    QList<qint64> owedAt(qint64 nowMs) const;
-    // When a value last went out after the owed requests, if one did (their answers may be
-    // older than the controller's values then).
-    std::optional<qint64> valuesSentAt() const;
+    // A note with no times (left by an earlier version) counts as one request sent at
+    // `sharedNowMs`; no note, nothing owed.
+    RequestLedger::Handover read(qint64 sharedNowMs) const;
     // Replaces the note; nothing owed removes it.
-    void write(const QList<qint64> &sentAtMs, std::optional<qint64> valuesSentAtMs = {});
+    void write(const RequestLedger::Handover &handover);
     void remove();
 
     QString fileName() const { return path; }

@@ -2,63 +2,222 @@
 #include "requestledger.h"
 
 #include <algorithm>
-#include <limits>
 
-RequestLedger::RequestLedger(qint64 horizonMs)
-    : horizon(horizonMs)
-{}
+namespace {
 
-void RequestLedger::inherit(const QList<qint64> &sentAtMs, qint64 nowMs)
+std::optional<qint64> converted(std::optional<qint64> at, qint64 offset)
 {
-    QList<Request> earlier;
-    for (const qint64 at : sentAtMs)
-        earlier.append({next++, at, 0, true});
-    owed = earlier + owed;
-    writeOff(nowMs);
+    return at ? std::optional(*at + offset) : std::nullopt;
 }
 
-RequestLedger::Request RequestLedger::record(qint64 nowMs, quint64 sendsBefore)
+std::optional<qint64> later(std::optional<qint64> a, std::optional<qint64> b)
 {
-    const Request request{next++, nowMs, sendsBefore, false};
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::max(*a, *b);
+}
+
+} // namespace
+
+RequestLedger::RequestLedger(qint64 horizonMs, qint64 quietMs)
+    : horizon(horizonMs)
+    , quiet(quietMs)
+{}
+
+void RequestLedger::inherit(const Handover &handover, qint64 nowMs, qint64 sharedMs)
+{
+    // The shared clock to ours: the same moment, whatever either counts from.
+    const qint64 toOurs = nowMs - sharedMs;
+    QList<Request> earlier;
+    QList<Request> waitedFor;
+    for (const Owed &request : handover.owed) {
+        earlier.append({next++, request.sentAtMs + toOurs, 0, true, request.writtenOff});
+        if (!request.writtenOff)
+            waitedFor.append(earlier.last());
+    }
+    owed = waitedFor + owed;
+    unanswered = earlier + unanswered;
+    lastReport = later(lastReport, converted(handover.lastReportAt, toOurs));
+    lastBytes = later(lastBytes, converted(handover.lastBytesAt, toOurs));
+    inheritedValuesSent = converted(handover.valuesSentAt, toOurs);
+    valuesSent = later(valuesSent, inheritedValuesSent);
+    if (delay < 0)
+        delay = std::min(handover.delayMs, horizon);
+    applyHorizon(nowMs);
+}
+
+RequestLedger::Handover RequestLedger::handover(qint64 nowMs, qint64 sharedMs)
+{
+    applyHorizon(nowMs);
+    const qint64 toShared = sharedMs - nowMs;
+    Handover handed;
+    for (const Request &request : std::as_const(unanswered)) {
+        const bool waited = std::any_of(owed.cbegin(), owed.cend(), [&request](const Request &r) {
+            return r.number == request.number;
+        });
+        handed.owed.append({request.sentAtMs + toShared, !waited});
+    }
+    // Only a value sent after the oldest request owed makes its answer stale.
+    if (!unanswered.isEmpty() && valuesSent && *valuesSent >= unanswered.first().sentAtMs)
+        handed.valuesSentAt = *valuesSent + toShared;
+    handed.lastReportAt = converted(lastReport, toShared);
+    handed.lastBytesAt = converted(lastBytes, toShared);
+    handed.delayMs = delay;
+    return handed;
+}
+
+RequestLedger::Request RequestLedger::requestSent(qint64 nowMs)
+{
+    applyHorizon(nowMs);
+    const Request request{next++, nowMs, sends++, false};
     owed.append(request);
+    unanswered.append(request);
     return request;
 }
 
-std::optional<RequestLedger::Request> RequestLedger::answer(qint64 nowMs)
+void RequestLedger::lineSent(qint64 nowMs)
 {
-    writeOff(nowMs);
-    if (owed.isEmpty())
-        return std::nullopt;
-    lastAnswerAt = nowMs;
-    return owed.takeFirst();
+    ++sends;
+    valuesSent = nowMs;
+}
+
+void RequestLedger::bytesArrived(qint64 nowMs)
+{
+    // What the horizon wrote off before these bytes stays written off.
+    applyHorizon(nowMs);
+    lastBytes = nowMs;
+}
+
+RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
+{
+    applyHorizon(nowMs);
+    sentBeforeLastReport = next;
+    Answer answer;
+    if (unanswered.isEmpty()) {
+        lastReport = nowMs;
+        return answer;
+    }
+    // It answers one of those owed, at the latest the newest: at least this late. Unless it is
+    // a prompt answer to the newest, a board that had the oldest already when it sent the last
+    // report took the time since for this one (a board answering one request at a time).
+    qint64 sample = nowMs - unanswered.last().sentAtMs;
+    if (sample > PromptMs && lastReport && unanswered.first().sentAtMs < *lastReport)
+        sample = std::max(sample, nowMs - *lastReport);
+    delay = std::min(sample, horizon);
+    lastReport = nowMs;
+    const Request oldest = unanswered.takeFirst();
+    // No job waits, but the report answers a request a guess wrote off: a late board's answer
+    // after its read gave up is still the board's, merged against that request.
+    if (owed.isEmpty()) {
+        answer.answered = oldest;
+        answer.drained = oldest.inherited;
+        return answer;
+    }
+    Request counted = owed.takeFirst();
+    counted.sendsBefore = std::min(counted.sendsBefore, oldest.sendsBefore);
+    answer.answered = counted;
+    answer.drained =
+        counted.inherited || (oldest.inherited && !oldest.guessedDropped && inheritedValuesSent &&
+                              *inheritedValuesSent >= oldest.sentAtMs);
+    return answer;
+}
+
+bool RequestLedger::writeOffAfterQuietSpell(qint64 nowMs)
+{
+    // Quiet for longer than the board's own delay: a late board still answering keeps them.
+    if (!isInheritedOwed(nowMs) || !lastReport || nowMs - *lastReport < patienceMs())
+        return false;
+    const qsizetype before = owed.size();
+    owed.erase(std::remove_if(owed.begin(), owed.end(),
+                              [this](const Request &request) {
+                                  return request.number < sentBeforeLastReport;
+                              }),
+               owed.end());
+    return owed.size() != before;
+}
+
+bool RequestLedger::readGotNoWord(quint64 firstRequest)
+{
+    const qsizetype before = owed.size();
+    owed.erase(std::remove_if(owed.begin(), owed.end(),
+                              [firstRequest](const Request &request) {
+                                  return request.number >= firstRequest;
+                              }),
+               owed.end());
+    return owed.size() != before;
+}
+
+void RequestLedger::deviceLost()
+{
+    owed.clear();
+    unanswered.clear();
+    inheritedValuesSent.reset();
 }
 
 QList<RequestLedger::Request> RequestLedger::owedRequests(qint64 nowMs)
 {
-    writeOff(nowMs);
+    applyHorizon(nowMs);
     return owed;
+}
+
+int RequestLedger::owedBefore(quint64 number, qint64 nowMs)
+{
+    applyHorizon(nowMs);
+    return int(std::count_if(owed.cbegin(), owed.cend(),
+                             [number](const Request &request) { return request.number < number; }));
 }
 
 bool RequestLedger::isInheritedOwed(qint64 nowMs)
 {
-    writeOff(nowMs);
+    applyHorizon(nowMs);
     return !owed.isEmpty() && owed.first().inherited;
 }
 
-void RequestLedger::writeOff(qint64 nowMs)
+bool RequestLedger::isAwaitingReport(qint64 nowMs)
 {
-    // A time ahead of now comes from another clock (the machine restarted): nothing to go by.
-    // The board answers in order, so the oldest request waits from its sending or the last
-    // answer, whichever is later: a slow board with many requests before it still answers it.
-    const auto waited = [this, nowMs](const Request &request) {
-        return nowMs - std::max(request.sentAtMs, lastAnswerAt);
-    };
-    while (!owed.isEmpty() && (waited(owed.first()) > horizon || owed.first().sentAtMs > nowMs))
-        owed.removeFirst();
+    applyHorizon(nowMs);
+    return !owed.isEmpty() && !owed.last().inherited && owed.last().number >= sentBeforeLastReport;
 }
 
-void RequestLedger::writeOffBefore(quint64 number)
+bool RequestLedger::isAnswering(qint64 nowMs)
 {
-    while (!owed.isEmpty() && owed.first().number < number)
-        owed.removeFirst();
+    applyHorizon(nowMs);
+    if (owed.isEmpty())
+        return false;
+    const qint64 oldestSentAt = owed.first().sentAtMs;
+    const qint64 patience = patienceMs();
+    // Working through the queue: a report came after the oldest request owed went out.
+    if (lastReport && *lastReport > oldestSentAt && nowMs - *lastReport < patience)
+        return true;
+    // A board later than the time between retries: its delay has not passed yet.
+    return delay > quiet && nowMs - oldestSentAt < patience;
+}
+
+qint64 RequestLedger::patienceMs() const
+{
+    return std::min(std::max<qint64>(delay, 0) + quiet, horizon);
+}
+
+qint64 RequestLedger::waitingSince(const Request &request) const
+{
+    // The board answers in order: the oldest request waits from its sending or the last sign
+    // of life, whichever is later; a slow board with many requests before it still answers.
+    return std::max({request.sentAtMs, lastReport.value_or(request.sentAtMs),
+                     lastBytes.value_or(request.sentAtMs)});
+}
+
+void RequestLedger::applyHorizon(qint64 nowMs)
+{
+    applyHorizon(owed, nowMs);
+    applyHorizon(unanswered, nowMs);
+}
+
+void RequestLedger::applyHorizon(QList<Request> &requests, qint64 nowMs) const
+{
+    // A time ahead of now comes from another clock (the machine restarted): nothing to go by.
+    while (!requests.isEmpty() &&
+           (nowMs - waitingSince(requests.first()) > horizon || requests.first().sentAtMs > nowMs))
+        requests.removeFirst();
 }

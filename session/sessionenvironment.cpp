@@ -2,6 +2,7 @@
 #include "sessionenvironment.h"
 
 #include "portidentity.h"
+#include "runtimefolder.h"
 #include "seriallink.h"
 #include "systemclock.h"
 
@@ -25,6 +26,14 @@ private:
 };
 
 } // namespace
+
+QString SessionEnvironment::runtimeFolder() const
+{
+    // Looked up for each connection: a folder that went away or was replaced is seen.
+    const QString folder = RuntimeFolder::choose().path;
+    // Says once why there is none.
+    return folder.isEmpty() ? RuntimeFolder::path() : folder;
+}
 
 SessionEnvironment &SessionEnvironment::system()
 {

@@ -19,6 +19,10 @@ public:
     virtual ByteLink *createLink(const QString &portName, QObject *parent) = 0;
     // ttyUSB0, /dev/ttyUSB0 and a by-id link to it are one device (portIdentity()).
     virtual QString deviceIdentity(const QString &portName) const = 0;
+    // The folder only this user can enter where every program on a device keeps what it left
+    // owed (OwedAnswersNote); empty for none. The machine's unless a world shares one of its
+    // own among the programs it plays.
+    virtual QString runtimeFolder() const;
 
     static SessionEnvironment &system();
 };

@@ -18,8 +18,9 @@ struct SessionPolicy
     bool corruptedReportEndsRead = true;
     // Acknowledgements are answered whenever they come, not only during a calibration.
     bool answerEveryAcknowledgement = false;
-    // Requests still owed by an earlier run on the port are remembered between runs.
-    bool rememberOwedAnswers = false;
+    // What a connection leaves owed is kept in the runtime folder's note for the device, where
+    // every program on it (a window, gimbal-cli, another window) finds it.
+    bool rememberOwedAnswers = true;
     // A request unanswered this long is written off (RequestLedger): the board dropped it.
     int owedHorizonMs = 20000;
 
@@ -37,11 +38,6 @@ struct SessionPolicy
         return policy;
     }
 
-    // At once, every second until the time-out, owed answers remembered.
-    static constexpr SessionPolicy commandLine()
-    {
-        SessionPolicy policy;
-        policy.rememberOwedAnswers = true;
-        return policy;
-    }
+    // At once, every second until the time-out.
+    static constexpr SessionPolicy commandLine() { return SessionPolicy(); }
 };

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cctype>
+
 namespace {
 
 using TestData::fileContents;
@@ -169,6 +171,17 @@ void CliTest::unansweredRequestsMakeTheNextReadWaitThemOut()
     QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     const auto notes = [&] { return QDir(runtime).entryList(QDir::Files | QDir::Hidden); };
+    // Requests a run still waits for are plain times; those written off by a guess are named so
+    // (their answers may still come, and values are merged against them).
+    const auto waitedFor = [&] {
+        QByteArrayList owed;
+        for (const QString &note : notes())
+            for (const QByteArray &line :
+                 TestData::fileContents(QDir(runtime).filePath(note)).split('\n'))
+                if (!line.isEmpty() && std::isdigit(uchar(line.front())))
+                    owed.append(line);
+        return owed;
+    };
 
     // Two requests went unanswered: the controller may still owe their answers.
     QCOMPARE(runCli(withPort({QStringLiteral("read")}), options).exitCode, 0);
@@ -178,11 +191,11 @@ void CliTest::unansweredRequestsMakeTheNextReadWaitThemOut()
     const Result careful = runCli(withPort({QStringLiteral("read")}), options);
     QCOMPARE(careful.exitCode, 0);
     QCOMPARE(receivedLines(log).count("TSM"), 3 + 2);
-    QVERIFY(notes().isEmpty());
+    QVERIFY(waitedFor().isEmpty());
     // Nothing owed: the first report is taken.
     QCOMPARE(runCli(withPort({QStringLiteral("read")}), options).exitCode, 0);
     QCOMPARE(receivedLines(log).count("TSM"), 3 + 2 + 1);
-    QVERIFY(notes().isEmpty());
+    QVERIFY(waitedFor().isEmpty());
 }
 
 void CliTest::failures_data()

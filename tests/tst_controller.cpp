@@ -439,6 +439,24 @@ void valueSentBeforeFirstReportIsNotKnownInFlash()
                 .contains(QStringLiteral("Roll P 25, not known to be in flash")));
 }
 
+// A board restarting on open ignores the first request and an edit; its first report shows the
+// value of before: the edit goes again, the value sent stays held, and a save waits for a report
+// that shows it.
+void valueDroppedBeforeFirstReportIsSentAgain()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.controller.setValue(RollP, 20000);
+    expectSent(bench, valueLine(RollP, 20000));
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->write(report(valuesWith({{RollP, 0}})));
+    expectSent(bench, valueLine(RollP, 20000));
+    QTRY_VERIFY(bench.controller.hasValues());
+    QCOMPARE(bench.controller.heldValues()[RollP], 20000);
+    QVERIFY(!bench.controller.flash().isKnown(RollP));
+}
+
 // A connection that got no report keeps what an earlier one knew of flash.
 void flashKnownOverAConnectionWithoutReport()
 {
@@ -544,6 +562,7 @@ using Scenario = void (*)();
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(Controller::Job)
 
 class ControllerTest : public QObject
 {
@@ -554,6 +573,8 @@ private slots:
     void faultIsMended();
     void operationsMeet_data();
     void operationsMeet();
+    void jobAfterAnUnansweredReadIsAnswered_data();
+    void jobAfterAnUnansweredReadIsAnswered();
 };
 
 void ControllerTest::faultIsMended_data()
@@ -588,6 +609,8 @@ void ControllerTest::faultIsMended_data()
     QTest::newRow("a calibration step on the next connection keeps still")
         << &calibrationStepOnNextConnectionKeepsStill;
     QTest::newRow("a save waits for a report after an edit") << &saveWaitsForAReportAfterAnEdit;
+    QTest::newRow("a value the board dropped before its first report is sent again")
+        << &valueDroppedBeforeFirstReportIsSentAgain;
 }
 
 void ControllerTest::faultIsMended()
@@ -610,6 +633,66 @@ void ControllerTest::operationsMeet()
 {
     QFETCH(Scenario, scenario);
     scenario();
+}
+
+void ControllerTest::jobAfterAnUnansweredReadIsAnswered_data()
+{
+    QTest::addColumn<Controller::Job>("job");
+    QTest::newRow("Read") << Controller::Job::Read;
+    QTest::newRow("save") << Controller::Job::Save;
+    QTest::newRow("apply") << Controller::Job::Apply;
+}
+
+// The board leaves a read unanswered, then answers each request as it comes: the next job ends
+// with what the board holds, not with the answers to the requests it never got.
+void ControllerTest::jobAfterAnUnansweredReadIsAnswered()
+{
+    QFETCH(Controller::Job, job);
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy ended(&bench.controller, &Controller::jobEnded);
+    bench.controller.read();
+    for (int request = 0; request < quickWindowPolicy().requestsPerRead; ++request)
+        QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(1).value<Controller::JobEnd>(), Controller::JobEnd::NoAnswer);
+    ended.clear();
+
+    const QString fileName = bench.historyFolder.filePath(QStringLiteral("saved.json"));
+    const WireValues held = valuesWith({{RollP, 40000}});
+    switch (job) {
+    case Controller::Job::Read:
+        bench.controller.read();
+        break;
+    case Controller::Job::Save:
+        bench.controller.saveFreshReport(fileName);
+        break;
+    case Controller::Job::Apply:
+        bench.controller.apply({{RollP, 18000, 40000}});
+        expectSent(bench, valueLine(RollP, 40000) + readRequestBytes);
+        bench.board->write(report(held));
+        break;
+    case Controller::Job::Calibration:
+        QFAIL("no read");
+    }
+    const WireValues answer = job == Controller::Job::Apply ? held : standardValues();
+    QTest::qWaitFor([&] { return !ended.isEmpty(); }, 200);
+    for (int request = 0; request < quickWindowPolicy().requestsPerRead && ended.isEmpty();
+         ++request) {
+        const QByteArray asked = bench.board->readAtLeast(readRequestBytes.size(), 1000);
+        if (asked.isEmpty())
+            break;
+        QCOMPARE(asked, readRequestBytes);
+        bench.board->write(report(answer));
+        QTest::qWaitFor([&] { return !ended.isEmpty(); }, 200);
+    }
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(0).value<Controller::Job>(), job);
+    QCOMPARE(ended.first().at(1).value<Controller::JobEnd>(), Controller::JobEnd::Answered);
+    QCOMPARE(bench.controller.heldValues(), answer);
+    if (job == Controller::Job::Save)
+        QTRY_VERIFY(QFile::exists(fileName));
 }
 
 QTEST_GUILESS_MAIN(ControllerTest)

@@ -8,6 +8,7 @@
 #include "windowharness.h"
 
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +95,11 @@ void LateBoardTest::olderReportsDoNotAnswerTheLatestAct()
                 answered = answered || (values[RollP] == expected && !kept.contains(RollP));
             });
 
+    // While the board works through the two reports owed, the window says what it waits for.
+    QStringList messages;
+    connect(h.statusBar(), &QStatusBar::messageChanged, this,
+            [&messages](const QString &message) { messages.append(message); });
+
     Outcome outcome;
     switch (act) {
     case Act::Read:
@@ -126,6 +132,9 @@ void LateBoardTest::olderReportsDoNotAnswerTheLatestAct()
     }
 
     QTRY_VERIFY2_WITH_TIMEOUT(answered, fileContents(log).constData(), AnswerWaitMs);
+    if (act != Act::Reconnect)
+        QVERIFY2(messages.contains(u"Waiting for the controller's earlier answers (2)…"_s),
+                 qPrintable(messages.join(u" | "_s)));
     QStringList shownTexts;
     for (int value : shown)
         shownTexts.append(QString::number(value));
@@ -135,10 +144,6 @@ void LateBoardTest::olderReportsDoNotAnswerTheLatestAct()
     // Not in flash, which still holds 18.
     QVERIFY(FlashMarks::isMarked(rollP));
     if (act == Act::Save) {
-        // Known fault: the save's read gives up after its three requests (9 s), before its
-        // answer comes, 6.5 s behind the two owed reports; the window says it was not saved.
-        QEXPECT_FAIL("a save holds the edit", "a save on a late board ends before its answer",
-                     Abort);
         QTRY_VERIFY2(QFile::exists(outcome.savedFile),
                      qPrintable(answerer.boxesSeen() ? answerer.boxes().first().text : QString()));
         QVERIFY2(fileContents(outcome.savedFile).contains("\"gyroRollKp\": 25000"),

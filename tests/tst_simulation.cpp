@@ -276,8 +276,6 @@ class TestSimulation : public QObject
 private slots:
     void sameSeedSameTraffic();
     void fixedSeeds();
-    void knownOpenFaults_data();
-    void knownOpenFaults();
     void randomSeeds();
     void cliReadAfterKilledRunIsNotStale();
 
@@ -316,35 +314,31 @@ void TestSimulation::fixedSeeds()
         replaySeed() ? QList<quint64>{*replaySeed()}
                      : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34,
                                       // a stale report taken once a read had given up
-                                      15360928178784150941ULL};
+                                      15360928178784150941ULL,
+                                      // a late board's queued answers written off after a
+                                      // reconnect
+                                      13176064736546339170ULL,
+                                      // a late board with garbled replies, a calibration
+                                      // between reads
+                                      3657315910099804095ULL,
+                                      // a late board, a reconnect, then a save and an edit
+                                      // while it goes silent
+                                      5831101879595969293ULL,
+                                      // the quiet-spell write-off
+                                      17510028381419379154ULL, 13145668419169193368ULL,
+                                      // garbled answers not counted
+                                      9674744676820040077ULL, 7327866932054205435ULL,
+                                      // the last report's time not handed on
+                                      3649467743345661869ULL, 10878077378890276689ULL,
+                                      // a board restarting on open ignores a read and an edit
+                                      6326353468539610365ULL, 6487038716233680475ULL,
+                                      // the same, with garbled replies and an apply first
+                                      14970987631447368493ULL};
     QStringList failures;
     for (const quint64 seed : seeds)
         if (const QString failed = checkSeed(seed); !failed.isEmpty())
             failures.append(failed);
     report(failures);
-}
-
-// Seeds whose runs still break a rule: faults found and not mended yet. Each fails as expected;
-// once its fault is mended it passes, and the row goes.
-void TestSimulation::knownOpenFaults_data()
-{
-    QTest::addColumn<quint64>("seed");
-    QTest::newRow("a late board's queued answers written off after a reconnect")
-        << quint64(13176064736546339170ULL);
-    QTest::newRow("a late board with garbled replies, a calibration between reads")
-        << quint64(3657315910099804095ULL);
-    QTest::newRow("a late board, a reconnect, then a save and an edit while it goes silent")
-        << quint64(5831101879595969293ULL);
-}
-
-void TestSimulation::knownOpenFaults()
-{
-    if (replaySeed())
-        QSKIP("replaying one seed");
-    QFETCH(quint64, seed);
-    const QString failed = checkSeed(seed);
-    QEXPECT_FAIL("", "not mended yet", Continue);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 // The seeds after the fixed ones: the system's randomness, or, with GIMBAL_SIM_RANDOM_BASE set,

@@ -632,12 +632,6 @@ void WindowSettingsTest::applyAgainOnceTheControllerAnswers()
         h.controller().write(report);
     }
     h.expireReadRetry();
-    // Known fault: the unanswered requests stay owed for SessionPolicy::owedHorizonMs, so each
-    // of these reports is taken for the answer to one of them, and the apply ends unanswered
-    // again though the controller answered every request it was sent. Writing them off when a
-    // read got no word makes a board that answers just after the read gave up pass a stale
-    // report for a later one (found by the simulation), so they stay owed.
-    QEXPECT_FAIL("", "requests a controller dropped stay owed for the whole horizon", Continue);
     QTRY_VERIFY2(dialog->summary().contains(QStringLiteral("now holds every applied value")),
                  qPrintable(dialog->summary()));
 }

@@ -883,6 +883,12 @@
             <numerusform>控制器没有在 %n 秒内表示校准已完成。请保持云台静止，再次按“校准”；如果仍然不行，请断开，检查数据线，然后重新连接。</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Waiting for the controller&apos;s earlier answers (%n)…</source>
+        <translation>
+            <numerusform>正在等待控制器先前的应答（%n）…</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>NoteDialog</name>

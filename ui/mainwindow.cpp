@@ -61,6 +61,9 @@ MainWindow::MainWindow(const std::function<QList<PortDescription>()> &describePo
     status = new StatusView(*model, *form, statusBar(), this);
     connect(model, &Controller::stateChanged, status, &StatusView::render);
     connect(model, &Controller::notice, status, &StatusView::showNotice);
+    connect(model, &Controller::repliesArrived, status, &StatusView::showWaiting);
+    connect(model, &Controller::jobStarted, status, &StatusView::showWaiting);
+    connect(model, &Controller::jobEnded, status, &StatusView::showWaiting);
     connect(profileActions, &ProfileActions::notice, status, &StatusView::showNotice);
     connect(profileActions, &ProfileActions::message, status, &StatusView::showMessage);
     connect(search, &ControllerSearch::ended, status, &StatusView::showTemporaryMessage);

@@ -90,6 +90,20 @@ void StatusView::render(Controller::State state)
     }
 }
 
+void StatusView::showWaiting()
+{
+    const int ahead = controller.answersAhead();
+    if (ahead == 0) {
+        if (!waiting.isEmpty() && bar->currentMessage() == waiting)
+            bar->clearMessage();
+        waiting.clear();
+        return;
+    }
+    waiting = QCoreApplication::translate(
+        "MainWindow", "Waiting for the controller's earlier answers (%n)…", nullptr, ahead);
+    bar->showMessage(waiting);
+}
+
 void StatusView::showNotice(Controller::Notice kind, const QString &detail)
 {
     using Notice = Controller::Notice;

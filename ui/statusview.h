@@ -34,6 +34,8 @@ public:
     void showMessage(const QString &text, int milliseconds);
     // The user asked for the parameters again.
     void showReadAsked();
+    // Says what a job waits for while the controller works through earlier requests.
+    void showWaiting();
 
 private:
     void showStatus(const QString &text, const QString &styleSheet);
@@ -43,4 +45,6 @@ private:
     Ui_MainWindow &form;
     QStatusBar *bar;
     QLabel *label;
+    // The last waiting message shown, to take it away once nothing is waited for.
+    QString waiting;
 };

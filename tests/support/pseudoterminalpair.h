@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "freshruntimefolder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,6 +33,7 @@ public:
     void setLineSettings(const termios &settings);
 
 private:
+    FreshRuntimeFolder runtime;
     int controllerFd = -1;
     QString path;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "freshruntimefolder.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ public:
     int stop();
 
 private:
+    FreshRuntimeFolder runtime;
     QProcess process;
     QString path;
 };
