@@ -85,6 +85,13 @@
             <numerusform>The controller did not say that the calibration was done within %n seconds. Keep the gimbal still and press Calibrate again; if that does not help, Disconnect, check the cable and Connect again.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Waiting for the controller&apos;s earlier answers (%n)…</source>
+        <translation>
+            <numerusform>Waiting for the controller&apos;s earlier answer (%n)…</numerusform>
+            <numerusform>Waiting for the controller&apos;s earlier answers (%n)…</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TimelineDialog</name>
