@@ -81,9 +81,11 @@ bool Controller::isRunning(Job job) const
     case Job::Apply:
         return applying.has_value();
     case Job::Save:
-        return saving.has_value();
+        return !saving.isEmpty();
     case Job::Calibration:
         return calibrating.has_value();
+    case Job::Write:
+        return writing.has_value();
     }
     return false;
 }
@@ -94,7 +96,7 @@ Controller::State Controller::state() const
         return State::Disconnected;
     if (calibrating)
         return State::Calibrating;
-    if (saving)
+    if (!saving.isEmpty())
         return State::Saving;
     if (applying)
         return State::Applying;
@@ -154,18 +156,33 @@ void Controller::endJob(Job job, JobEnd end)
             return;
         if (end == JobEnd::NoAnswer)
             emit applyUnanswered(apply->sent);
-        else if (end != JobEnd::Answered)
+        else if (end == JobEnd::Interrupted || end == JobEnd::DeviceLost)
             emit applyInterrupted(apply->sent);
         break;
     }
     case Job::Save: {
-        const std::optional<PendingSave> save = std::exchange(saving, std::nullopt);
-        if (!save)
+        const QList<PendingSave> saves = std::exchange(saving, {});
+        if (saves.isEmpty())
             return;
-        if (end == JobEnd::NoAnswer)
-            refuseSave(save->fileName, tr("the controller did not answer with its values"));
-        else if (end != JobEnd::Answered)
-            refuseSave(save->fileName, tr("the connection ended before the controller answered"));
+        for (const PendingSave &save : saves) {
+            if (end == JobEnd::NoAnswer)
+                refuseSave(save.fileName, tr("the controller did not answer with its values"));
+            else if (end != JobEnd::Answered)
+                refuseSave(save.fileName,
+                           tr("the connection ended before the controller answered"));
+        }
+        break;
+    }
+    case Job::Write: {
+        const std::optional<PendingWrite> write = std::exchange(writing, std::nullopt);
+        if (!write)
+            return;
+        if (end != JobEnd::Answered) {
+            // The board may have stored it before it went silent or the connection ended.
+            memory().flash.maybeWritten(write->held);
+            emit notice(Notice::WriteUnconfirmed);
+            emit flashChanged();
+        }
         break;
     }
     case Job::Calibration:
@@ -183,6 +200,7 @@ void Controller::endJob(Job job, JobEnd end)
 
 void Controller::endReadJobs(JobEnd end)
 {
+    endJob(Job::Write, end);
     endJob(Job::Save, end);
     endJob(Job::Apply, end);
     endJob(Job::Read, end);
@@ -336,7 +354,7 @@ void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
     if (!isCurrent(number) || !hasValues())
         return;
     // An apply asked again takes the place of the one waiting.
-    endJob(Job::Apply, JobEnd::Interrupted);
+    endJob(Job::Apply, JobEnd::Replaced);
     // The counterpart of the backup a load keeps: what the controller held before.
     keepInHistory(held, HistoryEntry::Origin::BeforeApply);
     const WireValues before = held;
@@ -376,7 +394,7 @@ QList<int> Controller::revertToFlash()
 
 // --- Read, Write, Calibrate ------------------------------------------------------------------
 
-void Controller::read()
+Failure Controller::read()
 {
     if (!link) {
         // Nothing goes out without a port, but the read is asked for all the same.
@@ -384,10 +402,13 @@ void Controller::read()
             reading = PendingRead{0};
             startJob(Job::Read);
         }
-        return;
+        return {};
     }
     if (!isConnected())
-        return;
+        return notConnected();
+    // The connection's first read is under way: asking sooner would only pile up requests.
+    if (currentPhase == Phase::Connecting && reading)
+        return {Failure::Kind::NotReady, tr("the first read of the connection is under way")};
     if (currentPhase == Phase::NoAnswer || currentPhase == Phase::Garbled)
         setPhase(Phase::Connecting);
     // A read asked again while one waits is the same job: any later report ends it.
@@ -396,6 +417,17 @@ void Controller::read()
         startJob(Job::Read);
     }
     startRead();
+    return {};
+}
+
+Failure Controller::notConnected() const
+{
+    return {Failure::Kind::NotReady, tr("not connected")};
+}
+
+Failure Controller::valuesNotRead() const
+{
+    return {Failure::Kind::NotReady, tr("the controller's values have not been read yet")};
 }
 
 void Controller::startRead()
@@ -403,35 +435,59 @@ void Controller::startRead()
     link->startRead();
 }
 
-void Controller::writeToFlash(int number)
+Failure Controller::writeToFlash(int number)
 {
-    if (!isCurrent(number) || !hasValues())
-        return;
-    // The controller acknowledges no write: bytes that reached the port are all it can say.
+    if (!isCurrent(number))
+        return notConnected();
+    if (!hasValues())
+        return valuesNotRead();
     if (!link->sendWriteToFlash()) {
         emit notice(Notice::WriteRefused);
-        return;
+        return {Failure::Kind::PortUnavailable, tr("the port refused the bytes")};
     }
-    memory().flash.written(held);
-    memory().lastHeld = held;
-    keepInHistory(held, HistoryEntry::Origin::Written);
-    emit notice(Notice::Written);
-    emit flashChanged();
+    // The controller acknowledges no write, and may have dropped a value sent before it: what
+    // flash got is what it reports to a request sent after the write (it handles lines in
+    // order).
+    const bool running = writing.has_value();
+    writing = PendingWrite{link->nextRequestNumber(), link->linesSent(), held};
+    if (!running)
+        startJob(Job::Write);
+    startRead();
+    return {};
 }
 
-void Controller::calibrate()
+void Controller::confirmWrite(const WireValues &reported, const RequestLedger::Request &answered)
+{
+    // A value sent after the write may be in the report in place of what flash got.
+    QList<int> notKnown;
+    for (int position = 0; position < ParameterCount; ++position)
+        if (lastSentAt[position] > writing->sentUpTo)
+            notKnown.append(position);
+    memory().flash.written(reported, notKnown);
+    // Before the report's own entry, which then is the same and no change. An entry with a
+    // value the board may not have stored is none at all.
+    if (notKnown.isEmpty() && answered.number >= writing->from)
+        keepInHistory(reported, HistoryEntry::Origin::Written);
+}
+
+Failure Controller::calibrate()
 {
     if (!isConnected())
-        return;
+        return notConnected();
+    if (currentPhase == Phase::Connecting)
+        return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
     // Pressed again: the controller measures once more, and ends with one more final
-    // acknowledgement.
-    ++memory().calibrationsLeft;
+    // acknowledgement. Pressed after one that did not finish: that one is over (the
+    // controller starts afresh at this word), and only this one's end is owed.
+    int &left = memory().calibrationsLeft;
+    left = calibrating ? left + 1 : 1;
     calibrationTimer->start(CalibrationDeadlineMs);
     if (calibrating)
-        return;
+        return {};
     calibrating = PendingCalibration{};
     startJob(Job::Calibration);
+    return {};
 }
 
 void Controller::takeCalibrationStep()
@@ -472,7 +528,7 @@ void Controller::onReadFinished(const Failure &failure)
     if (!failure || failure.kind == Kind::Cancelled || failure.kind == Kind::DeviceLost ||
         !isConnected())
         return;
-    const bool toldByRead = reading.has_value() && !applying && !saving;
+    const bool toldByRead = reading.has_value() && !applying && saving.isEmpty();
     if (currentPhase != Phase::Ready)
         currentPhase = failure.kind == Kind::Garbled ? Phase::Garbled : Phase::NoAnswer;
     else if (toldByRead)
@@ -522,6 +578,9 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
         }
     }
     PortMemory &port = memory();
+    const bool confirmsWrite = writing && answered.number >= writing->from;
+    if (confirmsWrite)
+        confirmWrite(reported, answered);
     if (!hasValues())
         learnFlash(reported);
     else
@@ -538,9 +597,13 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     emit valuesRead(held, kept);
     emit notice(Notice::ValuesRead);
     emit flashChanged();
+    if (confirmsWrite) {
+        endJob(Job::Write, JobEnd::Answered);
+        emit notice(Notice::Written);
+    }
     endAnsweredJobs(report, answered, !kept.isEmpty());
-    // The report answered a request older than the apply or save: ask again.
-    if ((applying || saving || reading) && !link->isBusy())
+    // The report answered a request older than a job's: ask again.
+    if ((applying || !saving.isEmpty() || reading || writing) && !link->isBusy())
         startRead();
 }
 
@@ -578,31 +641,46 @@ void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Reque
     }
     // A report older than a value sent since may not show what the controller made of it (one
     // that was booting drops it): the file waits for a report that shows everything sent.
-    if (saving && answered.number >= saving->from && !merged) {
-        const QString fileName = saving->fileName;
+    if (!merged)
+        finishSaves(report, answered.number);
+}
+
+void Controller::finishSaves(const Reply &report, quint64 answered)
+{
+    QList<PendingSave> done;
+    QList<PendingSave> waiting;
+    for (const PendingSave &save : std::as_const(saving))
+        (answered >= save.from ? done : waiting).append(save);
+    if (done.isEmpty())
+        return;
+    if (waiting.isEmpty())
         endJob(Job::Save, JobEnd::Answered);
-        finishSave(fileName, report);
-    }
+    else
+        saving = waiting;
+    for (const PendingSave &save : std::as_const(done))
+        finishSave(save.fileName, report);
 }
 
 // --- Files and history -----------------------------------------------------------------------
 
-void Controller::saveFreshReport(const QString &fileName)
+Failure Controller::saveFreshReport(const QString &fileName)
 {
-    if (!isConnected()) {
-        refuseSave(fileName, tr("not connected"));
-        return;
+    const Failure refused = !isConnected() ? notConnected()
+                            : !hasValues() ? valuesNotRead()
+                                           : Failure();
+    if (refused) {
+        refuseSave(fileName, refused.detail);
+        return refused;
     }
-    // A save asked again takes the place of the one waiting.
-    if (saving) {
-        saving->fileName = fileName;
-        saving->from = link->nextRequestNumber();
-    } else {
-        // The boxes may hold a value the controller never took: the file gets what it reports.
-        saving = PendingSave{link->nextRequestNumber(), fileName};
+    // The boxes may hold a value the controller never took: each file gets what it reports to
+    // a request sent after the file was asked for. The same file asked again is written once.
+    const bool running = !saving.isEmpty();
+    saving.removeIf([&fileName](const PendingSave &save) { return save.fileName == fileName; });
+    saving.append(PendingSave{link->nextRequestNumber(), fileName});
+    if (!running)
         startJob(Job::Save);
-    }
     startRead();
+    return {};
 }
 
 void Controller::finishSave(const QString &fileName, const Reply &report)

@@ -42,14 +42,20 @@ class TrafficLog;
 //   Read         read()                    a report to a request sent       the session's read
 //   Apply        apply()                   after the job began              ends with no report
 //   Save         saveFreshReport()         (an older report asks again)     (for all three)
+//   Write        writeToFlash()            (the same)                       (the same)
 //   Calibration  calibrate()               the final acknowledgement        CalibrationDeadlineMs
 //                                                                           pass without it
 //
-// Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away.
-// A late final acknowledgement is still answered and still says Calibrated. Calibrate pressed
-// again needs one more final acknowledgement; a step of an unfinished calibration that comes
-// later (past the deadline, on the next connection) is answered and starts the job again. A save
-// ends only with a report that shows every value sent before it came.
+// Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away; an
+// apply asked again ends the waiting one Replaced. Saves asked again are one job: each file is
+// written from the first report to a request sent after it was asked for, or refused. A late
+// final acknowledgement is still answered and still says Calibrated. Calibrate pressed again
+// while one runs needs one more final acknowledgement; pressed after one that did not finish,
+// only its own; a step of an unfinished calibration that comes later (past the deadline, on the
+// next connection) is answered and starts the job again. A save ends only with a report that
+// shows every value sent before it came. A write is taken as done (flash, the history's entry)
+// with the report that ends it; a value sent after the write is not known in flash, and a write
+// that ends otherwise leaves not known what it would have changed.
 //
 // What the user sees, state(), comes from the phase and the jobs in this order: Disconnected;
 // Calibrating while a calibration runs ("keep still" holds until the last acknowledgement or
@@ -107,7 +113,8 @@ public:
         Read,
         Apply,
         Save,
-        Calibration
+        Calibration,
+        Write
     };
     Q_ENUM(Job)
 
@@ -116,7 +123,9 @@ public:
         Answered,
         NoAnswer,
         Interrupted,
-        DeviceLost
+        DeviceLost,
+        // The same act asked again took its place.
+        Replaced
     };
     Q_ENUM(JobEnd)
 
@@ -138,7 +147,9 @@ public:
         HistoryUnavailable,
         // A read got no report.
         ReadUnanswered,
-        CalibrationUnfinished
+        CalibrationUnfinished,
+        // The write to flash went out, but no report to a later request came.
+        WriteUnconfirmed
     };
     Q_ENUM(Notice)
 
@@ -184,14 +195,18 @@ public:
     void disconnectPort();
     // Sends one parameter's value; ignored while not connected.
     void setValue(int position, qint32 wire);
-    void read();
-    // Writes what the controller holds into its flash; only once its values are known.
-    void writeToFlash(int connection = CurrentConnection);
-    void calibrate();
+    // The acts below return NotReady, and why, when they cannot be served now; nothing is
+    // sent then.
+    Failure read();
+    // Writes what the controller holds into its flash; only once its values are known. It is
+    // taken as written (flash, the history) with what the report to a later request shows.
+    Failure writeToFlash(int connection = CurrentConnection);
+    Failure calibrate();
     // Sends the changes' new values, then reads what the controller took.
     void apply(const QList<Profiles::ValueChange> &changes, int connection = CurrentConnection);
-    // Asks for a fresh report and saves it into `fileName` once it is there.
-    void saveFreshReport(const QString &fileName);
+    // Asks for a fresh report and saves it into `fileName` once it is there; every file asked
+    // for is written or refused with SaveRefused.
+    Failure saveFreshReport(const QString &fileName);
     // Sends flash's value of each parameter that differs; the positions it could not send.
     QList<int> revertToFlash();
 
@@ -269,6 +284,15 @@ private:
         quint64 from = 0;
         QString fileName;
     };
+    struct PendingWrite
+    {
+        // The first request whose report shows what flash got.
+        quint64 from = 0;
+        // The session's line count once the write was out.
+        quint64 sentUpTo = 0;
+        // What the controller was taken to hold when it went out.
+        Protocol::WireValues held{};
+    };
     // How many are left to finish is kept per device (PortMemory::calibrationsLeft).
     struct PendingCalibration
     {};
@@ -295,6 +319,10 @@ private:
     void learnFlash(const Protocol::WireValues &reported);
     void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
                          bool merged);
+    void confirmWrite(const Protocol::WireValues &reported, const RequestLedger::Request &answered);
+    Failure notConnected() const;
+    Failure valuesNotRead() const;
+    void finishSaves(const Protocol::Reply &report, quint64 answered);
     void finishSave(const QString &fileName, const Protocol::Reply &report);
     void refuseSave(const QString &fileName, const QString &reason);
     void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
@@ -325,6 +353,8 @@ private:
 
     std::optional<PendingRead> reading;
     std::optional<PendingApply> applying;
-    std::optional<PendingSave> saving;
+    // In the order asked; one file name once.
+    QList<PendingSave> saving;
     std::optional<PendingCalibration> calibrating;
+    std::optional<PendingWrite> writing;
 };

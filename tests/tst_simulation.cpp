@@ -316,7 +316,10 @@ void TestSimulation::fixedSeeds()
         replaySeed() ? QList<quint64>{*replaySeed()}
                      : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34,
                                       // a stale report taken once a read had given up
-                                      15360928178784150941ULL};
+                                      15360928178784150941ULL,
+                                      // a late board, a reconnect, then a save and an edit
+                                      // while it goes silent
+                                      5831101879595969293ULL};
     QStringList failures;
     for (const quint64 seed : seeds)
         if (const QString failed = checkSeed(seed); !failed.isEmpty())
@@ -333,8 +336,6 @@ void TestSimulation::knownOpenFaults_data()
         << quint64(13176064736546339170ULL);
     QTest::newRow("a late board with garbled replies, a calibration between reads")
         << quint64(3657315910099804095ULL);
-    QTest::newRow("a late board, a reconnect, then a save and an edit while it goes silent")
-        << quint64(5831101879595969293ULL);
 }
 
 void TestSimulation::knownOpenFaults()

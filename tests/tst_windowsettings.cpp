@@ -118,6 +118,7 @@ private slots:
     void applyAgainOnceTheControllerAnswers();
     void undoDuringApplyIsNoValueNotTaken();
     void closeQuestionListsUnwrittenValues();
+    void exitDuringASaveWaitsForTheFile();
     void revertSendsTheFlashValuesBack();
     void windowClosedWhileComparing();
     void dialogOfAnEndedConnectionWritesNothing();
@@ -328,7 +329,8 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
     QVERIFY(write && write->isVisible());
     write->click();
-    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    // Taken as written once the board reports after the write.
+    QTRY_VERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QVERIFY(!h.window().settingsActions()->revertAction()->isEnabled());
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
@@ -687,6 +689,31 @@ void WindowSettingsTest::closeQuestionListsUnwrittenValues()
                                                         QStringLiteral("Pitch power 200 → 180")}));
 }
 
+// Exit while a save waits for the controller's values: the file is written, then the close
+// question comes.
+void WindowSettingsTest::exitDuringASaveWaitsForTheFile()
+{
+    ConnectedWindow h;
+    h.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+    h.readBack();
+    const QString fileName = scratch.filePath(QStringLiteral("saved.json"));
+    h.window().saveFreshReportTo(fileName);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    ModalDialogAnswerer answerer(ModalDialogAnswerer::clickButton(QStringLiteral("Exit")));
+    QVERIFY(!h.window().close());
+    QCOMPARE(answerer.boxesSeen(), 0);
+    QVERIFY(h.window().isVisible());
+    h.controller().write(reportOf(valuesWith({{RollP, 25000}})));
+    QTRY_VERIFY(QFile::exists(fileName));
+    QTRY_VERIFY(!h.window().isVisible());
+    QCOMPARE(answerer.boxesSeen(), 1);
+    QCOMPARE(answerer.boxes().first().title, QStringLiteral("GUI Closed"));
+    const Result<Profile> profile = Profile::fromJson(TestData::fileContents(fileName));
+    QVERIFY2(profile, qPrintable(profile.failure().detail));
+    QCOMPARE(profile->wireValues[RollP], 25000);
+}
+
 void WindowSettingsTest::revertSendsTheFlashValuesBack()
 {
     ConnectedWindow h;
@@ -784,7 +811,7 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
                      {QStringLiteral("Roll P 18 → 15"), QStringLiteral("Pitch power 120 → 180")}));
     }
     dialogButton(loaded, QStringLiteral("Write"))->click();
-    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QTRY_VERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
     loaded->close();

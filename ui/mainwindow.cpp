@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 using namespace Protocol;
 
 MainWindow::MainWindow(QWidget *parent)
@@ -93,6 +95,7 @@ void MainWindow::connectController()
         parameterBoxes->show(model->heldValues(), {}, positions);
     });
     connect(model, &Controller::flashChanged, this, &MainWindow::refreshFlashMarks);
+    connect(model, &Controller::jobEnded, this, &MainWindow::onJobEnded);
     // Return or leaving a box ends the edit: undo takes back the whole of it.
     for (QAbstractSpinBox *box : parameterBoxes->boxes())
         connect(box, &QAbstractSpinBox::editingFinished, model, &Controller::finishEdit);
@@ -150,6 +153,15 @@ WireValues MainWindow::boxValues() const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (model->isRunning(Controller::Job::Save)) {
+        // Closing now would drop the file without a word: the question comes once it is saved.
+        exitAfterSave = true;
+        status->showMessage(tr("Saving: the window asks about closing once the controller's "
+                               "values are in the file"),
+                            0);
+        event->ignore();
+        return;
+    }
     QMessageBox question(QMessageBox::Information, tr("GUI Closed"),
                          tr("Please make sure the parameter has been written into the flash, exit "
                             "the program now?"),
@@ -166,6 +178,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
     else if (question.clickedButton() == cancelButton)
         event->ignore();
+}
+
+void MainWindow::onJobEnded(Controller::Job job, Controller::JobEnd end)
+{
+    if (job != Controller::Job::Save || !std::exchange(exitAfterSave, false))
+        return;
+    statusBar()->clearMessage();
+    // A save refused says why in a box of its own; the user then decides again.
+    if (end == Controller::JobEnd::Answered)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MainWindow::changeEvent(QEvent *event)
