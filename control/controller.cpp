@@ -92,6 +92,7 @@ bool Controller::isRunning(Job job) const
 
 Controller::State Controller::state() const
 {
+    const Phase currentPhase = phase();
     if (currentPhase == Phase::Disconnected)
         return State::Disconnected;
     if (calibrating)
@@ -122,9 +123,9 @@ bool Controller::isReadPending() const
     return link->isAwaitingReport();
 }
 
-void Controller::setPhase(Phase next)
+void Controller::movePhase(ConnectionPhase::Event event)
 {
-    currentPhase = next;
+    connectionPhase.take(event);
     showState();
 }
 
@@ -252,7 +253,7 @@ Failure Controller::connectPort(const QString &name)
     }
     port.flash.startConnection();
     editHistory->clear();
-    setPhase(Phase::Connecting);
+    movePhase(ConnectionPhase::Event::Opened);
     emit flashChanged();
     return {};
 }
@@ -282,7 +283,7 @@ void Controller::endConnection(JobEnd end)
     memory().owedAt = link->owedRequestTimes();
     memory().valuesSentAt = link->lastValueSentAt();
     editHistory->clear();
-    setPhase(Phase::Disconnected);
+    movePhase(ConnectionPhase::Event::Closed);
     endEveryJob(end);
 }
 
@@ -407,10 +408,9 @@ Failure Controller::read()
     if (!isConnected())
         return notConnected();
     // The connection's first read is under way: asking sooner would only pile up requests.
-    if (currentPhase == Phase::Connecting && reading)
+    if (phase() == Phase::Connecting && reading)
         return {Failure::Kind::NotReady, tr("the first read of the connection is under way")};
-    if (currentPhase == Phase::NoAnswer || currentPhase == Phase::Garbled)
-        setPhase(Phase::Connecting);
+    movePhase(ConnectionPhase::Event::ReadAsked);
     // A read asked again while one waits is the same job: any later report ends it.
     if (!reading) {
         reading = PendingRead{link->nextRequestNumber()};
@@ -474,7 +474,7 @@ Failure Controller::calibrate()
 {
     if (!isConnected())
         return notConnected();
-    if (currentPhase == Phase::Connecting)
+    if (phase() == Phase::Connecting)
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
     // Pressed again: the controller measures once more, and ends with one more final
@@ -529,10 +529,10 @@ void Controller::onReadFinished(const Failure &failure)
         !isConnected())
         return;
     const bool toldByRead = reading.has_value() && !applying && saving.isEmpty();
-    if (currentPhase != Phase::Ready)
-        currentPhase = failure.kind == Kind::Garbled ? Phase::Garbled : Phase::NoAnswer;
-    else if (toldByRead)
+    if (phase() == Phase::Ready && toldByRead)
         emit notice(Notice::ReadUnanswered);
+    connectionPhase.take(failure.kind == Kind::Garbled ? ConnectionPhase::Event::ReadGarbled
+                                                       : ConnectionPhase::Event::ReadUnanswered);
     endReadJobs(JobEnd::NoAnswer);
     showState();
 }
@@ -590,7 +590,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     held = values;
     port.lastHeld = held;
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
-    currentPhase = Phase::Ready;
+    connectionPhase.take(ConnectionPhase::Event::ReportTaken);
     if (reading && answered.number >= reading->from)
         endJob(Job::Read, JobEnd::Answered);
     showState();

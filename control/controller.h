@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "connectionphase.h"
 #include "controllersession.h"
 #include "edithistory.h"
 #include "flashstate.h"
@@ -25,18 +26,11 @@ class TrafficLog;
 // jobs waiting for the controller. Its owner wires two signals to the work they start, as the
 // window's entry points do: readBackDue() to read() and repliesArrived() to handleReplies().
 //
-// It is one phase, the connection's, plus the jobs running on it. The phase:
-//
-//   from                           event                                    to
-//   Disconnected                   connectPort() opens the port             Connecting
-//   NoAnswer, Garbled              read()                                   Connecting
-//   Connecting                     a report answers one of its requests     Ready
-//   Connecting                     a read ends with no report               NoAnswer
-//   Connecting                     a read ends with only garbled answers    Garbled
-//   any connected                  disconnectPort(), the device goes away   Disconnected
-//
-// (A read that ends with no report leaves Ready as it is.) The jobs, each held on its own, each
-// started once and ended once with jobStarted() and jobEnded():
+// It is one phase, the connection's, plus the jobs running on it. The phase moves by the table
+// of ConnectionPhase (connectionphase.cpp, the one copy): connectPort() opens, read() asks,
+// a report is taken, a read ends with no report or only garbled answers, disconnectPort() or
+// the device going away closes. The jobs, each held on its own, each started once and ended
+// once with jobStarted() and jobEnded():
 //
 //   job          starts with               ends Answered by                 ends NoAnswer when
 //   Read         read()                    a report to a request sent       the session's read
@@ -98,15 +92,7 @@ public:
     };
     Q_ENUM(State)
 
-    enum class Phase
-    {
-        Disconnected,
-        Connecting,
-        NoAnswer,
-        Garbled,
-        Ready
-    };
-    Q_ENUM(Phase)
+    using Phase = ConnectionPhase::Phase;
 
     enum class Job
     {
@@ -169,11 +155,11 @@ public:
     void setHistory(HistoryStore *store);
     HistoryStore &history();
 
-    Phase phase() const { return currentPhase; }
+    Phase phase() const { return connectionPhase.phase(); }
     bool isRunning(Job job) const;
     // What the user sees, from the phase and the jobs (the order is above).
     State state() const;
-    bool isConnected() const { return currentPhase != Phase::Disconnected; }
+    bool isConnected() const { return connectionPhase.isConnected(); }
     // A read request has gone out since the last report and is owed, or a read was asked for
     // while no port was ever open.
     bool isReadPending() const;
@@ -297,7 +283,7 @@ private:
     struct PendingCalibration
     {};
 
-    void setPhase(Phase next);
+    void movePhase(ConnectionPhase::Event event);
     void showState();
     void startJob(Job job);
     void endJob(Job job, JobEnd end);
@@ -336,7 +322,7 @@ private:
     HistoryKeeper *historyKeeper;
     EditHistory *editHistory;
     SessionTimer *calibrationTimer = nullptr;
-    Phase currentPhase = Phase::Disconnected;
+    ConnectionPhase connectionPhase;
     // What stateChanged() last said.
     State shown = State::Disconnected;
     int connectionNumber = 0;
