@@ -68,7 +68,7 @@ const FlashState &Controller::flash() const
 
 QList<Profiles::ValueChange> Controller::notInFlash() const
 {
-    return flash().notInFlash(held);
+    return flash().notInFlash(held.values());
 }
 
 // --- Phase and jobs --------------------------------------------------------------------------
@@ -244,7 +244,7 @@ Failure Controller::connectPort(const QString &name)
     calibrationTimer = environment->clock().createTimer(this);
     connect(calibrationTimer, &SessionTimer::timeout, this, &Controller::onCalibrationDeadline);
     ++connectionNumber;
-    lastSentAt.fill(0);
+    held.startConnection();
     PortMemory &port = memory();
     port.owedAt.clear();
     if (port.flash.flashValues() && port.lastHeld) {
@@ -294,12 +294,11 @@ bool Controller::send(const Parameter &parameter, qint32 wire)
     const int position = parameter.reportPosition;
     if (!link->sendValue(parameter, wire))
         return false;
-    lastSentAt[position] = link->linesSent();
+    held.sent(position, wire, link->linesSent());
     if (!hasValues() && !memory().sentUnreported.contains(position))
         memory().sentUnreported.append(position);
-    held[position] = wire;
     if (hasValues())
-        memory().lastHeld = held;
+        memory().lastHeld = held.values();
     return true;
 }
 
@@ -357,8 +356,8 @@ void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
     // An apply asked again takes the place of the one waiting.
     endJob(Job::Apply, JobEnd::Replaced);
     // The counterpart of the backup a load keeps: what the controller held before.
-    keepInHistory(held, HistoryEntry::Origin::BeforeApply);
-    const WireValues before = held;
+    keepInHistory(held.values(), HistoryEntry::Origin::BeforeApply);
+    const WireValues before = held.values();
     // What the controller took shows in the report that answers the next request.
     applying = PendingApply{link->nextRequestNumber(), sendChanges(changes), 0};
     applying->sentUpTo = link->linesSent();
@@ -380,7 +379,7 @@ QList<int> Controller::revertToFlash()
     QList<int> unsent;
     if (!isConnected() || !hasValues())
         return unsent;
-    const WireValues before = held;
+    const WireValues before = held.values();
     // Flash's values go back as they are, also those no box can show.
     // A value whose flash is not known has nothing to go back to.
     for (const Profiles::ValueChange &change : notInFlash())
@@ -449,7 +448,7 @@ Failure Controller::writeToFlash(int number)
     // flash got is what it reports to a request sent after the write (it handles lines in
     // order).
     const bool running = writing.has_value();
-    writing = PendingWrite{link->nextRequestNumber(), link->linesSent(), held};
+    writing = PendingWrite{link->nextRequestNumber(), link->linesSent(), held.values()};
     if (!running)
         startJob(Job::Write);
     startRead();
@@ -459,10 +458,7 @@ Failure Controller::writeToFlash(int number)
 void Controller::confirmWrite(const WireValues &reported, const RequestLedger::Request &answered)
 {
     // A value sent after the write may be in the report in place of what flash got.
-    QList<int> notKnown;
-    for (int position = 0; position < ParameterCount; ++position)
-        if (lastSentAt[position] > writing->sentUpTo)
-            notKnown.append(position);
+    const QList<int> notKnown = held.sentAfter(writing->sentUpTo);
     memory().flash.written(reported, notKnown);
     // Before the report's own entry, which then is the same and no change. An entry with a
     // value the board may not have stored is none at all.
@@ -477,11 +473,7 @@ Failure Controller::calibrate()
     if (phase() == Phase::Connecting)
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
-    // Pressed again: the controller measures once more, and ends with one more final
-    // acknowledgement. Pressed after one that did not finish: that one is over (the
-    // controller starts afresh at this word), and only this one's end is owed.
-    int &left = memory().calibrationsLeft;
-    left = calibrating ? left + 1 : 1;
+    memory().calibrations.started(calibrating.has_value());
     calibrationTimer->start(CalibrationDeadlineMs);
     if (calibrating)
         return {};
@@ -494,7 +486,7 @@ void Controller::takeCalibrationStep()
 {
     // A step of a calibration with no final acknowledgement yet (after the deadline, or one an
     // earlier connection started) is answered: the controller measures at this one's word.
-    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrationsLeft > 0) {
+    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrations.isOwed()) {
         calibrating = PendingCalibration{};
         startJob(Job::Calibration);
     }
@@ -505,9 +497,7 @@ void Controller::takeCalibrationStep()
 
 void Controller::takeCalibrationEnd()
 {
-    int &left = memory().calibrationsLeft;
-    left = std::max(0, left - 1);
-    if (calibrating && left > 0) {
+    if (!memory().calibrations.finished() && calibrating) {
         calibrationTimer->start(CalibrationDeadlineMs);
         return;
     }
@@ -569,14 +559,8 @@ void Controller::handleReplies()
 void Controller::takeReport(const Reply &report, const RequestLedger::Request &answered)
 {
     const WireValues reported = report.wireValues();
-    QList<int> kept;
-    WireValues values = reported;
-    for (int position = 0; position < ParameterCount; ++position) {
-        if (lastSentAt[position] > answered.sendsBefore) {
-            values[position] = held[position];
-            kept.append(position);
-        }
-    }
+    const HeldValues::Merge merge = held.merged(reported, answered.sendsBefore);
+    const QList<int> &kept = merge.kept;
     PortMemory &port = memory();
     const bool confirmsWrite = writing && answered.number >= writing->from;
     if (confirmsWrite)
@@ -585,16 +569,16 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
         learnFlash(reported);
     else
         // Values the controller was not taken to hold: the steps recorded are not its.
-        editHistory->readBack(held, values);
+        editHistory->readBack(held.values(), merge.values);
     valuesFrom = connectionNumber;
-    held = values;
-    port.lastHeld = held;
+    held.take(merge.values);
+    port.lastHeld = held.values();
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
     connectionPhase.take(ConnectionPhase::Event::ReportTaken);
     if (reading && answered.number >= reading->from)
         endJob(Job::Read, JobEnd::Answered);
     showState();
-    emit valuesRead(held, kept);
+    emit valuesRead(held.values(), kept);
     emit notice(Notice::ValuesRead);
     emit flashChanged();
     if (confirmsWrite) {
@@ -631,13 +615,14 @@ void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Reque
                                  bool merged)
 {
     if (applying && answered.number >= applying->from) {
+        const QList<int> sentSince = held.sentAfter(applying->sentUpTo);
         QList<int> changedSince;
-        for (const int position : applying->sent) {
-            if (lastSentAt[position] > applying->sentUpTo)
+        for (const int position : std::as_const(applying->sent)) {
+            if (sentSince.contains(position))
                 changedSince.append(position);
         }
         endJob(Job::Apply, JobEnd::Answered);
-        emit applyFinished(held, changedSince);
+        emit applyFinished(held.values(), changedSince);
     }
     // A report older than a value sent since may not show what the controller made of it (one
     // that was booting drops it): the file waits for a report that shows everything sent.

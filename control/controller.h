@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "calibrationsleft.h"
 #include "connectionphase.h"
 #include "controllersession.h"
 #include "edithistory.h"
 #include "flashstate.h"
+#include "heldvalues.h"
 #include "historyentry.h"
 #include "historykeeper.h"
 #include "parametertable.h"
@@ -170,7 +172,7 @@ public:
     // True only while that connection is open.
     bool isCurrent(int connection) const;
     QString portName() const;
-    const Protocol::WireValues &heldValues() const { return held; }
+    const Protocol::WireValues &heldValues() const { return held.values(); }
     const FlashState &flash() const;
     QList<Profiles::ValueChange> notInFlash() const;
     // The session of the current or last connection, if any.
@@ -244,10 +246,7 @@ private:
         // Positions sent while no report of the connection had come: the next first report
         // may hold them, and what flash holds for them is not known.
         QList<int> sentUnreported;
-        // Calibrations this program started that have had no final acknowledgement: a step of
-        // one that comes later (after the deadline, on a later connection) is answered, and the
-        // controller measures again.
-        int calibrationsLeft = 0;
+        CalibrationsLeft calibrations;
         // What flash held and the controller was taken to hold when last known, kept over
         // connections that got no report, for the next first report to confirm.
         std::optional<FlashState> knownFlash;
@@ -279,7 +278,7 @@ private:
         // What the controller was taken to hold when it went out.
         Protocol::WireValues held{};
     };
-    // How many are left to finish is kept per device (PortMemory::calibrationsLeft).
+    // How many are left to finish is kept per device (PortMemory::calibrations).
     struct PendingCalibration
     {};
 
@@ -331,9 +330,7 @@ private:
     // The device of the current or last connection.
     QString device;
 
-    Protocol::WireValues held{};
-    // For each parameter, the session's line count once its last value went out.
-    std::array<quint64, Protocol::ParameterCount> lastSentAt{};
+    HeldValues held;
 
     QHash<QString, PortMemory> memories;
 
