@@ -77,15 +77,15 @@ bool Controller::isRunning(Job job) const
 {
     switch (job) {
     case Job::Read:
-        return reading.has_value();
+        return jobs.isReading();
     case Job::Apply:
-        return applying.has_value();
+        return jobs.isApplying();
     case Job::Save:
-        return !saving.isEmpty();
+        return jobs.isSaving();
     case Job::Calibration:
-        return calibrating.has_value();
+        return jobs.isCalibrating();
     case Job::Write:
-        return writing.has_value();
+        return jobs.isWriting();
     }
     return false;
 }
@@ -95,11 +95,11 @@ Controller::State Controller::state() const
     const Phase currentPhase = phase();
     if (currentPhase == Phase::Disconnected)
         return State::Disconnected;
-    if (calibrating)
+    if (jobs.isCalibrating())
         return State::Calibrating;
-    if (!saving.isEmpty())
+    if (jobs.isSaving())
         return State::Saving;
-    if (applying)
+    if (jobs.isApplying())
         return State::Applying;
     switch (currentPhase) {
     case Phase::Connecting:
@@ -112,14 +112,14 @@ Controller::State Controller::state() const
     case Phase::Ready:
         break;
     }
-    return reading ? State::Reading : State::Ready;
+    return jobs.isReading() ? State::Reading : State::Ready;
 }
 
 bool Controller::isReadPending() const
 {
     // Before any port, a read asked for waits for one.
     if (!link)
-        return reading.has_value();
+        return jobs.isReading();
     return link->isAwaitingReport();
 }
 
@@ -148,11 +148,11 @@ void Controller::endJob(Job job, JobEnd end)
 {
     switch (job) {
     case Job::Read:
-        if (!std::exchange(reading, std::nullopt))
+        if (!jobs.endRead())
             return;
         break;
     case Job::Apply: {
-        const std::optional<PendingApply> apply = std::exchange(applying, std::nullopt);
+        const std::optional<PendingJobs::Apply> apply = jobs.endApply();
         if (!apply)
             return;
         if (end == JobEnd::NoAnswer)
@@ -162,10 +162,10 @@ void Controller::endJob(Job job, JobEnd end)
         break;
     }
     case Job::Save: {
-        const QList<PendingSave> saves = std::exchange(saving, {});
+        const QList<PendingJobs::Save> saves = jobs.endSaves();
         if (saves.isEmpty())
             return;
-        for (const PendingSave &save : saves) {
+        for (const PendingJobs::Save &save : saves) {
             if (end == JobEnd::NoAnswer)
                 refuseSave(save.fileName, tr("the controller did not answer with its values"));
             else if (end != JobEnd::Answered)
@@ -175,7 +175,7 @@ void Controller::endJob(Job job, JobEnd end)
         break;
     }
     case Job::Write: {
-        const std::optional<PendingWrite> write = std::exchange(writing, std::nullopt);
+        const std::optional<PendingJobs::Write> write = jobs.endWrite();
         if (!write)
             return;
         if (end != JobEnd::Answered) {
@@ -187,7 +187,7 @@ void Controller::endJob(Job job, JobEnd end)
         break;
     }
     case Job::Calibration:
-        if (!std::exchange(calibrating, std::nullopt))
+        if (!jobs.endCalibration())
             return;
         if (calibrationTimer)
             calibrationTimer->stop();
@@ -195,6 +195,11 @@ void Controller::endJob(Job job, JobEnd end)
             emit notice(Notice::CalibrationUnfinished);
         break;
     }
+    tellJobEnded(job, end);
+}
+
+void Controller::tellJobEnded(Job job, JobEnd end)
+{
     emit jobEnded(job, end);
     showState();
 }
@@ -359,9 +364,9 @@ void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
     keepInHistory(held.values(), HistoryEntry::Origin::BeforeApply);
     const WireValues before = held.values();
     // What the controller took shows in the report that answers the next request.
-    applying = PendingApply{link->nextRequestNumber(), sendChanges(changes), 0};
-    applying->sentUpTo = link->linesSent();
-    const QList<int> sent = applying->sent;
+    const quint64 from = link->nextRequestNumber();
+    const QList<int> sent = sendChanges(changes);
+    jobs.startApply(PendingJobs::Apply{from, sent, link->linesSent()});
     recordStep(EditHistory::Kind::Apply, before, sent);
     startJob(Job::Apply);
     emit valuesSent(sent);
@@ -398,23 +403,19 @@ Failure Controller::read()
 {
     if (!link) {
         // Nothing goes out without a port, but the read is asked for all the same.
-        if (!reading) {
-            reading = PendingRead{0};
+        if (jobs.startRead(0))
             startJob(Job::Read);
-        }
         return {};
     }
     if (!isConnected())
         return notConnected();
     // The connection's first read is under way: asking sooner would only pile up requests.
-    if (phase() == Phase::Connecting && reading)
+    if (phase() == Phase::Connecting && jobs.isReading())
         return {Failure::Kind::NotReady, tr("the first read of the connection is under way")};
     movePhase(ConnectionPhase::Event::ReadAsked);
     // A read asked again while one waits is the same job: any later report ends it.
-    if (!reading) {
-        reading = PendingRead{link->nextRequestNumber()};
+    if (jobs.startRead(link->nextRequestNumber()))
         startJob(Job::Read);
-    }
     startRead();
     return {};
 }
@@ -447,9 +448,7 @@ Failure Controller::writeToFlash(int number)
     // The controller acknowledges no write, and may have dropped a value sent before it: what
     // flash got is what it reports to a request sent after the write (it handles lines in
     // order).
-    const bool running = writing.has_value();
-    writing = PendingWrite{link->nextRequestNumber(), link->linesSent(), held.values()};
-    if (!running)
+    if (jobs.startWrite({link->nextRequestNumber(), link->linesSent(), held.values()}))
         startJob(Job::Write);
     startRead();
     return {};
@@ -458,11 +457,11 @@ Failure Controller::writeToFlash(int number)
 void Controller::confirmWrite(const WireValues &reported, const RequestLedger::Request &answered)
 {
     // A value sent after the write may be in the report in place of what flash got.
-    const QList<int> notKnown = held.sentAfter(writing->sentUpTo);
+    const QList<int> notKnown = held.sentAfter(jobs.write()->sentUpTo);
     memory().flash.written(reported, notKnown);
     // Before the report's own entry, which then is the same and no change. An entry with a
     // value the board may not have stored is none at all.
-    if (notKnown.isEmpty() && answered.number >= writing->from)
+    if (notKnown.isEmpty())
         keepInHistory(reported, HistoryEntry::Origin::Written);
 }
 
@@ -473,12 +472,10 @@ Failure Controller::calibrate()
     if (phase() == Phase::Connecting)
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
-    memory().calibrations.started(calibrating.has_value());
+    memory().calibrations.started(jobs.isCalibrating());
     calibrationTimer->start(CalibrationDeadlineMs);
-    if (calibrating)
-        return {};
-    calibrating = PendingCalibration{};
-    startJob(Job::Calibration);
+    if (jobs.startCalibration())
+        startJob(Job::Calibration);
     return {};
 }
 
@@ -486,18 +483,17 @@ void Controller::takeCalibrationStep()
 {
     // A step of a calibration with no final acknowledgement yet (after the deadline, or one an
     // earlier connection started) is answered: the controller measures at this one's word.
-    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrations.isOwed()) {
-        calibrating = PendingCalibration{};
+    if (!jobs.isCalibrating() && policy.answerEveryAcknowledgement &&
+        memory().calibrations.isOwed() && jobs.startCalibration())
         startJob(Job::Calibration);
-    }
-    if (calibrating)
+    if (jobs.isCalibrating())
         calibrationTimer->start(CalibrationDeadlineMs);
     emit notice(Notice::CalibrationStep);
 }
 
 void Controller::takeCalibrationEnd()
 {
-    if (!memory().calibrations.finished() && calibrating) {
+    if (!memory().calibrations.finished() && jobs.isCalibrating()) {
         calibrationTimer->start(CalibrationDeadlineMs);
         return;
     }
@@ -518,7 +514,7 @@ void Controller::onReadFinished(const Failure &failure)
     if (!failure || failure.kind == Kind::Cancelled || failure.kind == Kind::DeviceLost ||
         !isConnected())
         return;
-    const bool toldByRead = reading.has_value() && !applying && saving.isEmpty();
+    const bool toldByRead = jobs.isReading() && !jobs.isApplying() && !jobs.isSaving();
     if (phase() == Phase::Ready && toldByRead)
         emit notice(Notice::ReadUnanswered);
     connectionPhase.take(failure.kind == Kind::Garbled ? ConnectionPhase::Event::ReadGarbled
@@ -562,7 +558,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     const HeldValues::Merge merge = held.merged(reported, answered.sendsBefore);
     const QList<int> &kept = merge.kept;
     PortMemory &port = memory();
-    const bool confirmsWrite = writing && answered.number >= writing->from;
+    const bool confirmsWrite = jobs.answersWrite(answered.number);
     if (confirmsWrite)
         confirmWrite(reported, answered);
     if (!hasValues())
@@ -575,7 +571,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     port.lastHeld = held.values();
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
     connectionPhase.take(ConnectionPhase::Event::ReportTaken);
-    if (reading && answered.number >= reading->from)
+    if (jobs.answersRead(answered.number))
         endJob(Job::Read, JobEnd::Answered);
     showState();
     emit valuesRead(held.values(), kept);
@@ -587,7 +583,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     }
     endAnsweredJobs(report, answered, !kept.isEmpty());
     // The report answered a request older than a job's: ask again.
-    if ((applying || !saving.isEmpty() || reading || writing) && !link->isBusy())
+    if (jobs.awaitsReport() && !link->isBusy())
         startRead();
 }
 
@@ -614,10 +610,10 @@ void Controller::learnFlash(const WireValues &reported)
 void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Request &answered,
                                  bool merged)
 {
-    if (applying && answered.number >= applying->from) {
-        const QList<int> sentSince = held.sentAfter(applying->sentUpTo);
+    if (jobs.answersApply(answered.number)) {
+        const QList<int> sentSince = held.sentAfter(jobs.apply()->sentUpTo);
         QList<int> changedSince;
-        for (const int position : std::as_const(applying->sent)) {
+        for (const int position : std::as_const(jobs.apply()->sent)) {
             if (sentSince.contains(position))
                 changedSince.append(position);
         }
@@ -632,17 +628,12 @@ void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Reque
 
 void Controller::finishSaves(const Reply &report, quint64 answered)
 {
-    QList<PendingSave> done;
-    QList<PendingSave> waiting;
-    for (const PendingSave &save : std::as_const(saving))
-        (answered >= save.from ? done : waiting).append(save);
+    const QList<PendingJobs::Save> done = jobs.takeAnsweredSaves(answered);
     if (done.isEmpty())
         return;
-    if (waiting.isEmpty())
-        endJob(Job::Save, JobEnd::Answered);
-    else
-        saving = waiting;
-    for (const PendingSave &save : std::as_const(done))
+    if (!jobs.isSaving())
+        tellJobEnded(Job::Save, JobEnd::Answered);
+    for (const PendingJobs::Save &save : done)
         finishSave(save.fileName, report);
 }
 
@@ -659,10 +650,7 @@ Failure Controller::saveFreshReport(const QString &fileName)
     }
     // The boxes may hold a value the controller never took: each file gets what it reports to
     // a request sent after the file was asked for. The same file asked again is written once.
-    const bool running = !saving.isEmpty();
-    saving.removeIf([&fileName](const PendingSave &save) { return save.fileName == fileName; });
-    saving.append(PendingSave{link->nextRequestNumber(), fileName});
-    if (!running)
+    if (jobs.startSave(link->nextRequestNumber(), fileName))
         startJob(Job::Save);
     startRead();
     return {};

@@ -10,6 +10,7 @@
 #include "historyentry.h"
 #include "historykeeper.h"
 #include "parametertable.h"
+#include "pendingjobs.h"
 #include "valuedifferences.h"
 
 #include <QHash>
@@ -252,40 +253,13 @@ private:
         std::optional<FlashState> knownFlash;
         std::optional<Protocol::WireValues> knownHeld;
     };
-    // A read-type job ends with a report to a request numbered `from` or later.
-    struct PendingRead
-    {
-        quint64 from = 0;
-    };
-    struct PendingApply
-    {
-        quint64 from = 0;
-        QList<int> sent;
-        // The session's line count once the applied values were out.
-        quint64 sentUpTo = 0;
-    };
-    struct PendingSave
-    {
-        quint64 from = 0;
-        QString fileName;
-    };
-    struct PendingWrite
-    {
-        // The first request whose report shows what flash got.
-        quint64 from = 0;
-        // The session's line count once the write was out.
-        quint64 sentUpTo = 0;
-        // What the controller was taken to hold when it went out.
-        Protocol::WireValues held{};
-    };
-    // How many are left to finish is kept per device (PortMemory::calibrations).
-    struct PendingCalibration
-    {};
 
     void movePhase(ConnectionPhase::Event event);
     void showState();
     void startJob(Job job);
     void endJob(Job job, JobEnd end);
+    // The one place a job's end is told.
+    void tellJobEnded(Job job, JobEnd end);
     void endReadJobs(JobEnd end);
     void endEveryJob(JobEnd end);
     void endConnection(JobEnd end);
@@ -334,10 +308,5 @@ private:
 
     QHash<QString, PortMemory> memories;
 
-    std::optional<PendingRead> reading;
-    std::optional<PendingApply> applying;
-    // In the order asked; one file name once.
-    QList<PendingSave> saving;
-    std::optional<PendingCalibration> calibrating;
-    std::optional<PendingWrite> writing;
+    PendingJobs jobs;
 };
