@@ -631,10 +631,11 @@ void Controller::finishSaves(const Reply &report, quint64 answered)
     const QList<PendingJobs::Save> done = jobs.takeAnsweredSaves(answered);
     if (done.isEmpty())
         return;
-    if (!jobs.isSaving())
-        tellJobEnded(Job::Save, JobEnd::Answered);
+    // Each file is told before the job's end: whoever waits for the end knows them all.
     for (const PendingJobs::Save &save : done)
         finishSave(save.fileName, report);
+    if (!jobs.isSaving())
+        tellJobEnded(Job::Save, JobEnd::Answered);
 }
 
 // --- Files and history -----------------------------------------------------------------------

@@ -96,6 +96,11 @@ void MainWindow::connectController()
     });
     connect(model, &Controller::flashChanged, this, &MainWindow::refreshFlashMarks);
     connect(model, &Controller::jobEnded, this, &MainWindow::onJobEnded);
+    connect(model, &Controller::notice, this, [this](Controller::Notice kind) {
+        // A file not written says why in a box of its own; the user then decides again.
+        if (kind == Controller::Notice::SaveRefused && std::exchange(exitAfterSave, false))
+            statusBar()->clearMessage();
+    });
     // Return or leaving a box ends the edit: undo takes back the whole of it.
     for (QAbstractSpinBox *box : parameterBoxes->boxes())
         connect(box, &QAbstractSpinBox::editingFinished, model, &Controller::finishEdit);
@@ -185,7 +190,6 @@ void MainWindow::onJobEnded(Controller::Job job, Controller::JobEnd end)
     if (job != Controller::Job::Save || !std::exchange(exitAfterSave, false))
         return;
     statusBar()->clearMessage();
-    // A save refused says why in a box of its own; the user then decides again.
     if (end == Controller::JobEnd::Answered)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
