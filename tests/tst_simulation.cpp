@@ -336,6 +336,12 @@ void TestSimulation::knownOpenFaults_data()
         << quint64(13176064736546339170ULL);
     QTest::newRow("a late board with garbled replies, a calibration between reads")
         << quint64(3657315910099804095ULL);
+    QTest::newRow("a late board that ignored a read: the report to a Write's request is late")
+        << quint64(13736415079149428954ULL);
+    QTest::newRow("a late board, calibrations, a reconnect: an older report passes for newer")
+        << quint64(11568917951649515013ULL);
+    QTest::newRow("a late board, a reconnect: an earlier connection's report shown")
+        << quint64(5503244938382165405ULL);
 }
 
 void TestSimulation::knownOpenFaults()
