@@ -454,7 +454,7 @@ Failure Controller::writeToFlash(int number)
     return {};
 }
 
-void Controller::confirmWrite(const WireValues &reported, const RequestLedger::Request &answered)
+void Controller::confirmWrite(const WireValues &reported)
 {
     // A value sent after the write may be in the report in place of what flash got.
     const QList<int> notKnown = held.sentAfter(jobs.write()->sentUpTo);
@@ -560,7 +560,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     PortMemory &port = memory();
     const bool confirmsWrite = jobs.answersWrite(answered.number);
     if (confirmsWrite)
-        confirmWrite(reported, answered);
+        confirmWrite(reported);
     if (!hasValues())
         learnFlash(reported);
     else

@@ -278,7 +278,7 @@ private:
     void learnFlash(const Protocol::WireValues &reported);
     void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
                          bool merged);
-    void confirmWrite(const Protocol::WireValues &reported, const RequestLedger::Request &answered);
+    void confirmWrite(const Protocol::WireValues &reported);
     Failure notConnected() const;
     Failure valuesNotRead() const;
     void finishSaves(const Protocol::Reply &report, quint64 answered);
