@@ -342,6 +342,8 @@ void TestSimulation::knownOpenFaults_data()
         << quint64(11568917951649515013ULL);
     QTest::newRow("a late board, a reconnect: an earlier connection's report shown")
         << quint64(5503244938382165405ULL);
+    QTest::newRow("a board restarting on open ignores a read and an edit: the report kept older")
+        << quint64(5163800101756756705ULL);
 }
 
 void TestSimulation::knownOpenFaults()
