@@ -18,6 +18,8 @@ Controller::Controller(const SessionPolicy &sessionPolicy, QObject *parent)
     , editHistory(new EditHistory(this))
 {
     connect(editHistory, &EditHistory::changed, this, &Controller::editsChanged);
+    // Before whoever the owner wires to it: its read is the connection's first.
+    connect(this, &Controller::readBackDue, this, [this] { readBackCame = true; });
     connect(historyKeeper, &HistoryKeeper::unavailable, this,
             [this](const QString &reason) { emit notice(Notice::HistoryUnavailable, reason); });
 }
@@ -249,6 +251,7 @@ Failure Controller::connectPort(const QString &name)
     calibrationTimer = environment->clock().createTimer(this);
     connect(calibrationTimer, &SessionTimer::timeout, this, &Controller::onCalibrationDeadline);
     ++connectionNumber;
+    readBackCame = false;
     held.startConnection();
     PortMemory &port = memory();
     port.owedAt.clear();
@@ -409,9 +412,12 @@ Failure Controller::read()
     }
     if (!isConnected())
         return notConnected();
-    // The connection's first read is under way: asking sooner would only pile up requests.
+    // The connection's first read is under way: asking again would only pile up requests. Before
+    // its time, the controller may still be starting (opening restarts many boards).
     if (phase() == Phase::Connecting && jobs.isReading())
         return {Failure::Kind::NotReady, tr("the first read of the connection is under way")};
+    if (phase() == Phase::Connecting && policy.readBackDelayMs >= 0 && !readBackCame)
+        return {Failure::Kind::NotReady, tr("the first read of the connection is not due yet")};
     movePhase(ConnectionPhase::Event::ReadAsked);
     // A read asked again while one waits is the same job: any later report ends it.
     if (jobs.startRead(link->nextRequestNumber()))

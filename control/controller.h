@@ -299,6 +299,8 @@ private:
     // What stateChanged() last said.
     State shown = State::Disconnected;
     int connectionNumber = 0;
+    // The read-back of this connection has been due: its first read may go.
+    bool readBackCame = false;
     // The connection whose report gave the values held.
     int valuesFrom = 0;
     // The device of the current or last connection.

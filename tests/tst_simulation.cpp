@@ -319,7 +319,11 @@ void TestSimulation::fixedSeeds()
                                       15360928178784150941ULL,
                                       // a late board, a reconnect, then a save and an edit
                                       // while it goes silent
-                                      5831101879595969293ULL};
+                                      5831101879595969293ULL,
+                                      // late boards that ignored a read, reads asked while
+                                      // the first waited, a Write, a reconnect
+                                      13736415079149428954ULL, 5503244938382165405ULL,
+                                      5163800101756756705ULL, 4814047829523303850ULL};
     QStringList failures;
     for (const quint64 seed : seeds)
         if (const QString failed = checkSeed(seed); !failed.isEmpty())
@@ -336,14 +340,8 @@ void TestSimulation::knownOpenFaults_data()
         << quint64(13176064736546339170ULL);
     QTest::newRow("a late board with garbled replies, a calibration between reads")
         << quint64(3657315910099804095ULL);
-    QTest::newRow("a late board that ignored a read: the report to a Write's request is late")
-        << quint64(13736415079149428954ULL);
     QTest::newRow("a late board, calibrations, a reconnect: an older report passes for newer")
         << quint64(11568917951649515013ULL);
-    QTest::newRow("a late board, a reconnect: an earlier connection's report shown")
-        << quint64(5503244938382165405ULL);
-    QTest::newRow("a board restarting on open ignores a read and an edit: the report kept older")
-        << quint64(5163800101756756705ULL);
 }
 
 void TestSimulation::knownOpenFaults()

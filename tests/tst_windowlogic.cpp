@@ -436,7 +436,9 @@ void WindowLogicTest::reportFromAdapterInPiecesWithSimulator()
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
-    h.window().controller().read();
+    // A read before the read-back is due is refused: the board may still be starting.
+    QCOMPARE(h.window().controller().read().kind, Failure::Kind::NotReady);
+    h.fireReadBack();
     QTRY_VERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
 }

@@ -163,6 +163,10 @@
         <source>the controller has not answered yet</source>
         <translation>控制器尚未应答</translation>
     </message>
+    <message>
+        <source>the first read of the connection is not due yet</source>
+        <translation>本次连接的首次读取尚未开始</translation>
+    </message>
 </context>
 <context>
     <name>ControllerFinder</name>
