@@ -18,6 +18,8 @@ Controller::Controller(const SessionPolicy &sessionPolicy, QObject *parent)
     , editHistory(new EditHistory(this))
 {
     connect(editHistory, &EditHistory::changed, this, &Controller::editsChanged);
+    // Before whoever the owner wires to it: its read is the connection's first.
+    connect(this, &Controller::readBackDue, this, [this] { readBackCame = true; });
     connect(historyKeeper, &HistoryKeeper::unavailable, this,
             [this](const QString &reason) { emit notice(Notice::HistoryUnavailable, reason); });
 }
@@ -68,7 +70,7 @@ const FlashState &Controller::flash() const
 
 QList<Profiles::ValueChange> Controller::notInFlash() const
 {
-    return flash().notInFlash(held);
+    return flash().notInFlash(held.values());
 }
 
 // --- Phase and jobs --------------------------------------------------------------------------
@@ -77,26 +79,29 @@ bool Controller::isRunning(Job job) const
 {
     switch (job) {
     case Job::Read:
-        return reading.has_value();
+        return jobs.isReading();
     case Job::Apply:
-        return applying.has_value();
+        return jobs.isApplying();
     case Job::Save:
-        return saving.has_value();
+        return jobs.isSaving();
     case Job::Calibration:
-        return calibrating.has_value();
+        return jobs.isCalibrating();
+    case Job::Write:
+        return jobs.isWriting();
     }
     return false;
 }
 
 Controller::State Controller::state() const
 {
+    const Phase currentPhase = phase();
     if (currentPhase == Phase::Disconnected)
         return State::Disconnected;
-    if (calibrating)
+    if (jobs.isCalibrating())
         return State::Calibrating;
-    if (saving)
+    if (jobs.isSaving())
         return State::Saving;
-    if (applying)
+    if (jobs.isApplying())
         return State::Applying;
     switch (currentPhase) {
     case Phase::Connecting:
@@ -109,14 +114,14 @@ Controller::State Controller::state() const
     case Phase::Ready:
         break;
     }
-    return reading ? State::Reading : State::Ready;
+    return jobs.isReading() ? State::Reading : State::Ready;
 }
 
 bool Controller::isReadPending() const
 {
     // Before any port, a read asked for waits for one.
     if (!link)
-        return reading.has_value();
+        return jobs.isReading();
     return link->isAwaitingReport();
 }
 
@@ -124,19 +129,13 @@ int Controller::answersAhead() const
 {
     if (!link || !isConnected())
         return 0;
-    std::optional<quint64> from;
-    for (const std::optional<quint64> job :
-         {reading ? std::optional(reading->from) : std::nullopt,
-          applying ? std::optional(applying->from) : std::nullopt,
-          saving ? std::optional(saving->from) : std::nullopt})
-        if (job && (!from || *job < *from))
-            from = job;
+    const std::optional<quint64> from = jobs.oldestWaitingFrom();
     return from ? link->answersAheadOf(*from) : 0;
 }
 
-void Controller::setPhase(Phase next)
+void Controller::movePhase(ConnectionPhase::Event event)
 {
-    currentPhase = next;
+    connectionPhase.take(event);
     showState();
 }
 
@@ -159,31 +158,46 @@ void Controller::endJob(Job job, JobEnd end)
 {
     switch (job) {
     case Job::Read:
-        if (!std::exchange(reading, std::nullopt))
+        if (!jobs.endRead())
             return;
         break;
     case Job::Apply: {
-        const std::optional<PendingApply> apply = std::exchange(applying, std::nullopt);
+        const std::optional<PendingJobs::Apply> apply = jobs.endApply();
         if (!apply)
             return;
         if (end == JobEnd::NoAnswer)
             emit applyUnanswered(apply->sent);
-        else if (end != JobEnd::Answered)
+        else if (end == JobEnd::Interrupted || end == JobEnd::DeviceLost)
             emit applyInterrupted(apply->sent);
         break;
     }
     case Job::Save: {
-        const std::optional<PendingSave> save = std::exchange(saving, std::nullopt);
-        if (!save)
+        const QList<PendingJobs::Save> saves = jobs.endSaves();
+        if (saves.isEmpty())
             return;
-        if (end == JobEnd::NoAnswer)
-            refuseSave(save->fileName, tr("the controller did not answer with its values"));
-        else if (end != JobEnd::Answered)
-            refuseSave(save->fileName, tr("the connection ended before the controller answered"));
+        for (const PendingJobs::Save &save : saves) {
+            if (end == JobEnd::NoAnswer)
+                refuseSave(save.fileName, tr("the controller did not answer with its values"));
+            else if (end != JobEnd::Answered)
+                refuseSave(save.fileName,
+                           tr("the connection ended before the controller answered"));
+        }
+        break;
+    }
+    case Job::Write: {
+        const std::optional<PendingJobs::Write> write = jobs.endWrite();
+        if (!write)
+            return;
+        if (end != JobEnd::Answered) {
+            // The board may have stored it before it went silent or the connection ended.
+            memory().flash.maybeWritten(write->held);
+            emit notice(Notice::WriteUnconfirmed);
+            emit flashChanged();
+        }
         break;
     }
     case Job::Calibration:
-        if (!std::exchange(calibrating, std::nullopt))
+        if (!jobs.endCalibration())
             return;
         if (calibrationTimer)
             calibrationTimer->stop();
@@ -191,12 +205,18 @@ void Controller::endJob(Job job, JobEnd end)
             emit notice(Notice::CalibrationUnfinished);
         break;
     }
+    tellJobEnded(job, end);
+}
+
+void Controller::tellJobEnded(Job job, JobEnd end)
+{
     emit jobEnded(job, end);
     showState();
 }
 
 void Controller::endReadJobs(JobEnd end)
 {
+    endJob(Job::Write, end);
     endJob(Job::Save, end);
     endJob(Job::Apply, end);
     endJob(Job::Read, end);
@@ -238,7 +258,8 @@ Failure Controller::connectPort(const QString &name)
     calibrationTimer = environment->clock().createTimer(this);
     connect(calibrationTimer, &SessionTimer::timeout, this, &Controller::onCalibrationDeadline);
     ++connectionNumber;
-    lastSentAt.fill(0);
+    readBackCame = false;
+    held.startConnection();
     PortMemory &port = memory();
     port.owed = {};
     if (port.flash.flashValues() && port.lastHeld) {
@@ -247,7 +268,7 @@ Failure Controller::connectPort(const QString &name)
     }
     port.flash.startConnection();
     editHistory->clear();
-    setPhase(Phase::Connecting);
+    movePhase(ConnectionPhase::Event::Opened);
     emit flashChanged();
     return {};
 }
@@ -276,7 +297,7 @@ void Controller::endConnection(JobEnd end)
     // Requests still owed stay owed: the next connection to the device drains them.
     memory().owed = link->handover();
     editHistory->clear();
-    setPhase(Phase::Disconnected);
+    movePhase(ConnectionPhase::Event::Closed);
     endEveryJob(end);
 }
 
@@ -287,12 +308,11 @@ bool Controller::send(const Parameter &parameter, qint32 wire)
     const int position = parameter.reportPosition;
     if (!link->sendValue(parameter, wire))
         return false;
-    lastSentAt[position] = link->linesSent();
+    held.sent(position, wire, link->linesSent());
     if (!hasValues() && !memory().sentUnreported.contains(position))
         memory().sentUnreported.append(position);
-    held[position] = wire;
     if (hasValues())
-        memory().lastHeld = held;
+        memory().lastHeld = held.values();
     return true;
 }
 
@@ -348,14 +368,14 @@ void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
     if (!isCurrent(number) || !hasValues())
         return;
     // An apply asked again takes the place of the one waiting.
-    endJob(Job::Apply, JobEnd::Interrupted);
+    endJob(Job::Apply, JobEnd::Replaced);
     // The counterpart of the backup a load keeps: what the controller held before.
-    keepInHistory(held, HistoryEntry::Origin::BeforeApply);
-    const WireValues before = held;
+    keepInHistory(held.values(), HistoryEntry::Origin::BeforeApply);
+    const WireValues before = held.values();
     // What the controller took shows in the report that answers the next request.
-    applying = PendingApply{link->nextRequestNumber(), sendChanges(changes), 0};
-    applying->sentUpTo = link->linesSent();
-    const QList<int> sent = applying->sent;
+    const quint64 from = link->nextRequestNumber();
+    const QList<int> sent = sendChanges(changes);
+    jobs.startApply(PendingJobs::Apply{from, sent, link->linesSent()});
     recordStep(EditHistory::Kind::Apply, before, sent);
     startJob(Job::Apply);
     emit valuesSent(sent);
@@ -373,7 +393,7 @@ QList<int> Controller::revertToFlash()
     QList<int> unsent;
     if (!isConnected() || !hasValues())
         return unsent;
-    const WireValues before = held;
+    const WireValues before = held.values();
     // Flash's values go back as they are, also those no box can show.
     // A value whose flash is not known has nothing to go back to.
     for (const Profiles::ValueChange &change : notInFlash())
@@ -388,26 +408,38 @@ QList<int> Controller::revertToFlash()
 
 // --- Read, Write, Calibrate ------------------------------------------------------------------
 
-void Controller::read()
+Failure Controller::read()
 {
     if (!link) {
         // Nothing goes out without a port, but the read is asked for all the same.
-        if (!reading) {
-            reading = PendingRead{0};
+        if (jobs.startRead(0))
             startJob(Job::Read);
-        }
-        return;
+        return {};
     }
     if (!isConnected())
-        return;
-    if (currentPhase == Phase::NoAnswer || currentPhase == Phase::Garbled)
-        setPhase(Phase::Connecting);
+        return notConnected();
+    // The connection's first read is under way: asking again would only pile up requests. Before
+    // its time, the controller may still be starting (opening restarts many boards).
+    if (phase() == Phase::Connecting && jobs.isReading())
+        return {Failure::Kind::NotReady, tr("the first read of the connection is under way")};
+    if (phase() == Phase::Connecting && policy.readBackDelayMs >= 0 && !readBackCame)
+        return {Failure::Kind::NotReady, tr("the first read of the connection is not due yet")};
+    movePhase(ConnectionPhase::Event::ReadAsked);
     // A read asked again while one waits is the same job: any later report ends it.
-    if (!reading) {
-        reading = PendingRead{link->nextRequestNumber()};
+    if (jobs.startRead(link->nextRequestNumber()))
         startJob(Job::Read);
-    }
     startRead();
+    return {};
+}
+
+Failure Controller::notConnected() const
+{
+    return {Failure::Kind::NotReady, tr("not connected")};
+}
+
+Failure Controller::valuesNotRead() const
+{
+    return {Failure::Kind::NotReady, tr("the controller's values have not been read yet")};
 }
 
 void Controller::startRead()
@@ -415,55 +447,65 @@ void Controller::startRead()
     link->startRead();
 }
 
-void Controller::writeToFlash(int number)
+Failure Controller::writeToFlash(int number)
 {
-    if (!isCurrent(number) || !hasValues())
-        return;
-    // The controller acknowledges no write: bytes that reached the port are all it can say.
+    if (!isCurrent(number))
+        return notConnected();
+    if (!hasValues())
+        return valuesNotRead();
     if (!link->sendWriteToFlash()) {
         emit notice(Notice::WriteRefused);
-        return;
+        return {Failure::Kind::PortUnavailable, tr("the port refused the bytes")};
     }
-    memory().flash.written(held);
-    memory().lastHeld = held;
-    keepInHistory(held, HistoryEntry::Origin::Written);
-    emit notice(Notice::Written);
-    emit flashChanged();
+    // The controller acknowledges no write, and may have dropped a value sent before it: what
+    // flash got is what it reports to a request sent after the write (it handles lines in
+    // order).
+    if (jobs.startWrite({link->nextRequestNumber(), link->linesSent(), held.values()}))
+        startJob(Job::Write);
+    startRead();
+    return {};
 }
 
-void Controller::calibrate()
+void Controller::confirmWrite(const WireValues &reported)
+{
+    // A value sent after the write may be in the report in place of what flash got.
+    const QList<int> notKnown = held.sentAfter(jobs.write()->sentUpTo);
+    memory().flash.written(reported, notKnown);
+    // Before the report's own entry, which then is the same and no change. An entry with a
+    // value the board may not have stored is none at all.
+    if (notKnown.isEmpty())
+        keepInHistory(reported, HistoryEntry::Origin::Written);
+}
+
+Failure Controller::calibrate()
 {
     if (!isConnected())
-        return;
+        return notConnected();
+    if (phase() == Phase::Connecting)
+        return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
-    // Pressed again: the controller measures once more, and ends with one more final
-    // acknowledgement.
-    ++memory().calibrationsLeft;
+    memory().calibrations.started(jobs.isCalibrating());
     calibrationTimer->start(CalibrationDeadlineMs);
-    if (calibrating)
-        return;
-    calibrating = PendingCalibration{};
-    startJob(Job::Calibration);
+    if (jobs.startCalibration())
+        startJob(Job::Calibration);
+    return {};
 }
 
 void Controller::takeCalibrationStep()
 {
     // A step of a calibration with no final acknowledgement yet (after the deadline, or one an
     // earlier connection started) is answered: the controller measures at this one's word.
-    if (!calibrating && policy.answerEveryAcknowledgement && memory().calibrationsLeft > 0) {
-        calibrating = PendingCalibration{};
+    if (!jobs.isCalibrating() && policy.answerEveryAcknowledgement &&
+        memory().calibrations.isOwed() && jobs.startCalibration())
         startJob(Job::Calibration);
-    }
-    if (calibrating)
+    if (jobs.isCalibrating())
         calibrationTimer->start(CalibrationDeadlineMs);
     emit notice(Notice::CalibrationStep);
 }
 
 void Controller::takeCalibrationEnd()
 {
-    int &left = memory().calibrationsLeft;
-    left = std::max(0, left - 1);
-    if (calibrating && left > 0) {
+    if (!memory().calibrations.finished() && jobs.isCalibrating()) {
         calibrationTimer->start(CalibrationDeadlineMs);
         return;
     }
@@ -484,11 +526,11 @@ void Controller::onReadFinished(const Failure &failure)
     if (!failure || failure.kind == Kind::Cancelled || failure.kind == Kind::DeviceLost ||
         !isConnected())
         return;
-    const bool toldByRead = reading.has_value() && !applying && !saving;
-    if (currentPhase != Phase::Ready)
-        currentPhase = failure.kind == Kind::Garbled ? Phase::Garbled : Phase::NoAnswer;
-    else if (toldByRead)
+    const bool toldByRead = jobs.isReading() && !jobs.isApplying() && !jobs.isSaving();
+    if (phase() == Phase::Ready && toldByRead)
         emit notice(Notice::ReadUnanswered);
+    connectionPhase.take(failure.kind == Kind::Garbled ? ConnectionPhase::Event::ReadGarbled
+                                                       : ConnectionPhase::Event::ReadUnanswered);
     endReadJobs(JobEnd::NoAnswer);
     showState();
 }
@@ -525,14 +567,7 @@ void Controller::handleReplies()
 void Controller::takeReport(const Reply &report, const RequestLedger::Request &answered)
 {
     const WireValues reported = report.wireValues();
-    QList<int> kept;
-    WireValues values = reported;
-    for (int position = 0; position < ParameterCount; ++position) {
-        if (lastSentAt[position] > answered.sendsBefore) {
-            values[position] = held[position];
-            kept.append(position);
-        }
-    }
+    HeldValues::Merge merge = held.merged(reported, answered.sendsBefore);
     // A value sent before the connection's first report and not in it may have been dropped (a
     // board restarting on open ignores what it gets; nothing here tells whether the report is
     // older than the value): it goes again, which changes nothing on a board that took it, and
@@ -545,32 +580,40 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
         }
     }
     for (const int position : std::as_const(dropped)) {
-        values[position] = held[position];
-        if (!kept.contains(position))
-            kept.append(position);
+        merge.values[position] = held[position];
+        if (!merge.kept.contains(position))
+            merge.kept.append(position);
     }
+    const QList<int> &kept = merge.kept;
     PortMemory &port = memory();
+    const bool confirmsWrite = jobs.answersWrite(answered.number);
+    if (confirmsWrite)
+        confirmWrite(reported);
     if (!hasValues())
         learnFlash(reported);
     else
         // Values the controller was not taken to hold: the steps recorded are not its.
-        editHistory->readBack(held, values);
+        editHistory->readBack(held.values(), merge.values);
     valuesFrom = connectionNumber;
-    held = values;
-    port.lastHeld = held;
+    held.take(merge.values);
+    port.lastHeld = held.values();
     for (const int position : std::as_const(dropped))
         send(parameterTable()[position], held[position]);
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
-    currentPhase = Phase::Ready;
-    if (reading && answered.number >= reading->from)
+    connectionPhase.take(ConnectionPhase::Event::ReportTaken);
+    if (jobs.answersRead(answered.number))
         endJob(Job::Read, JobEnd::Answered);
     showState();
-    emit valuesRead(held, kept);
+    emit valuesRead(held.values(), kept);
     emit notice(Notice::ValuesRead);
     emit flashChanged();
+    if (confirmsWrite) {
+        endJob(Job::Write, JobEnd::Answered);
+        emit notice(Notice::Written);
+    }
     endAnsweredJobs(report, answered, !kept.isEmpty());
-    // The report answered a request older than the apply or save: ask again.
-    if ((applying || saving || reading) && !link->isBusy())
+    // The report answered a request older than a job's: ask again.
+    if (jobs.awaitsReport() && !link->isBusy())
         startRead();
 }
 
@@ -597,42 +640,51 @@ void Controller::learnFlash(const WireValues &reported)
 void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Request &answered,
                                  bool merged)
 {
-    if (applying && answered.number >= applying->from) {
+    if (jobs.answersApply(answered.number)) {
+        const QList<int> sentSince = held.sentAfter(jobs.apply()->sentUpTo);
         QList<int> changedSince;
-        for (const int position : applying->sent) {
-            if (lastSentAt[position] > applying->sentUpTo)
+        for (const int position : std::as_const(jobs.apply()->sent)) {
+            if (sentSince.contains(position))
                 changedSince.append(position);
         }
         endJob(Job::Apply, JobEnd::Answered);
-        emit applyFinished(held, changedSince);
+        emit applyFinished(held.values(), changedSince);
     }
     // A report older than a value sent since may not show what the controller made of it (one
     // that was booting drops it): the file waits for a report that shows everything sent.
-    if (saving && answered.number >= saving->from && !merged) {
-        const QString fileName = saving->fileName;
-        endJob(Job::Save, JobEnd::Answered);
-        finishSave(fileName, report);
-    }
+    if (!merged)
+        finishSaves(report, answered.number);
+}
+
+void Controller::finishSaves(const Reply &report, quint64 answered)
+{
+    const QList<PendingJobs::Save> done = jobs.takeAnsweredSaves(answered);
+    if (done.isEmpty())
+        return;
+    // Each file is told before the job's end: whoever waits for the end knows them all.
+    for (const PendingJobs::Save &save : done)
+        finishSave(save.fileName, report);
+    if (!jobs.isSaving())
+        tellJobEnded(Job::Save, JobEnd::Answered);
 }
 
 // --- Files and history -----------------------------------------------------------------------
 
-void Controller::saveFreshReport(const QString &fileName)
+Failure Controller::saveFreshReport(const QString &fileName)
 {
-    if (!isConnected()) {
-        refuseSave(fileName, tr("not connected"));
-        return;
+    const Failure refused = !isConnected() ? notConnected()
+                            : !hasValues() ? valuesNotRead()
+                                           : Failure();
+    if (refused) {
+        refuseSave(fileName, refused.detail);
+        return refused;
     }
-    // A save asked again takes the place of the one waiting.
-    if (saving) {
-        saving->fileName = fileName;
-        saving->from = link->nextRequestNumber();
-    } else {
-        // The boxes may hold a value the controller never took: the file gets what it reports.
-        saving = PendingSave{link->nextRequestNumber(), fileName};
+    // The boxes may hold a value the controller never took: each file gets what it reports to
+    // a request sent after the file was asked for. The same file asked again is written once.
+    if (jobs.startSave(link->nextRequestNumber(), fileName))
         startJob(Job::Save);
-    }
     startRead();
+    return {};
 }
 
 void Controller::finishSave(const QString &fileName, const Reply &report)

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "calibrationsleft.h"
+#include "connectionphase.h"
 #include "controllersession.h"
 #include "edithistory.h"
 #include "flashstate.h"
+#include "heldvalues.h"
 #include "historyentry.h"
 #include "historykeeper.h"
 #include "parametertable.h"
+#include "pendingjobs.h"
 #include "valuedifferences.h"
 
 #include <QHash>
@@ -25,31 +29,30 @@ class TrafficLog;
 // jobs waiting for the controller. Its owner wires two signals to the work they start, as the
 // window's entry points do: readBackDue() to read() and repliesArrived() to handleReplies().
 //
-// It is one phase, the connection's, plus the jobs running on it. The phase:
-//
-//   from                           event                                    to
-//   Disconnected                   connectPort() opens the port             Connecting
-//   NoAnswer, Garbled              read()                                   Connecting
-//   Connecting                     a report answers one of its requests     Ready
-//   Connecting                     a read ends with no report               NoAnswer
-//   Connecting                     a read ends with only garbled answers    Garbled
-//   any connected                  disconnectPort(), the device goes away   Disconnected
-//
-// (A read that ends with no report leaves Ready as it is.) The jobs, each held on its own, each
-// started once and ended once with jobStarted() and jobEnded():
+// It is one phase, the connection's, plus the jobs running on it. The phase moves by the table
+// of ConnectionPhase (connectionphase.cpp, the one copy): connectPort() opens, read() asks,
+// a report is taken, a read ends with no report or only garbled answers, disconnectPort() or
+// the device going away closes. The jobs, each held on its own, each started once and ended
+// once with jobStarted() and jobEnded():
 //
 //   job          starts with               ends Answered by                 ends NoAnswer when
 //   Read         read()                    a report to a request sent       the session's read
 //   Apply        apply()                   after the job began              ends with no report
 //   Save         saveFreshReport()         (an older report asks again)     (for all three)
+//   Write        writeToFlash()            (the same)                       (the same)
 //   Calibration  calibrate()               the final acknowledgement        CalibrationDeadlineMs
 //                                                                           pass without it
 //
-// Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away.
-// A late final acknowledgement is still answered and still says Calibrated. Calibrate pressed
-// again needs one more final acknowledgement; a step of an unfinished calibration that comes
-// later (past the deadline, on the next connection) is answered and starts the job again. A save
-// ends only with a report that shows every value sent before it came.
+// Every job ends Interrupted with disconnectPort() and DeviceLost when the device goes away; an
+// apply asked again ends the waiting one Replaced. Saves asked again are one job: each file is
+// written from the first report to a request sent after it was asked for, or refused. A late
+// final acknowledgement is still answered and still says Calibrated. Calibrate pressed again
+// while one runs needs one more final acknowledgement; pressed after one that did not finish,
+// only its own; a step of an unfinished calibration that comes later (past the deadline, on the
+// next connection) is answered and starts the job again. A save ends only with a report that
+// shows every value sent before it came. A write is taken as done (flash, the history's entry)
+// with the report that ends it; a value sent after the write is not known in flash, and a write
+// that ends otherwise leaves not known what it would have changed.
 //
 // What the user sees, state(), comes from the phase and the jobs in this order: Disconnected;
 // Calibrating while a calibration runs ("keep still" holds until the last acknowledgement or
@@ -92,22 +95,15 @@ public:
     };
     Q_ENUM(State)
 
-    enum class Phase
-    {
-        Disconnected,
-        Connecting,
-        NoAnswer,
-        Garbled,
-        Ready
-    };
-    Q_ENUM(Phase)
+    using Phase = ConnectionPhase::Phase;
 
     enum class Job
     {
         Read,
         Apply,
         Save,
-        Calibration
+        Calibration,
+        Write
     };
     Q_ENUM(Job)
 
@@ -116,7 +112,9 @@ public:
         Answered,
         NoAnswer,
         Interrupted,
-        DeviceLost
+        DeviceLost,
+        // The same act asked again took its place.
+        Replaced
     };
     Q_ENUM(JobEnd)
 
@@ -138,7 +136,9 @@ public:
         HistoryUnavailable,
         // A read got no report.
         ReadUnanswered,
-        CalibrationUnfinished
+        CalibrationUnfinished,
+        // The write to flash went out, but no report to a later request came.
+        WriteUnconfirmed
     };
     Q_ENUM(Notice)
 
@@ -158,11 +158,11 @@ public:
     void setHistory(HistoryStore *store);
     HistoryStore &history();
 
-    Phase phase() const { return currentPhase; }
+    Phase phase() const { return connectionPhase.phase(); }
     bool isRunning(Job job) const;
     // What the user sees, from the phase and the jobs (the order is above).
     State state() const;
-    bool isConnected() const { return currentPhase != Phase::Disconnected; }
+    bool isConnected() const { return connectionPhase.isConnected(); }
     // A read request has gone out since the last report and is owed, or a read was asked for
     // while no port was ever open.
     bool isReadPending() const;
@@ -176,7 +176,7 @@ public:
     // True only while that connection is open.
     bool isCurrent(int connection) const;
     QString portName() const;
-    const Protocol::WireValues &heldValues() const { return held; }
+    const Protocol::WireValues &heldValues() const { return held.values(); }
     const FlashState &flash() const;
     QList<Profiles::ValueChange> notInFlash() const;
     // The session of the current or last connection, if any.
@@ -187,14 +187,18 @@ public:
     void disconnectPort();
     // Sends one parameter's value; ignored while not connected.
     void setValue(int position, qint32 wire);
-    void read();
-    // Writes what the controller holds into its flash; only once its values are known.
-    void writeToFlash(int connection = CurrentConnection);
-    void calibrate();
+    // The acts below return NotReady, and why, when they cannot be served now; nothing is
+    // sent then.
+    Failure read();
+    // Writes what the controller holds into its flash; only once its values are known. It is
+    // taken as written (flash, the history) with what the report to a later request shows.
+    Failure writeToFlash(int connection = CurrentConnection);
+    Failure calibrate();
     // Sends the changes' new values, then reads what the controller took.
     void apply(const QList<Profiles::ValueChange> &changes, int connection = CurrentConnection);
-    // Asks for a fresh report and saves it into `fileName` once it is there.
-    void saveFreshReport(const QString &fileName);
+    // Asks for a fresh report and saves it into `fileName` once it is there; every file asked
+    // for is written or refused with SaveRefused.
+    Failure saveFreshReport(const QString &fileName);
     // Sends flash's value of each parameter that differs; the positions it could not send.
     QList<int> revertToFlash();
 
@@ -244,40 +248,19 @@ private:
         // Positions sent while no report of the connection had come: the next first report
         // may hold them, and what flash holds for them is not known.
         QList<int> sentUnreported;
-        // Calibrations this program started that have had no final acknowledgement: a step of
-        // one that comes later (after the deadline, on a later connection) is answered, and the
-        // controller measures again.
-        int calibrationsLeft = 0;
+        CalibrationsLeft calibrations;
         // What flash held and the controller was taken to hold when last known, kept over
         // connections that got no report, for the next first report to confirm.
         std::optional<FlashState> knownFlash;
         std::optional<Protocol::WireValues> knownHeld;
     };
-    // A read-type job ends with a report to a request numbered `from` or later.
-    struct PendingRead
-    {
-        quint64 from = 0;
-    };
-    struct PendingApply
-    {
-        quint64 from = 0;
-        QList<int> sent;
-        // The session's line count once the applied values were out.
-        quint64 sentUpTo = 0;
-    };
-    struct PendingSave
-    {
-        quint64 from = 0;
-        QString fileName;
-    };
-    // How many are left to finish is kept per device (PortMemory::calibrationsLeft).
-    struct PendingCalibration
-    {};
 
-    void setPhase(Phase next);
+    void movePhase(ConnectionPhase::Event event);
     void showState();
     void startJob(Job job);
     void endJob(Job job, JobEnd end);
+    // The one place a job's end is told.
+    void tellJobEnded(Job job, JobEnd end);
     void endReadJobs(JobEnd end);
     void endEveryJob(JobEnd end);
     void endConnection(JobEnd end);
@@ -296,6 +279,10 @@ private:
     void learnFlash(const Protocol::WireValues &reported);
     void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
                          bool merged);
+    void confirmWrite(const Protocol::WireValues &reported);
+    Failure notConnected() const;
+    Failure valuesNotRead() const;
+    void finishSaves(const Protocol::Reply &report, quint64 answered);
     void finishSave(const QString &fileName, const Protocol::Reply &report);
     void refuseSave(const QString &fileName, const QString &reason);
     void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
@@ -309,23 +296,20 @@ private:
     HistoryKeeper *historyKeeper;
     EditHistory *editHistory;
     SessionTimer *calibrationTimer = nullptr;
-    Phase currentPhase = Phase::Disconnected;
+    ConnectionPhase connectionPhase;
     // What stateChanged() last said.
     State shown = State::Disconnected;
     int connectionNumber = 0;
+    // The read-back of this connection has been due: its first read may go.
+    bool readBackCame = false;
     // The connection whose report gave the values held.
     int valuesFrom = 0;
     // The device of the current or last connection.
     QString device;
 
-    Protocol::WireValues held{};
-    // For each parameter, the session's line count once its last value went out.
-    std::array<quint64, Protocol::ParameterCount> lastSentAt{};
+    HeldValues held;
 
     QHash<QString, PortMemory> memories;
 
-    std::optional<PendingRead> reading;
-    std::optional<PendingApply> applying;
-    std::optional<PendingSave> saving;
-    std::optional<PendingCalibration> calibrating;
+    PendingJobs jobs;
 };

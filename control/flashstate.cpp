@@ -20,11 +20,20 @@ void FlashState::readBack(const WireValues &values, const QList<int> &sentBefore
     }
 }
 
-void FlashState::written(const WireValues &values)
+void FlashState::written(const WireValues &values, const QList<int> &notKnown)
 {
     flash = values;
-    unknown.clear();
+    unknown = notKnown;
     writtenSinceConnect = true;
+}
+
+void FlashState::maybeWritten(const WireValues &values)
+{
+    if (!flash)
+        return;
+    for (int position = 0; position < ParameterCount; ++position)
+        if ((*flash)[position] != values[position] && !unknown.contains(position))
+            unknown.append(position);
 }
 
 bool FlashState::isKnown(int position) const

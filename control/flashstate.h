@@ -22,7 +22,11 @@ public:
     void startConnection();
     // `sentBefore`: the positions whose values were sent before the report was asked for.
     void readBack(const Protocol::WireValues &values, const QList<int> &sentBefore = {});
-    void written(const Protocol::WireValues &values);
+    // `notKnown`: positions whose value in flash the report does not show.
+    void written(const Protocol::WireValues &values, const QList<int> &notKnown = {});
+    // A write that may or may not have been done: where it would have changed flash, what
+    // flash holds is not known.
+    void maybeWritten(const Protocol::WireValues &values);
 
     const std::optional<Protocol::WireValues> &flashValues() const { return flash; }
     // Flash's value at `position` is known (false while no flash value is).

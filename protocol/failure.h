@@ -59,7 +59,9 @@ public:
         // The history has no entry of that name or number.
         NoSuchEntry,
         // A command-line argument that is not what the command takes.
-        BadArgument
+        BadArgument,
+        // The controller cannot do that now (connecting, its values not read yet).
+        NotReady
     };
     Q_ENUM(Kind)
 

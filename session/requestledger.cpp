@@ -113,6 +113,10 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     if (owed.isEmpty()) {
         answer.answered = oldest;
         answer.drained = oldest.inherited;
+        // The guess was wrong: a board that answers a request a guess wrote off is late, not
+        // restarted, and the rest of its queue is on its way. Those requests are owed again, and
+        // so handed on as owed: the next program drains their answers.
+        owed = unanswered;
         return answer;
     }
     Request counted = owed.takeFirst();

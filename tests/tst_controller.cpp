@@ -3,6 +3,7 @@
 #include "controller.h"
 #include "conversation.h"
 #include "historystore.h"
+#include "manualclockworld.h"
 #include "pseudoterminalpair.h"
 #include "testdata.h"
 #include "waits.h"
@@ -60,10 +61,19 @@ QByteArray valueLine(int position, qint32 wire)
 // A controller object driven as a front end drives it, with a pseudo-terminal as the board.
 struct Bench
 {
-    Bench()
+    enum Clock
+    {
+        MachineClock,
+        // Time passes only as the test moves world.clock().
+        TestsClock
+    };
+
+    explicit Bench(Clock clock = MachineClock)
         : board(std::make_unique<PseudoTerminalPair>())
         , controller(quickWindowPolicy())
     {
+        if (clock == TestsClock)
+            controller.setEnvironment(world);
         controller.setHistory(new HistoryStore(historyFolder.path(), &controller));
         QObject::connect(&controller, &Controller::repliesArrived, &controller,
                          &Controller::handleReplies);
@@ -82,8 +92,17 @@ struct Bench
 
     QTemporaryDir historyFolder;
     std::unique_ptr<PseudoTerminalPair> board;
+    ManualClockWorld world;
     Controller controller;
 };
+
+QList<Notice> noticeKinds(const QSignalSpy &notices)
+{
+    QList<Notice> kinds;
+    for (const QList<QVariant> &arguments : notices)
+        kinds.append(arguments.at(0).value<Notice>());
+    return kinds;
+}
 
 void expectSent(Bench &bench, const QByteArray &expected)
 {
@@ -150,7 +169,9 @@ void reportOlderThanAnEditKeepsTheEdit()
     QCOMPARE(shown.first().at(1).value<QList<int>>(), QList<int>{RollP});
     QCOMPARE(bench.controller.heldValues()[RollP], 25000);
     bench.controller.writeToFlash();
-    expectSent(bench, QByteArray(WriteToFlashLine));
+    expectSent(bench, QByteArray(WriteToFlashLine) + readRequestBytes);
+    bench.board->write(report(valuesWith({{RollP, 25000}})));
+    QTRY_VERIFY(!bench.controller.isRunning(Controller::Job::Write));
     QCOMPARE((*bench.controller.flash().flashValues())[RollP], 25000);
     QVERIFY(bench.controller.notInFlash().isEmpty());
 }
@@ -195,7 +216,7 @@ void actsForAnEndedConnectionDoNothing()
     bench.controller.apply({{RollP, 18000, 40000}}, boardA);
     QCOMPARE(bench.board->readAtLeast(1, 200), QByteArray());
     bench.controller.writeToFlash(bench.controller.connection());
-    expectSent(bench, QByteArray(WriteToFlashLine));
+    expectSent(bench, QByteArray(WriteToFlashLine) + readRequestBytes);
 }
 
 // A value off a box's step goes exactly, and is not taken for one the controller refused.
@@ -257,11 +278,15 @@ void writeWhileReadIsPending()
     bench.controller.read();
     QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
     bench.controller.writeToFlash();
-    expectSent(bench, QByteArray(WriteToFlashLine));
+    expectSent(bench, QByteArray(WriteToFlashLine) + readRequestBytes);
     QVERIFY(bench.controller.isReadPending());
+    // The read's own report, then the write's.
     bench.board->write(report(standardValues()));
-    QTRY_COMPARE(bench.controller.state(), State::Ready);
-    QVERIFY(!bench.controller.isReadPending());
+    QTRY_VERIFY(!bench.controller.isRunning(Controller::Job::Read));
+    QVERIFY(bench.controller.isRunning(Controller::Job::Write));
+    bench.board->write(report(standardValues()));
+    QTRY_VERIFY(!bench.controller.isRunning(Controller::Job::Write));
+    QCOMPARE(bench.controller.state(), State::Ready);
 }
 
 void disconnectDuringApply()
@@ -536,8 +561,8 @@ void saveWaitsForAReportAfterAnEdit()
     QVERIFY(saved.readAll().contains("\"gyroRollKp\": 18000"));
 }
 
-// A Write is an entry of its own with what the controller holds, edits not read back yet
-// included; the report after it that shows the same is no change.
+// A Write is an entry of its own with what the controller reports after it, an edit it took
+// included; that report's own entry is no change.
 void writeIsKeptInTheHistory()
 {
     Bench bench;
@@ -546,8 +571,9 @@ void writeIsKeptInTheHistory()
     bench.controller.setValue(RollP, 25000);
     expectSent(bench, valueLine(RollP, 25000));
     bench.controller.writeToFlash();
-    expectSent(bench, QByteArray(WriteToFlashLine));
-    bench.readBack(valuesWith({{RollP, 25000}}));
+    expectSent(bench, QByteArray(WriteToFlashLine) + readRequestBytes);
+    bench.board->write(report(valuesWith({{RollP, 25000}})));
+    QTRY_VERIFY(!bench.controller.isReadPending());
     bench.controller.history().waitForBackgroundWork();
     const QList<HistoryEntry> entries = bench.controller.history().list().entries;
     QCOMPARE(entries.size(), 2);
@@ -557,12 +583,165 @@ void writeIsKeptInTheHistory()
     QVERIFY(entries.last().values == standardValues());
 }
 
+// --- Every outcome true ----------------------------------------------------------------------
+
+// The board took the first step of a calibration and then hung. Calibrate pressed again starts
+// afresh: the board's three acknowledgements end it, Calibrated.
+void calibrationAfterAnUnfinishedOne(bool reconnect)
+{
+    Bench bench(Bench::TestsClock);
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.calibrate();
+    expectSent(bench, QByteArray(CalibrationStartLine));
+    bench.board->write("VMGC\r\n");
+    expectSent(bench, QByteArray(CalibrationAccelerometerLine));
+    bench.world.clock().advance(Controller::CalibrationDeadlineMs);
+    QCOMPARE(bench.controller.state(), State::Ready);
+    if (reconnect) {
+        bench.controller.disconnectPort();
+        QVERIFY(bench.connectBoard());
+        bench.readBack(standardValues());
+    }
+    QSignalSpy notices(&bench.controller, &Controller::notice);
+    bench.controller.calibrate();
+    expectSent(bench, QByteArray(CalibrationStartLine));
+    bench.board->write("VMGC\r\n");
+    expectSent(bench, QByteArray(CalibrationAccelerometerLine));
+    bench.board->write("VMAC\r\n");
+    expectSent(bench, QByteArray(CalibrationFinishLine));
+    bench.board->write("VMC\r\n");
+    QTRY_COMPARE(bench.controller.state(), State::Ready);
+    QVERIFY(noticeKinds(notices).contains(Notice::Calibrated));
+}
+
+void calibrationAfterAnUnfinishedOneSaysCalibrated()
+{
+    calibrationAfterAnUnfinishedOne(false);
+}
+
+void calibrationAfterAnUnfinishedOneOnTheNextConnection()
+{
+    calibrationAfterAnUnfinishedOne(true);
+}
+
+QList<HistoryEntry> writtenEntries(Bench &bench)
+{
+    bench.controller.history().waitForBackgroundWork();
+    QList<HistoryEntry> written;
+    for (const HistoryEntry &entry : bench.controller.history().list().entries) {
+        if (entry.origin == HistoryEntry::Origin::Written)
+            written.append(entry);
+    }
+    return written;
+}
+
+// The board ignores value lines: Roll P typed and Write pressed at once stores what the board
+// held, and flash and the history say so.
+void writeRecordsWhatTheBoardReports()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setValue(RollP, 40000);
+    expectSent(bench, valueLine(RollP, 40000));
+    bench.controller.writeToFlash();
+    expectSent(bench, QByteArray(WriteToFlashLine) + readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_COMPARE(writtenEntries(bench).size(), 1);
+    QVERIFY(writtenEntries(bench).first().values == standardValues());
+    QCOMPARE((*bench.controller.flash().flashValues())[RollP], 18000);
+    QCOMPARE(bench.controller.heldValues()[RollP], 18000);
+}
+
+// A board gone silent: a Write it never answered after is not taken as done.
+void writeToASilentBoardIsNotRecorded()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy notices(&bench.controller, &Controller::notice);
+    bench.controller.setValue(RollP, 40000);
+    bench.controller.writeToFlash();
+    expectSent(bench, valueLine(RollP, 40000) + WriteToFlashLine + readRequestBytes);
+    for (int retry = 2; retry <= SessionPolicy::window().requestsPerRead; ++retry)
+        expectSent(bench, readRequestBytes);
+    QTRY_VERIFY(!noticeKinds(notices).isEmpty());
+    QCOMPARE(noticeKinds(notices), QList<Notice>{Notice::WriteUnconfirmed});
+    QVERIFY(writtenEntries(bench).isEmpty());
+    QCOMPARE((*bench.controller.flash().flashValues())[RollP], 18000);
+    QCOMPARE(bench.controller.notInFlash().size(), 1);
+}
+
+// Ctrl+S twice before the board answers: each file is written.
+void secondSaveWritesBothFiles()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy notices(&bench.controller, &Controller::notice);
+    const QString first = bench.historyFolder.filePath(QStringLiteral("first.json"));
+    const QString second = bench.historyFolder.filePath(QStringLiteral("second.json"));
+    bench.controller.saveFreshReport(first);
+    expectSent(bench, readRequestBytes);
+    bench.controller.saveFreshReport(second);
+    expectSent(bench, readRequestBytes);
+    bench.board->write(report(standardValues()));
+    bench.board->write(report(standardValues()));
+    QTRY_VERIFY(QFile::exists(first) && QFile::exists(second));
+    QTRY_COMPARE(noticeKinds(notices).count(Notice::Saved), 2);
+    QCOMPARE(bench.controller.state(), State::Ready);
+}
+
+// A second profile applied while the first waits takes its place: the first was not
+// interrupted, and the second ends once.
+void secondApplyReplacesTheFirst()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QSignalSpy interrupted(&bench.controller, &Controller::applyInterrupted);
+    QSignalSpy finished(&bench.controller, &Controller::applyFinished);
+    bench.controller.apply({{RollP, 18000, 40000}});
+    expectSent(bench, valueLine(RollP, 40000) + readRequestBytes);
+    bench.controller.apply({{RollP, 40000, 30000}});
+    expectSent(bench, valueLine(RollP, 30000) + readRequestBytes);
+    QVERIFY(interrupted.isEmpty());
+    bench.board->write(report(valuesWith({{RollP, 40000}})));
+    bench.board->write(report(valuesWith({{RollP, 30000}})));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).value<WireValues>()[RollP], 30000);
+    QVERIFY(interrupted.isEmpty());
+}
+
 using Scenario = void (*)();
+using Act = Failure (*)(Controller &, const QString &);
+
+Failure readAct(Controller &controller, const QString &)
+{
+    return controller.read();
+}
+
+Failure writeAct(Controller &controller, const QString &)
+{
+    return controller.writeToFlash();
+}
+
+Failure calibrateAct(Controller &controller, const QString &)
+{
+    return controller.calibrate();
+}
+
+Failure saveAct(Controller &controller, const QString &fileName)
+{
+    return controller.saveFreshReport(fileName);
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
 Q_DECLARE_METATYPE(Controller::Job)
+Q_DECLARE_METATYPE(Act)
 
 class ControllerTest : public QObject
 {
@@ -575,6 +754,8 @@ private slots:
     void operationsMeet();
     void jobAfterAnUnansweredReadIsAnswered_data();
     void jobAfterAnUnansweredReadIsAnswered();
+    void actIsRefused_data();
+    void actIsRefused();
 };
 
 void ControllerTest::faultIsMended_data()
@@ -611,6 +792,15 @@ void ControllerTest::faultIsMended_data()
     QTest::newRow("a save waits for a report after an edit") << &saveWaitsForAReportAfterAnEdit;
     QTest::newRow("a value the board dropped before its first report is sent again")
         << &valueDroppedBeforeFirstReportIsSentAgain;
+    QTest::newRow("a calibration after an unfinished one says calibrated")
+        << &calibrationAfterAnUnfinishedOneSaysCalibrated;
+    QTest::newRow("a calibration after an unfinished one, on the next connection")
+        << &calibrationAfterAnUnfinishedOneOnTheNextConnection;
+    QTest::newRow("a write records what the board reports after it")
+        << &writeRecordsWhatTheBoardReports;
+    QTest::newRow("a write to a silent board is not recorded") << &writeToASilentBoardIsNotRecorded;
+    QTest::newRow("a second save writes both files") << &secondSaveWritesBothFiles;
+    QTest::newRow("a second apply replaces the first") << &secondApplyReplacesTheFirst;
 }
 
 void ControllerTest::faultIsMended()
@@ -693,6 +883,44 @@ void ControllerTest::jobAfterAnUnansweredReadIsAnswered()
     QCOMPARE(bench.controller.heldValues(), answer);
     if (job == Controller::Job::Save)
         QTRY_VERIFY(QFile::exists(fileName));
+}
+
+void ControllerTest::actIsRefused_data()
+{
+    QTest::addColumn<Act>("act");
+    // Else while the connection's first read waits.
+    QTest::addColumn<bool>("afterNoAnswer");
+    QTest::newRow("Read while the first read waits") << &readAct << false;
+    QTest::newRow("Write while connecting") << &writeAct << false;
+    QTest::newRow("Calibrate while connecting") << &calibrateAct << false;
+    QTest::newRow("Save while connecting") << &saveAct << false;
+    QTest::newRow("Save with no values read") << &saveAct << true;
+    QTest::newRow("Write with no values read") << &writeAct << true;
+}
+
+// Nothing goes out for an act the controller cannot serve, and the caller hears why.
+void ControllerTest::actIsRefused()
+{
+    QFETCH(Act, act);
+    QFETCH(bool, afterNoAnswer);
+    Bench bench(Bench::TestsClock);
+    QVERIFY(bench.connectBoard());
+    bench.controller.read();
+    expectSent(bench, readRequestBytes);
+    if (afterNoAnswer) {
+        for (int retry = 2; retry <= SessionPolicy::window().requestsPerRead; ++retry) {
+            bench.world.clock().advance(quickWindowPolicy().retryMs);
+            expectSent(bench, readRequestBytes);
+        }
+        bench.world.clock().advance(quickWindowPolicy().retryMs);
+        QCOMPARE(bench.controller.state(), State::NoAnswer);
+    }
+    const QString fileName = bench.historyFolder.filePath(QStringLiteral("saved.json"));
+    const Failure refused = act(bench.controller, fileName);
+    QCOMPARE(refused.kind, Failure::Kind::NotReady);
+    QVERIFY(!refused.detail.isEmpty());
+    QCOMPARE(bench.board->readAtLeast(1, Waits::NoEffectMs), QByteArray());
+    QVERIFY(!QFile::exists(fileName));
 }
 
 QTEST_GUILESS_MAIN(ControllerTest)

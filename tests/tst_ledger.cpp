@@ -100,7 +100,8 @@ void LedgerTest::stepByStep_data()
                        u"handed 3000w 6000w 9020w"_s};
 
     // The board answers just after the read gave up: its late report ends the next job but
-    // keeps every value sent since the first unanswered request.
+    // keeps every value sent since the first unanswered request. A second late answer, with no
+    // job waiting, proves the guess wrong: the rest of the queue is owed again.
     QTest::newRow("a late answer after the write-off merges against the oldest request")
         << 3000
         << QStringList{u"0 request"_s,  u"3000 request"_s, u"6000 request"_s, u"9000 noword 0"_s,
@@ -112,7 +113,7 @@ void LedgerTest::stepByStep_data()
                        u"owed"_s,
                        u"owed 3"_s,
                        u"answers 3 after 0; owed"_s,
-                       u"answers 1 after 1; owed"_s};
+                       u"answers 1 after 1; owed 2 3"_s};
 
     // A garbled or split report is an answer in progress: the horizon starts again.
     QTest::newRow("any bytes restart the horizon")

@@ -333,7 +333,14 @@ void TestSimulation::fixedSeeds()
                                       // a board restarting on open ignores a read and an edit
                                       6326353468539610365ULL, 6487038716233680475ULL,
                                       // the same, with garbled replies and an apply first
-                                      14970987631447368493ULL};
+                                      14970987631447368493ULL,
+                                      // late boards that ignored a read, reads asked while
+                                      // the first waited, a Write, a reconnect
+                                      13736415079149428954ULL, 5503244938382165405ULL,
+                                      5163800101756756705ULL, 4814047829523303850ULL,
+                                      // a late board, calibrations, a reconnect: an older
+                                      // report passed for newer
+                                      11568917951649515013ULL};
     QStringList failures;
     for (const quint64 seed : seeds)
         if (const QString failed = checkSeed(seed); !failed.isEmpty())

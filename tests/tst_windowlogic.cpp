@@ -175,8 +175,10 @@ void WindowLogicTest::writeAfterReport()
     h.readBack(reportWith({}));
     h.statusBar()->clearMessage();
     QTest::mouseClick(h.button("WritepushButton"), Qt::LeftButton);
-    QCOMPARE(h.sentBytes(5), QByteArray("VMW \n"));
-    QCOMPARE(h.statusBar()->currentMessage(), QStringLiteral("Write the data successfully!"));
+    // The board's word that the write is done: a report to a later request.
+    QCOMPARE(h.sentBytes(5 + readRequestBytes.size()), "VMW \n" + readRequestBytes);
+    h.controller().write(reportWith({}));
+    QTRY_COMPARE(h.statusBar()->currentMessage(), QStringLiteral("Write the data successfully!"));
     QCOMPARE(h.statusBar()->styleSheet(), QStringLiteral("color:blue"));
     QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("border-width:0px"));
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
@@ -407,6 +409,9 @@ void WindowLogicTest::calibrationHandshakeWithSimulator()
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
+    // Calibrate waits for the controller's first answer.
+    h.fireReadBack();
+    QTRY_VERIFY(h.window().areParametersLoaded());
     h.window().controller().calibrate();
     QCOMPARE(h.statusLabel()->text(), QStringLiteral("Calibrating……Please keep still！"));
     QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:blue"));
@@ -431,7 +436,9 @@ void WindowLogicTest::reportFromAdapterInPiecesWithSimulator()
     QVERIFY(simulator.isRunning());
     WindowHarness h(simulator.devicePath());
     h.clickConnect();
-    h.window().controller().read();
+    // A read before the read-back is due is refused: the board may still be starting.
+    QCOMPARE(h.window().controller().read().kind, Failure::Kind::NotReady);
+    h.fireReadBack();
     QTRY_VERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
 }
@@ -650,8 +657,15 @@ void WindowLogicTest::readOnASilentBoardSaysSo()
     QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
     leaveReadUnanswered(h);
     QTRY_COMPARE(h.statusBar()->currentMessage(), noAnswerToRead);
-    QCOMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
+    // Once the message has gone, the label still says so: the board is silent still.
+    QCOMPARE(h.statusLabel()->text(), noAnswerToRead);
+    QCOMPARE(h.statusLabel()->styleSheet(), QStringLiteral("color:red"));
     QVERIFY(h.button("ReadpushButton")->isEnabled());
+    // Until a report comes.
+    QTest::mouseClick(h.button("ReadpushButton"), Qt::LeftButton);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    h.controller().write(reportWith({}));
+    QTRY_COMPARE(h.statusLabel()->text(), QStringLiteral("Connected successful!"));
 }
 
 // No answer, then the board is powered: Read asks again and the window connects.

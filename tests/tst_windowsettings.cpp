@@ -118,6 +118,8 @@ private slots:
     void applyAgainOnceTheControllerAnswers();
     void undoDuringApplyIsNoValueNotTaken();
     void closeQuestionListsUnwrittenValues();
+    void exitDuringASaveWaitsForTheFile_data();
+    void exitDuringASaveWaitsForTheFile();
     void revertSendsTheFlashValuesBack();
     void windowClosedWhileComparing();
     void dialogOfAnEndedConnectionWritesNothing();
@@ -328,7 +330,8 @@ void WindowSettingsTest::loadCompareApplyMarksAndWrite()
     QPushButton *write = dialogButton(dialog, QStringLiteral("Write"));
     QVERIFY(write && write->isVisible());
     write->click();
-    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    // Taken as written once the board reports after the write.
+    QTRY_VERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QVERIFY(!h.window().settingsActions()->revertAction()->isEnabled());
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
@@ -681,6 +684,60 @@ void WindowSettingsTest::closeQuestionListsUnwrittenValues()
                                                         QStringLiteral("Pitch power 200 → 180")}));
 }
 
+void WindowSettingsTest::exitDuringASaveWaitsForTheFile_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the board answers: written, then the close question") << true;
+    QTest::newRow("the board is silent: why not, and the window stays") << false;
+}
+
+// Exit while a save waits for the controller's values: the file is written, then the close
+// question comes; or the user hears why not, and decides again.
+void WindowSettingsTest::exitDuringASaveWaitsForTheFile()
+{
+    QFETCH(bool, answered);
+    ConnectedWindow h;
+    h.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.window()));
+    h.readBack();
+    const QString fileName =
+        scratch.filePath(answered ? QStringLiteral("saved-then-exit.json")
+                                  : QStringLiteral("unanswered-then-exit.json"));
+    h.window().saveFreshReportTo(fileName);
+    QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+    ModalDialogAnswerer answerer([](QMessageBox *box) {
+        const QString answer = box->windowTitle() == QStringLiteral("GUI Closed")
+                                   ? QStringLiteral("Exit")
+                                   : QStringLiteral("OK");
+        ModalDialogAnswerer::clickButton(answer)(box);
+    });
+    QVERIFY(!h.window().close());
+    QCOMPARE(answerer.boxesSeen(), 0);
+    QVERIFY(h.window().isVisible());
+    if (!answered) {
+        for (int request = 1; request <= SessionPolicy::window().requestsPerRead; ++request) {
+            if (request > 1)
+                QCOMPARE(h.sentBytes(readRequestBytes.size()), readRequestBytes);
+            h.expireReadRetry();
+        }
+        QTRY_COMPARE(answerer.boxesSeen(), 1);
+        QCOMPARE(answerer.boxes().first().title, QStringLiteral("Not saved"));
+        QVERIFY2(!QFile::exists(fileName), TestData::fileContents(fileName).constData());
+        QVERIFY(h.window().isVisible());
+        QVERIFY(h.statusBar()->currentMessage().startsWith(
+            QStringLiteral("The settings were not saved")));
+        return;
+    }
+    h.controller().write(reportOf(valuesWith({{RollP, 25000}})));
+    QTRY_VERIFY(QFile::exists(fileName));
+    QTRY_VERIFY(!h.window().isVisible());
+    QCOMPARE(answerer.boxesSeen(), 1);
+    QCOMPARE(answerer.boxes().first().title, QStringLiteral("GUI Closed"));
+    const Result<Profile> profile = Profile::fromJson(TestData::fileContents(fileName));
+    QVERIFY2(profile, qPrintable(profile.failure().detail));
+    QCOMPARE(profile->wireValues[RollP], 25000);
+}
+
 void WindowSettingsTest::revertSendsTheFlashValuesBack()
 {
     ConnectedWindow h;
@@ -778,7 +835,7 @@ void WindowSettingsTest::afterAFirmwareUpdateInTheWindowOnly()
                      {QStringLiteral("Roll P 18 → 15"), QStringLiteral("Pitch power 120 → 180")}));
     }
     dialogButton(loaded, QStringLiteral("Write"))->click();
-    QVERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
+    QTRY_VERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     QVERIFY(!FlashMarks::isMarked(h.spinBox("PitchPOWERspinBox")));
     QTRY_VERIFY(TestData::fileContents(state).contains("15000"));
     loaded->close();

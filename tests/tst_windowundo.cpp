@@ -137,7 +137,13 @@ void WindowUndoTest::writeKeepsTheStepsDisconnectForgetsThem()
     h.spinBox("RollPspinBox")->setValue(25);
     QCOMPARE(h.sentBytes(rollPLine(25000).size()), rollPLine(25000));
     QTest::mouseClick(h.button("WritepushButton"), Qt::LeftButton);
-    QCOMPARE(h.sentBytes(qsizetype(sizeof WriteToFlashLine) - 1), QByteArray(WriteToFlashLine));
+    // Written once the board reports after the write.
+    QCOMPARE(h.sentBytes(qsizetype(sizeof WriteToFlashLine) - 1 + readRequestBytes.size()),
+             WriteToFlashLine + readRequestBytes);
+    WireValues written = standardValues();
+    written[RollP] = 25000;
+    h.controller().write(reportOf(written));
+    QTRY_VERIFY(!FlashMarks::isMarked(h.spinBox("RollPspinBox")));
     // The old value may still be wanted back; it then shows as not in flash.
     QVERIFY(actions->undoAction()->isEnabled());
     actions->undoAction()->trigger();

@@ -147,6 +147,26 @@
         <source>not connected</source>
         <translation>未连接</translation>
     </message>
+    <message>
+        <source>the first read of the connection is under way</source>
+        <translation>本次连接的首次读取正在进行</translation>
+    </message>
+    <message>
+        <source>the controller&apos;s values have not been read yet</source>
+        <translation>尚未读取控制器的参数数据</translation>
+    </message>
+    <message>
+        <source>the port refused the bytes</source>
+        <translation>串口拒绝了数据</translation>
+    </message>
+    <message>
+        <source>the controller has not answered yet</source>
+        <translation>控制器尚未应答</translation>
+    </message>
+    <message>
+        <source>the first read of the connection is not due yet</source>
+        <translation>本次连接的首次读取尚未开始</translation>
+    </message>
 </context>
 <context>
     <name>ControllerFinder</name>
@@ -888,6 +908,18 @@
         <translation>
             <numerusform>正在等待控制器先前的应答（%n）…</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Saving: the window asks about closing once the controller&apos;s values are in the file</source>
+        <translation>正在保存：控制器的参数数据写入文件后，窗口再询问是否关闭</translation>
+    </message>
+    <message>
+        <source>Write not confirmed: the controller did not answer after it</source>
+        <translation>写入未确认：写入后控制器没有应答</translation>
+    </message>
+    <message>
+        <source>The write to flash was sent, but the controller sent no values afterwards, so it may not have stored them. Press Read, and Write again once it answers.</source>
+        <translation>写入闪存的命令已发送，但之后控制器没有发送参数数据，可能没有保存。请按“读取”，待其应答后再次写入。</translation>
     </message>
 </context>
 <context>

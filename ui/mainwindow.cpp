@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 using namespace Protocol;
 
 MainWindow::MainWindow(QWidget *parent)
@@ -96,6 +98,12 @@ void MainWindow::connectController()
         parameterBoxes->show(model->heldValues(), {}, positions);
     });
     connect(model, &Controller::flashChanged, this, &MainWindow::refreshFlashMarks);
+    connect(model, &Controller::jobEnded, this, &MainWindow::onJobEnded);
+    connect(model, &Controller::notice, this, [this](Controller::Notice kind) {
+        // A file not written says why in a box of its own; the user then decides again.
+        if (kind == Controller::Notice::SaveRefused && std::exchange(exitAfterSave, false))
+            statusBar()->clearMessage();
+    });
     // Return or leaving a box ends the edit: undo takes back the whole of it.
     for (QAbstractSpinBox *box : parameterBoxes->boxes())
         connect(box, &QAbstractSpinBox::editingFinished, model, &Controller::finishEdit);
@@ -153,6 +161,15 @@ WireValues MainWindow::boxValues() const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (model->isRunning(Controller::Job::Save)) {
+        // Closing now would drop the file without a word: the question comes once it is saved.
+        exitAfterSave = true;
+        status->showMessage(tr("Saving: the window asks about closing once the controller's "
+                               "values are in the file"),
+                            0);
+        event->ignore();
+        return;
+    }
     QMessageBox question(QMessageBox::Information, tr("GUI Closed"),
                          tr("Please make sure the parameter has been written into the flash, exit "
                             "the program now?"),
@@ -169,6 +186,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
     else if (question.clickedButton() == cancelButton)
         event->ignore();
+}
+
+void MainWindow::onJobEnded(Controller::Job job, Controller::JobEnd end)
+{
+    if (job != Controller::Job::Save || !std::exchange(exitAfterSave, false))
+        return;
+    statusBar()->clearMessage();
+    if (end == Controller::JobEnd::Answered)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -155,10 +155,24 @@ void StatusView::showNotice(Controller::Notice kind, const QString &detail)
     case Notice::SaveRefused:
         bar->showMessage(detail, FileMessageMs);
         break;
-    case Notice::ReadUnanswered:
-        bar->showMessage(QCoreApplication::translate(
-                             "MainWindow", "No answer: the controller did not send its values."),
-                         FileMessageMs);
+    case Notice::ReadUnanswered: {
+        // The label keeps saying so until a report comes: the board may stay silent.
+        const QString text = QCoreApplication::translate(
+            "MainWindow", "No answer: the controller did not send its values.");
+        bar->showMessage(text, FileMessageMs);
+        // "Keep still" stays until the calibration has ended.
+        if (controller.state() != Controller::State::Calibrating)
+            showStatus(text, QStringLiteral("color:red"));
+        break;
+    }
+    case Notice::WriteUnconfirmed:
+        showStatus(QCoreApplication::translate(
+                       "MainWindow", "Write not confirmed: the controller did not answer after it"),
+                   QStringLiteral("color:red"));
+        label->setToolTip(QCoreApplication::translate(
+            "MainWindow",
+            "The write to flash was sent, but the controller sent no values afterwards, so it may "
+            "not have stored them. Press Read, and Write again once it answers."));
         break;
     case Notice::CalibrationUnfinished: {
         const int seconds = Controller::CalibrationDeadlineMs / 1000;
