@@ -30,8 +30,8 @@
 //    no request left to count it for, the report is counted for that oldest one (a late
 //    answer after its read gave up is still the board's), and the requests after it are owed
 //    again: the guess was wrong, the board is late and its queue is on its way. They are
-//    handed on only as marked (rule 7). Why: a write-off that guessed wrong then ends a job early at worst; it never
-//    lets an old value pass for the board's.
+//    handed on only as marked (rule 7). Why: a write-off that guessed wrong then ends a job early
+//    at worst; it never lets an old value pass for the board's.
 // 4. Quiet spell. With requests of an earlier connection or run still owed, a report of ours
 //    followed by silence for longer than the board's delay and `quietMs` writes off the
 //    requests sent before that report. Why: a board that answered at once and then no more
