@@ -44,8 +44,8 @@ void describe(QAccessibleInterface *node, int depth, QStringList &lines)
     const QString indent(2 * depth, u' ');
     lines.append(QStringLiteral("%1%2|%3|%4")
                      .arg(indent,
-                          QLatin1StringView(QMetaEnum::fromType<QAccessible::Role>().valueToKey(
-                              node->role())),
+                          QLatin1StringView(
+                              QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role())),
                           oneLine(node->text(QAccessible::Name)),
                           oneLine(node->text(QAccessible::Description))));
     // A table by its rows, one line each, its cells named by their columns.
@@ -58,7 +58,8 @@ void describe(QAccessibleInterface *node, int depth, QStringList &lines)
                     table->columnDescription(column),
                     cell ? oneLine(cell->text(QAccessible::Name)) : QString()));
             }
-            lines.append(QStringLiteral("%1  row %2|%3").arg(indent).arg(row).arg(cells.join(u'|')));
+            lines.append(
+                QStringLiteral("%1  row %2|%3").arg(indent).arg(row).arg(cells.join(u'|')));
         }
         return;
     }
