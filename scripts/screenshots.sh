@@ -4,7 +4,8 @@
 # at scale 2 with Qt's default font, the same in Simplified Chinese, and one per desktop font, each set the way a desktop sets it
 # (GTK's font setting, read through Qt's gtk3 platform theme); then the compare and history
 # dialogs with example values and the close question after two live edits. Builds what it
-# needs in build/.
+# needs in build/. The Chinese timeline under Wine comes from the Wine checks:
+# WINDOWS_SCREENSHOTS=docs/screenshots bash scripts/test-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_TARGETS="gimbal-config window-shot dialog-shots" bash scripts/build.sh >/dev/null

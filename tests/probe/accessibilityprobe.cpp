@@ -71,13 +71,17 @@ void describe(QAccessibleInterface *node, int depth, QStringList &lines)
 
 AccessibilityProbe::AccessibilityProbe(const QString &folder, QObject *parent)
     : QObject(parent)
-    , folder(folder)
+    , folder(QDir::fromNativeSeparators(folder))
 {
     // As a screen reader's presence does: the views then tell the tree of each change, so that
     // a table read again after its rows changed shows the new rows.
     QAccessible::setActive(true);
     connect(&poll, &QTimer::timeout, this, &AccessibilityProbe::readCommands);
     poll.start(100);
+    // The checks wait for this before their first command.
+    QFile ready(this->folder.filePath(QStringLiteral("ready")));
+    if (!ready.open(QIODevice::WriteOnly))
+        qWarning("accessibility probe: %s cannot be written", qPrintable(ready.fileName()));
 }
 
 void AccessibilityProbe::readCommands()
