@@ -398,6 +398,7 @@ if [ $failures -ne 0 ]; then
     echo "--- simulator log"; tail -n 20 "$work/sim.log"
     echo "--- gimbal-cli"; tail -n 30 "$work/cli.log"
     echo "--- gimbal-config"; tail -n 20 "$work/config.log"
+    echo "--- the probe's last answer"; tail -n 40 "$work/answer.txt" 2>/dev/null
     echo "windows under Wine: $failures FAILED"
     exit 1
 fi
