@@ -377,7 +377,7 @@ check "Ctrl+T opens 时间线" open_timeline 时间线
 # Seven entries now (the apply's read-back and the Write above among them), then the board.
 check "时间线 shows the note, in its Chinese table" wait_until 20 shows 时间线 \
     '^ *row 1\|.*\|备注=smooth\|横滚 P=16\|'
-check "and the board's point last, after seven entries" shows 时间线 \
+check "and the board's point last, after seven entries" wait_until 20 shows 时间线 \
     '^ *row 7\|.*=控制板当前的值\|备注=\|横滚 P=16\|'
 timeline=$(xdotool search --all --onlyvisible --name '^时间线$' | head -n 1)
 # The plots are drawn just after the table is filled.
