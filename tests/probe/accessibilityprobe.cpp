@@ -106,6 +106,8 @@ QString AccessibilityProbe::answer(const QString &command) const
 {
     const QString verb = command.section(u' ', 0, 0);
     const QStringList arguments = command.section(u' ', 1).split(u'|');
+    if (verb == u"windows")
+        return windows();
     if (verb == u"dump")
         return dump(arguments.value(0));
     if (verb == u"select" && arguments.size() == 3)
@@ -113,6 +115,16 @@ QString AccessibilityProbe::answer(const QString &command) const
     if (verb == u"press" && arguments.size() == 2)
         return press(arguments);
     return QStringLiteral("no: not a command: %1").arg(command);
+}
+
+QString AccessibilityProbe::windows() const
+{
+    QStringList lines{QStringLiteral("ok")};
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            lines.append(widget->windowTitle());
+    }
+    return lines.join(u'\n');
 }
 
 QString AccessibilityProbe::dump(const QString &title) const

@@ -15,6 +15,7 @@ class QTextStream;
 //
 // Commands are the lines of FOLDER/commands.txt, each answered once in FOLDER/answer-N.txt
 // (N from 1), written whole:
+//   windows               the titles of the visible windows, one a line
 //   dump TITLE            the tree of the visible window whose title starts with TITLE
 //   select TITLE|TABLE|ROW  chooses a row of the table of that name
 //   press TITLE|NAME      the press action of the control of that name
@@ -27,6 +28,7 @@ public:
 private:
     void readCommands();
     QString answer(const QString &command) const;
+    QString windows() const;
     QString dump(const QString &title) const;
     QString select(const QStringList &arguments) const;
     QString press(const QStringList &arguments) const;
