@@ -306,11 +306,21 @@ start_probed() { # start_probed LANGUAGE: the installed program on COM1 with the
     pids+=($probed)
     wait_until 60 test -e "$probe/ready"
 }
-# Ends the copy started above by its process id (Wine's loader becomes the program): other
-# users' copies on the machine are left alone.
+# The copies of gimbal-config.exe running in this Wine prefix, by process id: other users'
+# copies on the machine are none of this check's.
+prefix_copies() {
+    local pid
+    for pid in $(pgrep -f 'gimbal-config.exe'); do
+        tr '\0' '\n' </proc/"$pid"/environ 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
+    done
+}
+no_prefix_copies() { [ -z "$(prefix_copies)" ]; }
+# Ends the copy started above, and waits until it is gone (the guard is free again).
 stop_probed() {
-    kill -9 "$probed" 2>/dev/null
+    kill -9 "$probed" $(prefix_copies) 2>/dev/null
     wait "$probed" 2>/dev/null
+    wait_until 20 no_prefix_copies
     wine reg delete 'HKCU\Environment' /v QT_PLUGIN_PATH /f >/dev/null 2>&1
     wine reg delete 'HKCU\Environment' /v QT_QPA_GENERIC_PLUGINS /f >/dev/null 2>&1
 }
@@ -359,6 +369,14 @@ open_timeline() {
     xdotool key ctrl+t
     wait_until 60 window_named "^$1\$" || { windows_shown; return 1; }
 }
+# open_timeline_loaded TITLE CLOSE: opens the timeline and closes it again (its button CLOSE), so
+# that its library is loaded before the port opens: Wine's loader now and then ends the
+# program when the library is loaded while the port is open (docs/DEVELOPING.md, "Known open
+# faults"). Opened again once connected, the timeline is made afresh for the board.
+open_timeline_loaded() {
+    open_timeline "$1" && asked_ok "press $1|$2" &&
+        wait_until 20 sh -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1"
+}
 # A program that fails prints Wine's backtrace into probed.log instead of showing a dialog.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 
@@ -366,8 +384,9 @@ mkdir -p "$work/locales"
 localedef -i zh_CN -f UTF-8 "$work/locales/zh_CN.UTF-8" 2>/dev/null
 start_probed C.UTF-8
 check "the probe reads the installed program's window" shows GUI-1.4 '^ *Button\|Connect\|'
+check "Ctrl+T opens the timeline" open_timeline_loaded Timeline Close
 check "Connect, and the read-back reaches the window" connect_probed Connect
-check "Ctrl+T opens the timeline" open_timeline Timeline
+check "Ctrl+T opens the board's timeline" open_timeline Timeline
 check "Roll P's plot: five entries and what the board holds now" wait_until 20 shows Timeline \
     '^ *Client\|Roll P\|6 points: 5 history entries and the value the board holds now'
 # The last two, the read-back and the board now, are what the board holds: the window's check
@@ -395,12 +414,13 @@ check "the Write is a third mark on the timeline" wait_until 30 shows Timeline \
 stop_probed
 
 echo "   the timeline in Chinese"
-# Under Wine's Chinese locale the program now and then ends in Wine's loader as Ctrl+T loads the
-# timeline's library: a known open fault, so these checks say so and do not fail the run.
-fault="the Chinese timeline under Wine"
+# Counted apart while new: they failed by the known open fault before the library was loaded
+# ahead of the port.
+fault="the timeline's library loaded under Wine while the port is open"
 start_probed zh_CN.UTF-8
-known_fault "$fault" "连接 (Connect), and the read-back reaches the window" connect_probed 连接
-if known_fault "$fault" "Ctrl+T opens 时间线" open_timeline 时间线; then
+if known_fault "$fault" "Ctrl+T opens 时间线" open_timeline_loaded 时间线 关闭 &&
+    known_fault "$fault" "连接 (Connect), and the read-back reaches the window" connect_probed 连接 &&
+    known_fault "$fault" "Ctrl+T opens the board's 时间线" open_timeline 时间线; then
     # Seven entries now (the apply's read-back and the Write above among them), then the board.
     known_fault "$fault" "时间线 shows the note, in its Chinese table" wait_until 20 shows 时间线 \
         '^ *row 1\|.*\|备注=smooth\|横滚 P=16\|'
@@ -409,9 +429,10 @@ if known_fault "$fault" "Ctrl+T opens 时间线" open_timeline 时间线; then
     timeline=$(xdotool search --all --onlyvisible --name '^时间线$' | head -n 1)
     # The plots are drawn just after the table is filled.
     sleep 1
-    if [ -n "$timeline" ] && "$linux/tests/window-shot" grab "$timeline" "$work/timeline-wine-zh_CN.png" &&
+    picture=$work/timeline-wine-zh_CN.png
+    if [ -n "$timeline" ] && "$linux/tests/window-shot" grab "$timeline" "$picture" &&
         [ -n "${WINDOWS_SCREENSHOTS:-}" ]; then
-        cp "$work/timeline-wine-zh_CN.png" "$WINDOWS_SCREENSHOTS/"
+        cp "$picture" "$WINDOWS_SCREENSHOTS/"
         echo "   $WINDOWS_SCREENSHOTS/timeline-wine-zh_CN.png"
     fi
 fi
