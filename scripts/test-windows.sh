@@ -52,6 +52,7 @@ known_fault() {
     else
         echo "KNOWN FAULT ($fault): $name"
         known_faults=$((known_faults + 1))
+        return 1
     fi
 }
 # Runs a Windows program; Wine's services must not hold our output open.
@@ -360,14 +361,21 @@ windows_shown() {
         ask "dump $title" && head -n 12 "$work/answer.txt" | sed 's/^/      /'
     done < <(tail -n +2 "$work/windows.txt")
 }
-# open_timeline TITLE: Ctrl+T in the window, and the timeline's window shows; what the program
-# shows instead is said.
+# open_timeline TITLE: Ctrl+T in the window until the timeline's window shows (60 s); what the
+# program shows instead is said. Under Wine's Chinese locale the first Ctrl+T after the window
+# opened went unseen in some runs (the program went on), so the key is pressed again each 3 s;
+# how many it took is said.
 open_timeline() {
-    local window
+    local window deadline=$((SECONDS + 60)) presses=0
     window=$(xdotool search --all --onlyvisible --name '^GUI-1\.4$' | head -n 1)
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key ctrl+t
-    wait_until 60 window_named "^$1\$" || { windows_shown; return 1; }
+    until window_named "^$1\$"; do
+        [ $SECONDS -lt $deadline ] || { windows_shown; return 1; }
+        xdotool windowfocus --sync "$window" 2>/dev/null
+        xdotool key ctrl+t
+        presses=$((presses + 1))
+        wait_until 3 window_named "^$1\$" && break
+    done
+    echo "   $1 opened after $presses Ctrl+T"
 }
 # open_timeline_loaded TITLE CLOSE: opens the timeline and closes it again (its button CLOSE), so
 # that its library is loaded before the port opens: Wine's loader now and then ends the
