@@ -422,12 +422,13 @@ check "the Write is a third mark on the timeline" wait_until 30 shows Timeline \
 stop_probed
 
 echo "   the timeline in Chinese"
-# Counted apart while new: they failed by the known open fault before the library was loaded
-# ahead of the port.
-fault="the timeline's library loaded under Wine while the port is open"
+# Counted apart as known open faults (docs/DEVELOPING.md): under Wine's Chinese locale Ctrl+T
+# before Connect did not open the timeline in some runs, and then its library is loaded while
+# the port is open.
+fault="the Chinese timeline under Wine"
 start_probed zh_CN.UTF-8
-if known_fault "$fault" "Ctrl+T opens 时间线" open_timeline_loaded 时间线 关闭 &&
-    known_fault "$fault" "连接 (Connect), and the read-back reaches the window" connect_probed 连接 &&
+known_fault "$fault" "Ctrl+T opens 时间线 before Connect" open_timeline_loaded 时间线 关闭
+if known_fault "$fault" "连接 (Connect), and the read-back reaches the window" connect_probed 连接 &&
     known_fault "$fault" "Ctrl+T opens the board's 时间线" open_timeline 时间线; then
     # Seven entries now (the apply's read-back and the Write above among them), then the board.
     known_fault "$fault" "时间线 shows the note, in its Chinese table" wait_until 20 shows 时间线 \
