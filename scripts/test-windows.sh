@@ -362,9 +362,8 @@ windows_shown() {
     done < <(tail -n +2 "$work/windows.txt")
 }
 # open_timeline TITLE: Ctrl+T in the window until the timeline's window shows (60 s); what the
-# program shows instead is said. Under Wine's Chinese locale the first Ctrl+T after the window
-# opened went unseen in some runs (the program went on), so the key is pressed again each 3 s;
-# how many it took is said.
+# program shows instead is said. Under Wine's Chinese locale Ctrl+T went unseen in some runs
+# (a known open fault), so the key is pressed again each 3 s; how many it took is said.
 open_timeline() {
     local window deadline=$((SECONDS + 60)) presses=0
     window=$(xdotool search --all --onlyvisible --name '^GUI-1\.4$' | head -n 1)
@@ -422,9 +421,9 @@ check "the Write is a third mark on the timeline" wait_until 30 shows Timeline \
 stop_probed
 
 echo "   the timeline in Chinese"
-# Counted apart as known open faults (docs/DEVELOPING.md): under Wine's Chinese locale Ctrl+T
-# before Connect did not open the timeline in some runs, and then its library is loaded while
-# the port is open.
+# Counted apart as known open faults (docs/DEVELOPING.md): under Wine's Chinese locale the
+# window took no Ctrl+T at all in some runs, and when it takes none before Connect the library
+# is loaded while the port is open.
 fault="the Chinese timeline under Wine"
 start_probed zh_CN.UTF-8
 known_fault "$fault" "Ctrl+T opens 时间线 before Connect" open_timeline_loaded 时间线 关闭
