@@ -46,7 +46,12 @@ mkdir -p "$build_dir/stage-tests"
 cp -r "$build_dir"/stage/. "$build_dir/stage-tests/"
 cp "$qt_prefix/bin/Qt6Test.dll" "$build_dir/stage-tests/"
 find "$build_dir/tests" -maxdepth 1 -name 'tst_*.exe' -exec cp {} "$build_dir/stage-tests/" \;
-x86_64-w64-mingw32-strip "$build_dir"/stage-tests/*.exe "$build_dir/stage-tests/Qt6Test.dll"
+# The probe the Wine checks load into the installed program, in a plug-in folder of its own.
+mkdir -p "$build_dir/stage-tests/probe-plugins/generic"
+cp "$build_dir"/tests/probe-plugins/generic/*accessibility-probe.dll \
+    "$build_dir/stage-tests/probe-plugins/generic/"
+x86_64-w64-mingw32-strip "$build_dir"/stage-tests/*.exe "$build_dir/stage-tests/Qt6Test.dll" \
+    "$build_dir"/stage-tests/probe-plugins/generic/*.dll
 (cd "$build_dir" && cpack -G "NSIS;ZIP" >cpack.log 2>&1) ||
     { tail -30 "$build_dir/cpack.log" >&2; exit 1; }
 ls -l "$build_dir"/gimbal-config-*-windows-x64.{exe,zip}

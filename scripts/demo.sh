@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the window and the simulator (nothing else) and opens the window on a simulated
-# controller.
+# Builds the window with its timeline and the simulator (nothing else) and opens the window on
+# a simulated controller: every feature of the window works there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +14,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "    xvfb-run -a bash scripts/demo.sh" >&2
     exit 1
 fi
-echo "Building the window and the simulator (the first build takes a minute or two)..."
-BUILD_DIR=build-demo BUILD_TARGETS="gimbal-config gimbal-sim" bash scripts/build.sh \
+echo "Building the window, its timeline and the simulator (a minute or two the first time)..."
+BUILD_DIR=build-demo BUILD_TARGETS="gimbal-config gimbal-timeline gimbal-sim" bash scripts/build.sh \
     -DBUILD_TESTING=OFF
 
 sim_output=$(mktemp)

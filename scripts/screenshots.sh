@@ -5,7 +5,8 @@
 # (GTK's font setting, read through Qt's gtk3 platform theme); then the compare and history
 # dialogs with example values and the close question after two live edits, and the timeline
 # (light, dark, an evening of tuning, 200 Writes among 5,000 entries). Builds what it needs in
-# build/.
+# build/. The Chinese timeline under Wine comes from the Wine checks:
+# WINDOWS_SCREENSHOTS=docs/screenshots bash scripts/test-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_TARGETS="gimbal-config window-shot dialog-shots" bash scripts/build.sh >/dev/null

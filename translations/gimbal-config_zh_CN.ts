@@ -882,10 +882,6 @@
         <translation>备注未保存：%1</translation>
     </message>
     <message>
-        <source>The timeline&apos;s library (%1) is not installed in %2.</source>
-        <translation>时间线的库（%1）没有安装在 %2 中。</translation>
-    </message>
-    <message>
         <source>The timeline&apos;s library %1 could not be loaded: %2</source>
         <translation>无法加载时间线的库 %1：%2</translation>
     </message>
@@ -920,6 +916,10 @@
     <message>
         <source>The write to flash was sent, but the controller sent no values afterwards, so it may not have stored them. Press Read, and Write again once it answers.</source>
         <translation>写入闪存的命令已发送，但之后控制器没有发送参数数据，可能没有保存。请按“读取”，待其应答后再次写入。</translation>
+    </message>
+    <message>
+        <source>This copy of Gimbal Config came without its timeline. Install Gimbal Config again from its Debian package or its Windows installer, which bring the timeline; a copy built from the source code has it once Qt Charts is installed (on Debian, the qt6-charts-dev package) before the build.</source>
+        <translation>这份 Gimbal Config 没有带时间线。请用它的 Debian 软件包或 Windows 安装程序重新安装 Gimbal Config，它们都带有时间线；从源代码构建的程序，需要在构建之前安装 Qt Charts（在 Debian 上是 qt6-charts-dev 软件包），才会有时间线。</translation>
     </message>
 </context>
 <context>

@@ -52,10 +52,14 @@ TimelinePlugin *plugin(QString *error)
         if (!fileName.isEmpty())
             break;
     }
+    // Said for the user, who installs programs, not library files: never the folders looked in.
     if (fileName.isEmpty()) {
-        *error = QCoreApplication::translate("MainWindow",
-                                             "The timeline's library (%1) is not installed in %2.")
-                     .arg(LibraryName, folders().join(QStringLiteral(", ")));
+        *error = QCoreApplication::translate(
+            "MainWindow",
+            "This copy of Gimbal Config came without its timeline. Install Gimbal Config again "
+            "from its Debian package or its Windows installer, which bring the timeline; a copy "
+            "built from the source code has it once Qt Charts is installed (on Debian, the "
+            "qt6-charts-dev package) before the build.");
         return nullptr;
     }
     if (!loader)
