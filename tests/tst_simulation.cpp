@@ -20,7 +20,9 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <rapidcheck.h>
@@ -58,7 +60,8 @@ public:
         if (!run.violations().isEmpty())
             RC_FAIL(failureText(run));
     }
-    void show(std::ostream &os) const override { os << act.describe().toStdString(); }
+    void show(std::ostream &os) const override { os << act.text().toStdString(); }
+    const Act &what() const { return act; }
 
 private:
     Act act;
@@ -75,12 +78,20 @@ rc::Gen<std::pair<int, int>> valueChoice()
     return rc::gen::pair(rc::gen::inRange(0, ParameterCount), rc::gen::inRange(0, 4));
 }
 
+qint32 valueFor(int position, int choice)
+{
+    const Parameter &parameter = parameterTable()[position];
+    return toWireValue(parameter, parameter.boxMinimum + choice);
+}
+
 Act make(Act::Kind kind, int target, int amount, QList<std::pair<int, int>> values, int pauseMs)
 {
     Act act;
     act.kind = kind;
     act.target = target;
     act.amount = amount;
+    for (auto &[position, choice] : values)
+        choice = valueFor(position, choice);
     act.values = std::move(values);
     act.pauseMs = pauseMs;
     return act;
@@ -159,6 +170,12 @@ int sequencesRun = 0;
 void simulateOneSequence()
 {
     const auto steps = *rc::state::gen::commands(NoModel{}, &step);
+    if (qEnvironmentVariableIsSet("GIMBAL_SIM_PRINT_SEQUENCES")) {
+        ActSequence acts;
+        for (const auto &command : steps)
+            acts.append(static_cast<const SimulatedStep &>(*command).what());
+        qInfo().noquote() << QStringLiteral("# sequence\n") + sequenceText(acts);
+    }
     SimulationRun run;
     ++sequencesRun;
     rc::state::runAll(steps, NoModel{}, run);
@@ -189,9 +206,15 @@ QString checkSeed(quint64 seed)
         return {};
     std::ostringstream shown;
     rc::detail::printResultMessage(result, shown);
-    return QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation fixedSeeds)\n%2")
+    QStringList kept;
+    for (const auto &[type, value] : failure.counterExample)
+        for (const QString &line : QString::fromStdString(value).split(u'\n'))
+            if (Act::parse(line))
+                kept.append(line);
+    return QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation fixedSeeds)\n%2"
+                          "\nthe shrunk sequence, as a row of tests/sim/regressions.txt:\n%3")
         .arg(seed)
-        .arg(QString::fromStdString(shown.str()));
+        .arg(QString::fromStdString(shown.str()), kept.join(u'\n'));
 }
 
 std::optional<quint64> replaySeed()
@@ -259,6 +282,41 @@ void cliRunAfterKilledRun()
                     .toStdString());
 }
 
+struct SequenceRow
+{
+    QString name;
+    QStringList lines;
+    bool open = false;
+};
+
+// "== name", then "open" for a fault not mended yet, then the acts, one a line.
+QList<SequenceRow> sequenceRows(const QString &table)
+{
+    QList<SequenceRow> rows;
+    for (const QString &line : table.split(u'\n')) {
+        if (line.startsWith(QLatin1StringView("== ")))
+            rows.append({line.mid(3).trimmed(), {}, false});
+        else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView("open"))
+            rows.last().open = true;
+        else if (!rows.isEmpty())
+            rows.last().lines.append(line);
+    }
+    return rows;
+}
+
+// The rules a sequence broke, with its transcript when asked for; empty when it kept them.
+QString replay(const ActSequence &acts)
+{
+    SimulationRun run;
+    for (const Act &act : acts) {
+        run.perform(act);
+        if (!run.violations().isEmpty())
+            return QString::fromStdString(failureText(run));
+    }
+    run.settle();
+    return run.violations().isEmpty() ? QString() : QString::fromStdString(failureText(run));
+}
+
 // Random seeds stop after this many failing ones (GIMBAL_SIM_FAILURES, 3 unless set).
 int failuresToCollect()
 {
@@ -276,8 +334,8 @@ class TestSimulation : public QObject
 private slots:
     void sameSeedSameTraffic();
     void fixedSeeds();
-    void knownOpenFaults_data();
-    void knownOpenFaults();
+    void regressions_data();
+    void regressions();
     void randomSeeds();
     void cliReadAfterKilledRunIsNotStale();
 
@@ -310,41 +368,41 @@ void TestSimulation::sameSeedSameTraffic()
         QCOMPARE(second.at(run), first.at(run));
 }
 
+// One seed's sequences, as the failing run that printed it ran them: seeds are for exploring,
+// and what they find is kept in the tables below as text.
 void TestSimulation::fixedSeeds()
 {
-    const QList<quint64> seeds =
-        replaySeed() ? QList<quint64>{*replaySeed()}
-                     : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34,
-                                      // a stale report taken once a read had given up
-                                      15360928178784150941ULL};
-    QStringList failures;
-    for (const quint64 seed : seeds)
-        if (const QString failed = checkSeed(seed); !failed.isEmpty())
-            failures.append(failed);
-    report(failures);
+    if (!replaySeed())
+        QSKIP("no GIMBAL_SIM_SEED to replay");
+    report(QStringList{checkSeed(*replaySeed())}.filter(QRegularExpression(QStringLiteral("."))));
 }
 
-// Seeds whose runs still break a rule: faults found and not mended yet. Each fails as expected;
-// once its fault is mended it passes, and the row goes.
-void TestSimulation::knownOpenFaults_data()
+// Each row a sequence of acts as text (tests/sim/regressions.txt: faults found, some still
+// open; tests/sim/explored.txt: what the suite's first seeds generated), replayed as written.
+void TestSimulation::regressions_data()
 {
-    QTest::addColumn<quint64>("seed");
-    QTest::newRow("a late board's queued answers written off after a reconnect")
-        << quint64(13176064736546339170ULL);
-    QTest::newRow("a late board with garbled replies, a calibration between reads")
-        << quint64(3657315910099804095ULL);
-    QTest::newRow("a late board, a reconnect, then a save and an edit while it goes silent")
-        << quint64(5831101879595969293ULL);
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("open");
+    for (const char *table : {"sim/regressions.txt", "sim/explored.txt"}) {
+        const QString path = QFINDTESTDATA(table);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+        for (const SequenceRow &row : sequenceRows(QString::fromUtf8(file.readAll())))
+            QTest::newRow(qPrintable(row.name)) << row.lines << row.open;
+    }
 }
 
-void TestSimulation::knownOpenFaults()
+void TestSimulation::regressions()
 {
-    if (replaySeed())
-        QSKIP("replaying one seed");
-    QFETCH(quint64, seed);
-    const QString failed = checkSeed(seed);
-    QEXPECT_FAIL("", "not mended yet", Continue);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QFETCH(QStringList, lines);
+    QFETCH(bool, open);
+    QString error;
+    const std::optional<ActSequence> acts = parseSequence(lines, &error);
+    QVERIFY2(acts, qPrintable(error));
+    const QString broken = replay(*acts);
+    if (open)
+        QEXPECT_FAIL("", "a known open fault (docs/DEVELOPING.md)", Continue);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 
 // The seeds after the fixed ones: the system's randomness, or, with GIMBAL_SIM_RANDOM_BASE set,

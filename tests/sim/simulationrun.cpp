@@ -85,7 +85,7 @@ SimulationRun::~SimulationRun()
 
 void SimulationRun::perform(const Act &what)
 {
-    world.note("step: " + what.describe().toUtf8());
+    world.note("step: " + what.text().toUtf8());
     const std::array<int, 2> writesBefore{world.board(0).flashWrites(),
                                           world.board(1).flashWrites()};
     SimulatedBoard *pressedOn = controller->isConnected() ? currentBoard() : nullptr;
@@ -209,15 +209,9 @@ void SimulationRun::connectTo(int port)
     }
 }
 
-qint32 SimulationRun::valueFor(int position, int choice)
+void SimulationRun::edit(int position, int wire)
 {
-    const Parameter &parameter = parameterTable()[position];
-    return toWireValue(parameter, parameter.boxMinimum + choice);
-}
-
-void SimulationRun::edit(int position, int choice)
-{
-    controller->setValue(position, valueFor(position, choice));
+    controller->setValue(position, wire);
     // Each edit is one step: the user pressed Return.
     controller->finishEdit();
 }
@@ -226,11 +220,11 @@ void SimulationRun::apply(const Act &what)
 {
     QList<Profiles::ValueChange> changes;
     QList<int> positions;
-    for (const auto &[position, choice] : what.values) {
+    for (const auto &[position, wire] : what.values) {
         if (positions.contains(position))
             continue;
         positions.append(position);
-        changes.append({position, controller->heldValues()[position], valueFor(position, choice)});
+        changes.append({position, controller->heldValues()[position], wire});
     }
     controller->apply(changes);
 }

@@ -44,11 +44,10 @@ private:
     void act(const Act &act);
     void boardActs(const Act &act);
     void connectTo(int port);
-    void edit(int position, int choice);
+    void edit(int position, int wire);
     void apply(const Act &act);
     void save();
     void undo(bool redoing);
-    static qint32 valueFor(int position, int choice);
 
     bool valuesShown() const;
     SimulatedBoard *currentBoard() const;
