@@ -12,6 +12,7 @@
 // which runs that seed alone, as the failing run did (same number of sequences, same sizes);
 // GIMBAL_SIM_TRANSCRIPT=1 adds the shrunk run's transcript: every byte and board event.
 // scripts/soak.sh runs the random part for longer.
+#include "generator.h"
 #include "simulatedworld.h"
 #include "simulationrun.h"
 
@@ -35,9 +36,6 @@ using namespace Protocol;
 
 namespace {
 
-struct NoModel
-{};
-
 // The rules broken, and with GIMBAL_SIM_TRANSCRIPT set the run's whole transcript.
 std::string failureText(const SimulationRun &run)
 {
@@ -47,16 +45,26 @@ std::string failureText(const SimulationRun &run)
     return text.toStdString();
 }
 
-class SimulatedStep : public rc::state::Command<NoModel, SimulationRun>
+bool verbose()
+{
+    return qEnvironmentVariableIsSet("GIMBAL_SIM_VERBOSE");
+}
+
+class SimulatedStep : public rc::state::Command<WorldModel, SimulationRun>
 {
 public:
     explicit SimulatedStep(Act act)
         : act(std::move(act))
     {}
 
-    void run(const NoModel &, SimulationRun &run) const override
+    void checkPreconditions(const WorldModel &model) const override
     {
-        run.perform(act);
+        RC_PRE(modelAllows(model, act));
+    }
+    void apply(WorldModel &model) const override { applyToModel(model, act); }
+    void run(const WorldModel &, SimulationRun &run) const override
+    {
+        generatedCounts().count(act, !run.perform(act));
         if (!run.violations().isEmpty())
             RC_FAIL(failureText(run));
     }
@@ -67,100 +75,23 @@ private:
     Act act;
 };
 
-rc::Gen<int> pause()
+using Step = rc::state::Command<WorldModel, SimulationRun>;
+
+rc::Gen<std::shared_ptr<const Step>> step(const WorldModel &model)
 {
-    return rc::gen::weightedElement<int>(
-        {{6, Act::UntilQuiet}, {3, 0}, {2, 100}, {3, 1000}, {3, 3000}, {2, 7000}});
+    return rc::gen::map(nextAct(model), [](Act act) -> std::shared_ptr<const Step> {
+        return std::make_shared<const SimulatedStep>(act);
+    });
 }
 
-rc::Gen<std::pair<int, int>> valueChoice()
+// What the suite's random step leaves out: the acts that show a known open fault
+// (docs/DEVELOPING.md), until it is mended; GIMBAL_SIM_ALL=1 (scripts/soak.sh --all) leaves
+// nothing out.
+QList<Act::Kind> leftOut()
 {
-    return rc::gen::pair(rc::gen::inRange(0, ParameterCount), rc::gen::inRange(0, 4));
-}
-
-qint32 valueFor(int position, int choice)
-{
-    const Parameter &parameter = parameterTable()[position];
-    return toWireValue(parameter, parameter.boxMinimum + choice);
-}
-
-Act make(Act::Kind kind, int target, int amount, QList<std::pair<int, int>> values, int pauseMs)
-{
-    Act act;
-    act.kind = kind;
-    act.target = target;
-    act.amount = amount;
-    for (auto &[position, choice] : values)
-        choice = valueFor(position, choice);
-    act.values = std::move(values);
-    act.pauseMs = pauseMs;
-    return act;
-}
-
-rc::Gen<Act> userAct()
-{
-    using K = Act::Kind;
-    const auto plain = [](K kind) {
-        return rc::gen::map(pause(), [kind](int p) { return make(kind, 0, 0, {}, p); });
-    };
-    return rc::gen::weightedOneOf<Act>(
-        {{4, rc::gen::map(rc::gen::pair(rc::gen::inRange(0, 3), pause()),
-                          [](const std::pair<int, int> &a) {
-                              return make(K::Connect, a.first, 0, {}, a.second);
-                          })},
-         {1, plain(K::Disconnect)},
-         {6, rc::gen::map(rc::gen::pair(valueChoice(), pause()),
-                          [](const std::pair<std::pair<int, int>, int> &a) {
-                              return make(K::Edit, 0, 0, {a.first}, a.second);
-                          })},
-         {2, plain(K::Undo)},
-         {1, plain(K::Redo)},
-         {3, plain(K::Read)},
-         {2, plain(K::Write)},
-         {1, plain(K::WriteFromEndedConnection)},
-         {2, plain(K::Calibrate)},
-         {2, rc::gen::map(
-                 rc::gen::pair(
-                     rc::gen::resize(
-                         3, rc::gen::nonEmpty(rc::gen::container<std::vector<std::pair<int, int>>>(
-                                valueChoice()))),
-                     pause()),
-                 [](const auto &a) {
-                     return make(K::Apply, 0, 0,
-                                 QList<std::pair<int, int>>(a.first.begin(), a.first.end()),
-                                 a.second);
-                 })},
-         {2, plain(K::Save)},
-         {1, plain(K::Revert)}});
-}
-
-rc::Gen<Act> boardAct()
-{
-    using K = Act::Kind;
-    const auto with = [](K kind, rc::Gen<int> amounts) {
-        return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 2), std::move(amounts), pause()),
-                            [kind](const std::tuple<int, int, int> &a) {
-                                return make(kind, std::get<0>(a), std::get<1>(a), {},
-                                            std::get<2>(a));
-                            });
-    };
-    return rc::gen::oneOf(
-        with(K::AnswerLate, rc::gen::element(20, 500, 2500, 6500)),
-        with(K::GoSilent, rc::gen::element(0, 1)), with(K::IgnoreReads, rc::gen::inRange(1, 3)),
-        with(K::Garble, rc::gen::inRange(1, 4)), with(K::Split, rc::gen::element(0, 5, 9, 40)),
-        with(K::RestartOnOpen, rc::gen::element(0, 1)),
-        with(K::SlowAcknowledgements, rc::gen::element(20, 1000, 5000)),
-        with(K::DropAcknowledgements, rc::gen::inRange(1, 3)), with(K::Vanish, rc::gen::just(0)));
-}
-
-using Step = rc::state::Command<NoModel, SimulationRun>;
-
-rc::Gen<std::shared_ptr<const Step>> step(const NoModel &)
-{
-    return rc::gen::map(rc::gen::weightedOneOf<Act>({{3, userAct()}, {1, boardAct()}}),
-                        [](Act act) -> std::shared_ptr<const Step> {
-                            return std::make_shared<const SimulatedStep>(act);
-                        });
+    if (qEnvironmentVariableIsSet("GIMBAL_SIM_ALL"))
+        return {};
+    return {};
 }
 
 // Each run's transcript, when a test wants to compare runs.
@@ -169,7 +100,11 @@ int sequencesRun = 0;
 
 void simulateOneSequence()
 {
-    const auto steps = *rc::state::gen::commands(NoModel{}, &step);
+    const WorldModel model = *worldModel(leftOut());
+    generatedCounts().countRates(model);
+    if (verbose())
+        qInfo().noquote() << model.ratesText();
+    const auto steps = *rc::state::gen::commands(model, &step);
     if (qEnvironmentVariableIsSet("GIMBAL_SIM_PRINT_SEQUENCES")) {
         ActSequence acts;
         for (const auto &command : steps)
@@ -178,12 +113,14 @@ void simulateOneSequence()
     }
     SimulationRun run;
     ++sequencesRun;
-    rc::state::runAll(steps, NoModel{}, run);
+    rc::state::runAll(steps, model, run);
     run.settle();
+    if (run.violations().isEmpty())
+        run.heal();
     if (transcripts)
         transcripts->append(run.transcript());
     if (!run.violations().isEmpty())
-        RC_FAIL(failureText(run));
+        RC_FAIL(model.ratesText().toStdString() + "\n" + failureText(run));
 }
 
 constexpr int SequencesPerSeed = 25;
@@ -287,9 +224,11 @@ struct SequenceRow
     QString name;
     QStringList lines;
     bool open = false;
+    bool raw = false;
 };
 
-// "== name", then "open" for a fault not mended yet, then the acts, one a line.
+// "== name", then "open" for a fault not mended yet and "raw" for acts that reach the
+// programs also where the window would refuse them, then the acts, one a line.
 QList<SequenceRow> sequenceRows(const QString &table)
 {
     QList<SequenceRow> rows;
@@ -298,6 +237,8 @@ QList<SequenceRow> sequenceRows(const QString &table)
             rows.append({line.mid(3).trimmed(), {}, false});
         else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView("open"))
             rows.last().open = true;
+        else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView("raw"))
+            rows.last().raw = true;
         else if (!rows.isEmpty())
             rows.last().lines.append(line);
     }
@@ -305,15 +246,18 @@ QList<SequenceRow> sequenceRows(const QString &table)
 }
 
 // The rules a sequence broke, with its transcript when asked for; empty when it kept them.
-QString replay(const ActSequence &acts)
+QString replay(const ActSequence &acts, bool windowRules)
 {
     SimulationRun run;
+    run.setWindowRules(windowRules);
     for (const Act &act : acts) {
         run.perform(act);
         if (!run.violations().isEmpty())
             return QString::fromStdString(failureText(run));
     }
     run.settle();
+    if (run.violations().isEmpty())
+        run.heal();
     return run.violations().isEmpty() ? QString() : QString::fromStdString(failureText(run));
 }
 
@@ -383,12 +327,13 @@ void TestSimulation::regressions_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("raw");
     for (const char *table : {"sim/regressions.txt", "sim/explored.txt"}) {
         const QString path = QFINDTESTDATA(table);
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
         for (const SequenceRow &row : sequenceRows(QString::fromUtf8(file.readAll())))
-            QTest::newRow(qPrintable(row.name)) << row.lines << row.open;
+            QTest::newRow(qPrintable(row.name)) << row.lines << row.open << row.raw;
     }
 }
 
@@ -396,10 +341,13 @@ void TestSimulation::regressions()
 {
     QFETCH(QStringList, lines);
     QFETCH(bool, open);
+    QFETCH(bool, raw);
     QString error;
     const std::optional<ActSequence> acts = parseSequence(lines, &error);
     QVERIFY2(acts, qPrintable(error));
-    const QString broken = replay(*acts);
+    const QString broken = replay(*acts, !raw);
+    if (!broken.isEmpty() && qEnvironmentVariableIsSet("GIMBAL_SIM_TRANSCRIPT"))
+        qInfo().noquote() << broken;
     if (open)
         QEXPECT_FAIL("", "a known open fault (docs/DEVELOPING.md)", Continue);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
