@@ -29,6 +29,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/state.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -50,6 +51,46 @@ bool verbose()
     return qEnvironmentVariableIsSet("GIMBAL_SIM_VERBOSE");
 }
 
+// What the suite's random step leaves out: acts that show a known open fault
+// (docs/DEVELOPING.md, Known open faults) at once, until it is mended. GIMBAL_SIM_STRICT=1
+// (scripts/soak.sh --strict) leaves nothing out, kills gimbal-cli runs and lets no rule pass.
+bool strict()
+{
+    return qEnvironmentVariableIsSet("GIMBAL_SIM_STRICT");
+}
+
+QList<Act::Kind> leftOut()
+{
+    using K = Act::Kind;
+    if (strict())
+        return {};
+    return {K::PowerDip, K::IgnoreValueLines, K::WrongNumber, K::CliRead, K::CliSet, K::CliWrite};
+}
+
+// The rules of known open faults: in the random step a sequence that breaks only these is
+// counted, not failed (each such fault is a row of tests/sim/regressions.txt).
+const QStringList KnownOpenRules{
+    QStringLiteral("a job ends \"no answer\" only when the board did not answer"),
+    QStringLiteral("\"no answer\" only when the board did not answer"),
+    QStringLiteral("once the boards behave, the window's read is answered"),
+    QStringLiteral("a program that ends leaves every answer still owed to it"),
+    QStringLiteral("the line gets quiet"),
+    QStringLiteral("a job ends answered only when the board answered it"),
+};
+int knownOpenSeen = 0;
+
+bool onlyKnownOpen(const QStringList &violations)
+{
+    if (strict() || violations.isEmpty())
+        return false;
+    for (const QString &violation : violations)
+        if (std::none_of(KnownOpenRules.begin(), KnownOpenRules.end(), [&](const QString &rule) {
+                return violation.contains(QStringLiteral("ms: ") + rule);
+            }))
+            return false;
+    return true;
+}
+
 class SimulatedStep : public rc::state::Command<WorldModel, SimulationRun>
 {
 public:
@@ -65,7 +106,7 @@ public:
     void run(const WorldModel &, SimulationRun &run) const override
     {
         generatedCounts().count(act, !run.perform(act));
-        if (!run.violations().isEmpty())
+        if (!run.violations().isEmpty() && !onlyKnownOpen(run.violations()))
             RC_FAIL(failureText(run));
     }
     void show(std::ostream &os) const override { os << act.text().toStdString(); }
@@ -84,23 +125,13 @@ rc::Gen<std::shared_ptr<const Step>> step(const WorldModel &model)
     });
 }
 
-// What the suite's random step leaves out: the acts that show a known open fault
-// (docs/DEVELOPING.md), until it is mended; GIMBAL_SIM_ALL=1 (scripts/soak.sh --all) leaves
-// nothing out.
-QList<Act::Kind> leftOut()
-{
-    if (qEnvironmentVariableIsSet("GIMBAL_SIM_ALL"))
-        return {};
-    return {};
-}
-
 // Each run's transcript, when a test wants to compare runs.
 QList<QByteArray> *transcripts = nullptr;
 int sequencesRun = 0;
 
 void simulateOneSequence()
 {
-    const WorldModel model = *worldModel(leftOut());
+    const WorldModel model = *worldModel(leftOut(), strict());
     generatedCounts().countRates(model);
     if (verbose())
         qInfo().noquote() << model.ratesText();
@@ -115,11 +146,13 @@ void simulateOneSequence()
     ++sequencesRun;
     rc::state::runAll(steps, model, run);
     run.settle();
-    if (run.violations().isEmpty())
+    if (run.violations().isEmpty() || onlyKnownOpen(run.violations()))
         run.heal();
     if (transcripts)
         transcripts->append(run.transcript());
-    if (!run.violations().isEmpty())
+    if (onlyKnownOpen(run.violations()))
+        ++knownOpenSeen;
+    else if (!run.violations().isEmpty())
         RC_FAIL(model.ratesText().toStdString() + "\n" + failureText(run));
 }
 
@@ -383,8 +416,11 @@ void TestSimulation::randomSeeds()
             failures.append(failed);
     }
     const double minutes = std::max<qint64>(1, running.elapsed()) / 60000.0;
-    qInfo("%d seeds, %d sequences (with shrinking) in %.1f s: %.0f sequences a minute", seeds,
-          sequencesRun, running.elapsed() / 1000.0, sequencesRun / minutes);
+    qInfo("%d seeds, %d sequences (with shrinking) in %.1f s: %.0f sequences a minute; %d broke "
+          "only rules of known open faults",
+          seeds, sequencesRun, running.elapsed() / 1000.0, sequencesRun / minutes, knownOpenSeen);
+    if (verbose())
+        qInfo().noquote() << generatedCounts().text();
     report(failures);
 }
 

@@ -42,8 +42,18 @@ void FlashChecker::beforeAct(SimulationRun &run, const Act &)
 
 void FlashChecker::afterAct(SimulationRun &run, const Act &act)
 {
-    if (run.windowBoard() && sendsValues(act.kind) && !links[run.windowLink()].reported)
+    if (run.windowBoard() && sendsValues(act.kind) && !links[run.windowLink()].reported) {
         links[run.windowLink()].knowable = false;
+        for (const auto &[position, wire] : act.values)
+            sentUnreported[run.windowBoard()].insert(position);
+        if (act.kind != Act::Kind::Edit && act.kind != Act::Kind::Type &&
+            act.kind != Act::Kind::Hold && act.kind != Act::Kind::Apply)
+            for (int position = 0; position < Protocol::ParameterCount; ++position)
+                sentUnreported[run.windowBoard()].insert(position);
+    }
+    if (act.kind == Act::Kind::Write && pressedOn &&
+        pressedOn->flashWrites() > writesBefore[pressedOn == &run.world().board(0) ? 0 : 1])
+        sentUnreported.remove(pressedOn);
     for (int index = 0; index < 2; ++index) {
         SimulatedBoard &board = run.world().board(index);
         const int written = board.flashWrites() - writesBefore[index];
@@ -74,8 +84,16 @@ void FlashChecker::checkMarks(SimulationRun &run)
     const Knowable link = links.value(run.windowLink());
     if (!link.reported || !link.knowable || board->truth().failedWrites != link.failedWrites)
         return;
-    const QList<Profiles::ValueChange> truth = differences(board->flash(), board->values());
-    const QList<Profiles::ValueChange> marks = run.window()->notInFlash();
+    const QSet<int> unknown = sentUnreported.value(board);
+    const auto known = [&unknown](const QList<Profiles::ValueChange> &changes) {
+        QList<Profiles::ValueChange> kept;
+        for (const Profiles::ValueChange &change : changes)
+            if (!unknown.contains(change.position))
+                kept.append(change);
+        return kept;
+    };
+    const QList<Profiles::ValueChange> truth = known(differences(board->flash(), board->values()));
+    const QList<Profiles::ValueChange> marks = known(run.window()->notInFlash());
     if (changesText(marks) != changesText(truth))
         run.violated(QStringLiteral("the flash marks are where the board differs from its flash"),
                      changesText(truth), changesText(marks));

@@ -4,6 +4,7 @@
 #include "checker.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <array>
 
@@ -11,7 +12,8 @@
 // the board of its own connection; the flash marks are the parameters where what the board
 // holds differs from what its flash holds, wherever the tool could know its flash: the
 // connection's first report came from a board whose values were its flash, nothing was sent
-// before that report, and no write to flash failed since.
+// before that report, and no write to flash failed since. A value sent before a first report
+// of the device leaves its flash unknown to the tool until a Write: it may be marked.
 class FlashChecker : public Checker
 {
 public:
@@ -36,4 +38,6 @@ private:
     SimulatedBoard *pressedOn = nullptr;
     // Per link of the window.
     QHash<int, Knowable> links;
+    // Per board: positions sent before a first report of one of its connections.
+    QHash<const SimulatedBoard *, QSet<int>> sentUnreported;
 };

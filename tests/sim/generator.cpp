@@ -155,12 +155,14 @@ rc::Gen<QList<std::pair<int, int>>> holding()
                         });
 }
 
-rc::Gen<Act> cli(Kind kind)
+rc::Gen<Act> cli(Kind kind, bool kills)
 {
     const auto values =
         kind == Kind::CliSet ? oneEdit() : rc::gen::just(QList<std::pair<int, int>>{});
     return rc::gen::map(rc::gen::tuple(uniform(0, 3), values,
-                                       rc::gen::element(-1, -1, 0, 100, 1000, 3000, 7000), pause()),
+                                       kills ? rc::gen::element(-1, -1, 0, 100, 1000, 3000, 7000)
+                                             : rc::gen::just(-1),
+                                       pause()),
                         [kind](const auto &a) {
                             return make(kind, std::get<0>(a), std::get<2>(a), std::get<1>(a),
                                         std::get<3>(a));
@@ -171,9 +173,9 @@ rc::Gen<Act> userAct(const WorldModel &model)
 {
     if (!model.windowRuns)
         return rc::gen::weightedOneOf<Act>({{2, plain(Kind::OpenWindow)},
-                                            {1, cli(Kind::CliRead)},
-                                            {1, cli(Kind::CliSet)},
-                                            {1, cli(Kind::CliWrite)}});
+                                            {1, cli(Kind::CliRead, model.cliKills)},
+                                            {1, cli(Kind::CliSet, model.cliKills)},
+                                            {1, cli(Kind::CliWrite, model.cliKills)}});
     return rc::gen::weightedOneOf<Act>({{4, rc::gen::map(rc::gen::pair(uniform(0, 3), pause()),
                                                          [](const std::pair<int, int> &a) {
                                                              return make(Kind::Connect, a.first, 0,
@@ -236,12 +238,12 @@ QList<Kind> worldKinds()
     return kinds;
 }
 
-rc::Gen<Act> worldActOf(Kind kind)
+rc::Gen<Act> worldActOf(Kind kind, bool cliKills)
 {
     if (kind == Kind::KillWindow || kind == Kind::CloseWindow)
         return plain(kind);
     if (ProgramKinds.contains(kind))
-        return cli(kind);
+        return cli(kind, cliKills);
     return rc::gen::map(rc::gen::tuple(uniform(0, 2), amounts(kind), pause()),
                         [kind](const std::tuple<int, int, int> &a) {
                             return make(kind, std::get<0>(a), std::get<1>(a), {}, std::get<2>(a));
@@ -262,11 +264,12 @@ rc::Gen<Act> worldAct(const WorldModel &model)
     }
     if (weighted.isEmpty())
         return plain(model.windowRuns ? Kind::Read : Kind::OpenWindow);
-    return rc::gen::mapcat(uniform(0, total), [weighted](int drawn) {
+    const bool kills = model.cliKills;
+    return rc::gen::mapcat(uniform(0, total), [weighted, kills](int drawn) {
         for (const auto &[upTo, kind] : weighted)
             if (drawn < upTo)
-                return worldActOf(kind);
-        return worldActOf(weighted.last().second);
+                return worldActOf(kind, kills);
+        return worldActOf(weighted.last().second, kills);
     });
 }
 
@@ -280,13 +283,14 @@ QString WorldModel::ratesText() const
     return QStringLiteral("rates: ") + parts.join(QStringLiteral(", "));
 }
 
-rc::Gen<WorldModel> worldModel(const QList<Kind> &leftOut)
+rc::Gen<WorldModel> worldModel(const QList<Kind> &leftOut, bool cliKills)
 {
     const QList<Kind> kinds = worldKinds();
     return rc::gen::map(rc::gen::noShrink(rc::gen::container<std::vector<int>>(
                             std::size_t(kinds.size()), rc::gen::element(0, 0, 1, 2, 4))),
-                        [kinds, leftOut](const std::vector<int> &drawn) {
+                        [kinds, leftOut, cliKills](const std::vector<int> &drawn) {
                             WorldModel model;
+                            model.cliKills = cliKills;
                             for (qsizetype index = 0; index < kinds.size(); ++index)
                                 model.rates.insert(kinds[index], leftOut.contains(kinds[index])
                                                                      ? 0

@@ -17,13 +17,15 @@ struct WorldModel
 {
     QMap<Act::Kind, int> rates;
     bool windowRuns = true;
+    // gimbal-cli runs may be killed.
+    bool cliKills = true;
 
     QString ratesText() const;
 };
 
 // Draws the rates. Kinds in `left out` get none (the suite's random step leaves out what
 // shows a known open fault until it is mended).
-rc::Gen<WorldModel> worldModel(const QList<Act::Kind> &leftOut);
+rc::Gen<WorldModel> worldModel(const QList<Act::Kind> &leftOut, bool cliKills = true);
 // One act the model allows: the window's acts only while one runs, a new window only when
 // none does. Every range is drawn uniformly, whatever RapidCheck's size.
 rc::Gen<Act> nextAct(const WorldModel &model);

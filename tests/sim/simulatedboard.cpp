@@ -131,7 +131,10 @@ void SimulatedBoard::receive(const QByteArray &bytes)
     while ((end = pendingInput.indexOf('\n')) >= 0) {
         const QByteArray text = pendingInput.left(end).trimmed();
         pendingInput.remove(0, end + 1);
-        if (!text.isEmpty() && behaviour.echo && line)
+        // Calibration lines are answered with their own word: an echo of one would be its
+        // acknowledgement, so a board that echoes sends back only the other lines.
+        if (!text.isEmpty() && behaviour.echo && line &&
+            acknowledgementFor(text.split(' ').first()).isEmpty())
             line->deliver(text + LineEnd);
         if (!text.isEmpty())
             handleLine(text);

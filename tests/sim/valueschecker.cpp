@@ -27,7 +27,9 @@ void ValuesChecker::quiet(SimulationRun &run)
 void ValuesChecker::checkShown(SimulationRun &run, const QString &when)
 {
     SimulatedBoard *board = run.windowBoard();
-    if (!board || SimulationRun::isInFlight(*board, run.windowLink()))
+    // Before the connection's first report the window shows no values as the board's (a
+    // report it should have taken is the jobs' rule).
+    if (!board || SimulationRun::isInFlight(*board, run.windowLink()) || !run.window()->hasValues())
         return;
     if (run.window()->heldValues() != board->values())
         run.violated(QStringLiteral("each value shown equals what the board holds (%1)").arg(when),

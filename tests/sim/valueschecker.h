@@ -6,7 +6,8 @@
 #include <QList>
 
 // Values shown: what the window shows is what the board holds, at every event its user could
-// see, unless a send is in flight (SimulationRun::isInFlight()); undo puts back what the board
+// see once it shows values (a report was taken on the connection), unless a send is in
+// flight (SimulationRun::isInFlight()); undo puts back what the board
 // held before the step and redo what it held after, whatever the controller says of itself.
 class ValuesChecker : public Checker
 {
