@@ -25,7 +25,7 @@ scratch=${scratch:-$(mktemp -d "${TMPDIR:-/tmp}/gimbal-mutants.XXXXXX")}
 mkdir -p "$scratch/src" "$scratch/pristine"
 # The tree as it is now, committed or not.
 git ls-files -z --cached --others --exclude-standard |
-    rsync -a --from0 --files-from=- ./ "$scratch/src/"
+    tar --null --files-from=- -cf - | tar -xf - -C "$scratch/src"
 for file in $(python3 scripts/lib/mutate.py files "$table"); do
     mkdir -p "$scratch/pristine/$(dirname "$file")"
     cp "$scratch/src/$file" "$scratch/pristine/$file"
