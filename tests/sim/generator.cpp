@@ -171,11 +171,15 @@ rc::Gen<Act> cli(Kind kind, bool kills)
 
 rc::Gen<Act> userAct(const WorldModel &model)
 {
-    if (!model.windowRuns)
-        return rc::gen::weightedOneOf<Act>({{2, plain(Kind::OpenWindow)},
-                                            {1, cli(Kind::CliRead, model.cliKills)},
-                                            {1, cli(Kind::CliSet, model.cliKills)},
-                                            {1, cli(Kind::CliWrite, model.cliKills)}});
+    if (!model.windowRuns) {
+        // Between windows: a new one, or a gimbal-cli run where their rates allow them.
+        std::vector<rc::Gen<Act>> choices{plain(Kind::OpenWindow), plain(Kind::OpenWindow)};
+        for (const Kind kind : {Kind::CliRead, Kind::CliSet, Kind::CliWrite})
+            if (model.rates.value(kind) > 0)
+                choices.push_back(cli(kind, model.cliKills));
+        return rc::gen::mapcat(uniform(0, int(choices.size())),
+                               [choices](int index) { return choices[size_t(index)]; });
+    }
     return rc::gen::weightedOneOf<Act>({{4, rc::gen::map(rc::gen::pair(uniform(0, 3), pause()),
                                                          [](const std::pair<int, int> &a) {
                                                              return make(Kind::Connect, a.first, 0,
@@ -308,13 +312,22 @@ bool modelAllows(const WorldModel &model, const Act &act)
 {
     if (act.kind == Kind::OpenWindow)
         return !model.windowRuns;
-    if (act.kind < Kind::OpenWindow)
-        return model.windowRuns;
-    return true;
+    if (act.kind < Kind::OpenWindow && !model.windowRuns)
+        return false;
+    // What needs a connection is pressed on one (the window refuses the rest as it runs).
+    const QList<Kind> needsConnection{Kind::Disconnect, Kind::Read, Kind::Write, Kind::Calibrate,
+                                      Kind::Save};
+    return model.connected || !needsConnection.contains(act.kind);
 }
 
 void applyToModel(WorldModel &model, const Act &act)
 {
+    if (act.kind == Kind::Connect)
+        model.connected = true;
+    const QList<Kind> disconnects{Kind::Disconnect, Kind::KillWindow, Kind::CloseWindow,
+                                  Kind::Vanish,     Kind::SwapPorts,  Kind::Unplug};
+    if (disconnects.contains(act.kind))
+        model.connected = false;
     if (act.kind == Kind::KillWindow || act.kind == Kind::CloseWindow)
         model.windowRuns = false;
     if (act.kind == Kind::OpenWindow)

@@ -17,6 +17,9 @@ struct WorldModel
 {
     QMap<Act::Kind, int> rates;
     bool windowRuns = true;
+    // The window's last Connect has not been undone by a Disconnect, an end of the window or
+    // a board going away: what the model can know of a connection without running anything.
+    bool connected = false;
     // gimbal-cli runs may be killed.
     bool cliKills = true;
 
