@@ -4,19 +4,24 @@
 #include "rulestext.h"
 #include "simulationrun.h"
 
+#include <algorithm>
+
 namespace {
 
+// Before a connection's first report only the boxes send (apply, revert, undo and redo wait
+// for values).
 bool sendsValues(Act::Kind kind)
 {
     using Kind = Act::Kind;
-    return kind == Kind::Edit || kind == Kind::Type || kind == Kind::Hold || kind == Kind::Apply ||
-           kind == Kind::Revert || kind == Kind::Undo || kind == Kind::Redo;
+    return kind == Kind::Edit || kind == Kind::Type || kind == Kind::Hold;
 }
 
 } // namespace
 
 void FlashChecker::windowStarted(SimulationRun &run, Controller &window)
 {
+    // A new program knows nothing of what an earlier one sent.
+    sentUnreported.clear();
     QObject::connect(&window, &Controller::valuesRead, &window, [this, &run] {
         SimulatedBoard *board = run.windowBoard();
         Knowable &link = links[run.windowLink()];
@@ -46,10 +51,6 @@ void FlashChecker::afterAct(SimulationRun &run, const Act &act)
         links[run.windowLink()].knowable = false;
         for (const auto &[position, wire] : act.values)
             sentUnreported[run.windowBoard()].insert(position);
-        if (act.kind != Act::Kind::Edit && act.kind != Act::Kind::Type &&
-            act.kind != Act::Kind::Hold && act.kind != Act::Kind::Apply)
-            for (int position = 0; position < Protocol::ParameterCount; ++position)
-                sentUnreported[run.windowBoard()].insert(position);
     }
     if (act.kind == Act::Kind::Write && pressedOn &&
         pressedOn->flashWrites() > writesBefore[pressedOn == &run.world().board(0) ? 0 : 1])
@@ -82,9 +83,24 @@ void FlashChecker::checkMarks(SimulationRun &run)
     if (!board || SimulationRun::isInFlight(*board, run.windowLink()))
         return;
     const Knowable link = links.value(run.windowLink());
-    if (!link.reported || !link.knowable || board->truth().failedWrites != link.failedWrites)
+    if (!link.reported || board->truth().failedWrites != link.failedWrites)
         return;
     const QSet<int> unknown = sentUnreported.value(board);
+    // Whatever the tool could know, a value it sent that flash does not hold is marked.
+    const QList<Profiles::ValueChange> shown = run.window()->notInFlash();
+    for (const int position : unknown) {
+        const bool marked = std::any_of(shown.begin(), shown.end(), [position](const auto &mark) {
+            return mark.position == position;
+        });
+        if (!marked && board->values()[position] != board->flash()[position])
+            run.violated(QStringLiteral("a value sent before the first report, not in flash, is "
+                                        "marked"),
+                         QStringLiteral("%1 marked")
+                             .arg(QLatin1StringView(Protocol::parameterTable()[position].wireName)),
+                         QStringLiteral("not marked"));
+    }
+    if (!link.knowable)
+        return;
     const auto known = [&unknown](const QList<Profiles::ValueChange> &changes) {
         QList<Profiles::ValueChange> kept;
         for (const Profiles::ValueChange &change : changes)
