@@ -216,7 +216,7 @@ rc::Gen<int> amounts(Kind kind)
     case Kind::Split:
         return rc::gen::element(0, 5, 9, 40);
     case Kind::SlowAcknowledgements:
-        return rc::gen::element(20, 1000, 5000);
+        return rc::gen::element(20, 1000, 5000, 12000);
     case Kind::Jitter:
         return rc::gen::element(0, 50, 500, 3000);
     case Kind::GoSilent:

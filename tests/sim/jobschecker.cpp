@@ -65,6 +65,15 @@ void JobsChecker::ended(SimulationRun &run, Controller::Job job, Controller::Job
     using End = Controller::JobEnd;
     if (job == Job::Read)
         lastReadEnd = end;
+    const bool byUser = acting && !acting->isBoards();
+    if (end == End::Interrupted && !byUser)
+        run.violated(QStringLiteral("a job ends interrupted only by what the user did"),
+                     QStringLiteral("%1: device lost or answered").arg(nameOf(job)),
+                     QStringLiteral("%1: interrupted").arg(nameOf(job)));
+    if (end == End::DeviceLost && byUser)
+        run.violated(QStringLiteral("a job ends \"device lost\" only when the device went away"),
+                     QStringLiteral("%1: interrupted (%2)").arg(nameOf(job), acting->text()),
+                     QStringLiteral("%1: device lost").arg(nameOf(job)));
     if (!started.contains(job) || (end != End::Answered && end != End::NoAnswer))
         return;
     const Started since = started.value(job);

@@ -13,13 +13,16 @@
 // whole report came for a request the board got after the job began, and "no answer" only if
 // none did; a calibration ends "calibrated" only after the board's final acknowledgement, and
 // "did not finish" only if none came and the deadline (30 s) passed. After the liveness phase
-// the window's read ended answered.
+// the window's read ended answered. A job ends "interrupted" only by something the user did,
+// and "device lost" only when the device went away.
 class JobsChecker : public Checker
 {
 public:
     QString family() const override { return QStringLiteral("jobs and outcomes"); }
     void windowStarted(SimulationRun &run, Controller &window) override;
     void windowEnding(SimulationRun &run) override;
+    void beforeAct(SimulationRun &, const Act &act) override { acting = act; }
+    void afterAct(SimulationRun &, const Act &) override { acting.reset(); }
     void quiet(SimulationRun &run) override;
     void healed(SimulationRun &run) override;
 
@@ -39,4 +42,6 @@ private:
     std::unique_ptr<JobWatch> jobs;
     QHash<Controller::Job, Started> started;
     std::optional<Controller::JobEnd> lastReadEnd;
+    // The act being done; none while the clock runs.
+    std::optional<Act> acting;
 };

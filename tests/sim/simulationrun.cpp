@@ -467,18 +467,23 @@ void SimulationRun::heal()
         board.behaviour.reportDelayMs = delayMs;
     }
     settle();
-    if (!controller)
-        openWindow();
+    // The user's last acts, done as the user does them.
+    if (!controller) {
+        Act open;
+        open.kind = Act::Kind::OpenWindow;
+        perform(open);
+    }
     if (!windowBoard()) {
-        connectTo(int(std::max<qsizetype>(0, SimulatedWorld::portNames().indexOf(lastPort))));
-        settle();
+        Act connect;
+        connect.kind = Act::Kind::Connect;
+        connect.target = int(std::max<qsizetype>(0, SimulatedWorld::portNames().indexOf(lastPort)));
+        perform(connect);
     }
     // Past every horizon of the tool: what it left owed has been given up.
     simulated.time().advance(QuietHorizonMs);
     Act read;
     read.kind = Act::Kind::Read;
-    if (windowBoard() && allows(read))
-        controller->read();
-    settle();
+    if (windowBoard())
+        perform(read);
     each([this](Checker &c) { c.healed(*this); });
 }
