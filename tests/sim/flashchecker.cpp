@@ -83,7 +83,8 @@ void FlashChecker::checkMarks(SimulationRun &run)
     if (!board || SimulationRun::isInFlight(*board, run.windowLink()))
         return;
     const Knowable link = links.value(run.windowLink());
-    if (!link.reported || board->truth().failedWrites != link.failedWrites)
+    if (!link.reported || board->truth().failedWrites != link.failedWrites ||
+        board->truth().lastWriteFailed)
         return;
     const QSet<int> unknown = sentUnreported.value(board);
     // Whatever the tool could know, a value it sent that flash does not hold is marked.

@@ -8,9 +8,9 @@
 void KeepStillChecker::everyMoment(SimulationRun &run)
 {
     SimulatedBoard *board = run.windowBoard();
-    if (!board || !board->isCalibratingFor(run.windowLink()))
+    if (!pressed || !board || !board->isCalibratingFor(run.windowLink()))
         return;
-    const qint64 measuringFor = run.nowMs() - board->truth().measuringSinceMs;
+    const qint64 measuringFor = run.nowMs() - board->truth().calibrationHeardMs;
     if (measuringFor >= Controller::CalibrationDeadlineMs ||
         run.window()->state() == Controller::State::Calibrating)
         return;

@@ -158,11 +158,13 @@ void SimulatedBoard::handleLine(const QByteArray &text)
         if (behaviour.flashWritesToFail > 0) {
             --behaviour.flashWritesToFail;
             ++facts.failedWrites;
+            facts.lastWriteFailed = true;
             note("board's flash write fails");
             return;
         }
         flashValues = held;
         facts.flashContents.append(held);
+        facts.lastWriteFailed = false;
     } else if (const QByteArray ack = acknowledgementFor(command); !ack.isEmpty()) {
         acknowledge(ack);
     }
@@ -236,6 +238,7 @@ void SimulatedBoard::acknowledge(const QByteArray &ack)
         measuringFor = lineNumber;
     if (measuring == 0)
         facts.measuringSinceMs = clock.nowMs();
+    facts.calibrationHeardMs = clock.nowMs();
     ++measuring;
     queueReply(ack + LineEnd, behaviour.ackDelayMs, true);
 }
@@ -269,8 +272,11 @@ void SimulatedBoard::sendNextPiece()
             --behaviour.acknowledgementsToDrop;
             note("board drops an acknowledgement");
             reply.bytes.clear();
-        } else if (line &&
-                   reply.bytes.startsWith(acknowledgementFor(commandWord(CalibrationFinishLine)))) {
+        } else if (line) {
+            facts.calibrationHeardMs = clock.nowMs();
+        }
+        if (line && !reply.bytes.isEmpty() &&
+            reply.bytes.startsWith(acknowledgementFor(commandWord(CalibrationFinishLine)))) {
             facts.finalAcknowledgements.append({lineNumber, clock.nowMs()});
         }
         reply.acknowledgement = false;

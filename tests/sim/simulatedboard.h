@@ -89,6 +89,11 @@ public:
         // What it held at each write line it got, and how many of those writes failed.
         QList<Protocol::WireValues> heldAtWrites;
         int failedWrites = 0;
+        // The last write failed: flash holds what no tool can know.
+        bool lastWriteFailed = false;
+        // When a calibration line last came, or an acknowledgement last went out: what a
+        // tool's wait for the calibration starts from.
+        qint64 calibrationHeardMs = -1;
         // Final acknowledgements sent, on which link, when.
         QList<std::pair<int, qint64>> finalAcknowledgements;
         // When the step now measuring began (-1: none).

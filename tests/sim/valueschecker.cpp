@@ -63,7 +63,9 @@ void ValuesChecker::afterAct(SimulationRun &run, const Act &act)
     const bool recordsSteps = act.kind == Kind::Edit || act.kind == Kind::Type ||
                               act.kind == Kind::Hold || act.kind == Kind::Apply ||
                               act.kind == Kind::Revert;
-    if (recordsSteps && stepRecorded && run.window()->edits().canUndo()) {
+    // An edit that ends where it began is no step of the edit history.
+    if (recordsSteps && stepRecorded && run.window()->edits().canUndo() &&
+        board->values() != boardBefore) {
         steps.resize(done);
         steps.append({boardBefore, board->values()});
         done = int(steps.size());
