@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The long run of the controller's simulation: random seeds for N minutes (10 unless given),
 # each a batch of generated sequences of the user's acts and the boards' misdeeds. A failure
-# prints its seed and the shrunk sequence; replay it with --seed.
-# Usage: scripts/soak.sh [--minutes N] [--failures N]
+# prints its seed and the shrunk sequence, which becomes a row of tests/sim/regressions.txt;
+# replay the seed with --seed. --strict generates also what shows a known open fault and fails
+# on every rule (GIMBAL_SIM_STRICT); --verbose prints the rates and counts of what was made.
+# Usage: scripts/soak.sh [--minutes N] [--failures N] [--strict] [--verbose]
 #        scripts/soak.sh --seed SEED    (replays one seed, as the failing run did)
 # Runs build/tests/tst_simulation (or $BUILD_DIR's); build it first with scripts/build.sh.
 set -euo pipefail
@@ -17,7 +19,9 @@ while [ $# -gt 0 ]; do
     --minutes) minutes=$2; shift 2 ;;
     --failures) failures=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
-    -h | --help) sed -n '3,8p' "$0"; exit 0 ;;
+    --strict) export GIMBAL_SIM_STRICT=1; shift ;;
+    --verbose) export GIMBAL_SIM_VERBOSE=1; shift ;;
+    -h | --help) sed -n '3,10p' "$0"; exit 0 ;;
     *) echo "soak.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done

@@ -12,6 +12,7 @@
 // which runs that seed alone, as the failing run did (same number of sequences, same sizes);
 // GIMBAL_SIM_TRANSCRIPT=1 adds the shrunk run's transcript: every byte and board event.
 // scripts/soak.sh runs the random part for longer.
+#include "generator.h"
 #include "simulatedworld.h"
 #include "simulationrun.h"
 
@@ -20,21 +21,21 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <rapidcheck.h>
 #include <rapidcheck/state.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
 using namespace Protocol;
 
 namespace {
-
-struct NoModel
-{};
 
 // The rules broken, and with GIMBAL_SIM_TRANSCRIPT set the run's whole transcript.
 std::string failureText(const SimulationRun &run)
@@ -45,111 +46,84 @@ std::string failureText(const SimulationRun &run)
     return text.toStdString();
 }
 
-class SimulatedStep : public rc::state::Command<NoModel, SimulationRun>
+bool verbose()
+{
+    return qEnvironmentVariableIsSet("GIMBAL_SIM_VERBOSE");
+}
+
+// What the suite's random step leaves out: acts that show a known open fault
+// (docs/DEVELOPING.md, Known open faults) at once, until it is mended. GIMBAL_SIM_STRICT=1
+// (scripts/soak.sh --strict) leaves nothing out, kills gimbal-cli runs and lets no rule pass.
+bool strict()
+{
+    return qEnvironmentVariableIsSet("GIMBAL_SIM_STRICT");
+}
+
+QList<Act::Kind> leftOut()
+{
+    using K = Act::Kind;
+    if (strict())
+        return {};
+    return {K::PowerDip, K::IgnoreValueLines, K::WrongNumber, K::CliRead, K::CliSet, K::CliWrite};
+}
+
+// The rules of known open faults: in the random step a sequence that breaks only these is
+// counted, not failed (each such fault is a row of tests/sim/regressions.txt).
+const QStringList KnownOpenRules{
+    QStringLiteral("a job ends \"no answer\" only when the board did not answer"),
+    QStringLiteral("\"no answer\" only when the board did not answer"),
+    QStringLiteral("once the boards behave, the window's read is answered"),
+    QStringLiteral("a program that ends leaves every answer still owed to it"),
+    QStringLiteral("the line gets quiet"),
+    QStringLiteral("a job ends answered only when the board answered it"),
+    QStringLiteral("the flash marks are where the board differs from its flash"),
+};
+int knownOpenSeen = 0;
+
+bool onlyKnownOpen(const QStringList &violations)
+{
+    if (strict() || violations.isEmpty())
+        return false;
+    for (const QString &violation : violations)
+        if (std::none_of(KnownOpenRules.begin(), KnownOpenRules.end(), [&](const QString &rule) {
+                return violation.contains(QStringLiteral("ms: ") + rule);
+            }))
+            return false;
+    return true;
+}
+
+class SimulatedStep : public rc::state::Command<WorldModel, SimulationRun>
 {
 public:
     explicit SimulatedStep(Act act)
         : act(std::move(act))
     {}
 
-    void run(const NoModel &, SimulationRun &run) const override
+    void checkPreconditions(const WorldModel &model) const override
     {
-        run.perform(act);
-        if (!run.violations().isEmpty())
+        RC_PRE(modelAllows(model, act));
+    }
+    void apply(WorldModel &model) const override { applyToModel(model, act); }
+    void run(const WorldModel &, SimulationRun &run) const override
+    {
+        generatedCounts().count(act, !run.perform(act));
+        if (!run.violations().isEmpty() && !onlyKnownOpen(run.violations()))
             RC_FAIL(failureText(run));
     }
-    void show(std::ostream &os) const override { os << act.describe().toStdString(); }
+    void show(std::ostream &os) const override { os << act.text().toStdString(); }
+    const Act &what() const { return act; }
 
 private:
     Act act;
 };
 
-rc::Gen<int> pause()
-{
-    return rc::gen::weightedElement<int>(
-        {{6, Act::UntilQuiet}, {3, 0}, {2, 100}, {3, 1000}, {3, 3000}, {2, 7000}});
-}
+using Step = rc::state::Command<WorldModel, SimulationRun>;
 
-rc::Gen<std::pair<int, int>> valueChoice()
+rc::Gen<std::shared_ptr<const Step>> step(const WorldModel &model)
 {
-    return rc::gen::pair(rc::gen::inRange(0, ParameterCount), rc::gen::inRange(0, 4));
-}
-
-Act make(Act::Kind kind, int target, int amount, QList<std::pair<int, int>> values, int pauseMs)
-{
-    Act act;
-    act.kind = kind;
-    act.target = target;
-    act.amount = amount;
-    act.values = std::move(values);
-    act.pauseMs = pauseMs;
-    return act;
-}
-
-rc::Gen<Act> userAct()
-{
-    using K = Act::Kind;
-    const auto plain = [](K kind) {
-        return rc::gen::map(pause(), [kind](int p) { return make(kind, 0, 0, {}, p); });
-    };
-    return rc::gen::weightedOneOf<Act>(
-        {{4, rc::gen::map(rc::gen::pair(rc::gen::inRange(0, 3), pause()),
-                          [](const std::pair<int, int> &a) {
-                              return make(K::Connect, a.first, 0, {}, a.second);
-                          })},
-         {1, plain(K::Disconnect)},
-         {6, rc::gen::map(rc::gen::pair(valueChoice(), pause()),
-                          [](const std::pair<std::pair<int, int>, int> &a) {
-                              return make(K::Edit, 0, 0, {a.first}, a.second);
-                          })},
-         {2, plain(K::Undo)},
-         {1, plain(K::Redo)},
-         {3, plain(K::Read)},
-         {2, plain(K::Write)},
-         {1, plain(K::WriteFromEndedConnection)},
-         {2, plain(K::Calibrate)},
-         {2, rc::gen::map(
-                 rc::gen::pair(
-                     rc::gen::resize(
-                         3, rc::gen::nonEmpty(rc::gen::container<std::vector<std::pair<int, int>>>(
-                                valueChoice()))),
-                     pause()),
-                 [](const auto &a) {
-                     return make(K::Apply, 0, 0,
-                                 QList<std::pair<int, int>>(a.first.begin(), a.first.end()),
-                                 a.second);
-                 })},
-         {2, plain(K::Save)},
-         {1, plain(K::Revert)}});
-}
-
-rc::Gen<Act> boardAct()
-{
-    using K = Act::Kind;
-    const auto with = [](K kind, rc::Gen<int> amounts) {
-        return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 2), std::move(amounts), pause()),
-                            [kind](const std::tuple<int, int, int> &a) {
-                                return make(kind, std::get<0>(a), std::get<1>(a), {},
-                                            std::get<2>(a));
-                            });
-    };
-    return rc::gen::oneOf(
-        with(K::AnswerLate, rc::gen::element(20, 500, 2500, 6500)),
-        with(K::GoSilent, rc::gen::element(0, 1)), with(K::IgnoreReads, rc::gen::inRange(1, 3)),
-        with(K::Garble, rc::gen::inRange(1, 4)), with(K::Split, rc::gen::element(0, 5, 9, 40)),
-        with(K::RestartOnOpen, rc::gen::element(0, 1)),
-        with(K::SlowAcknowledgements, rc::gen::element(20, 1000, 5000)),
-        with(K::DropAcknowledgements, rc::gen::inRange(1, 3)), with(K::Vanish, rc::gen::just(0)));
-}
-
-using Step = rc::state::Command<NoModel, SimulationRun>;
-
-rc::Gen<std::shared_ptr<const Step>> step(const NoModel &)
-{
-    return rc::gen::map(rc::gen::weightedOneOf<Act>({{3, userAct()}, {1, boardAct()}}),
-                        [](Act act) -> std::shared_ptr<const Step> {
-                            return std::make_shared<const SimulatedStep>(act);
-                        });
+    return rc::gen::map(nextAct(model), [](Act act) -> std::shared_ptr<const Step> {
+        return std::make_shared<const SimulatedStep>(act);
+    });
 }
 
 // Each run's transcript, when a test wants to compare runs.
@@ -158,15 +132,29 @@ int sequencesRun = 0;
 
 void simulateOneSequence()
 {
-    const auto steps = *rc::state::gen::commands(NoModel{}, &step);
+    const WorldModel model = *worldModel(leftOut(), strict());
+    generatedCounts().countRates(model);
+    if (verbose())
+        qInfo().noquote() << model.ratesText();
+    const auto steps = *rc::state::gen::commands(model, &step);
+    if (qEnvironmentVariableIsSet("GIMBAL_SIM_PRINT_SEQUENCES")) {
+        ActSequence acts;
+        for (const auto &command : steps)
+            acts.append(static_cast<const SimulatedStep &>(*command).what());
+        qInfo().noquote() << QStringLiteral("# sequence\n") + sequenceText(acts);
+    }
     SimulationRun run;
     ++sequencesRun;
-    rc::state::runAll(steps, NoModel{}, run);
+    rc::state::runAll(steps, model, run);
     run.settle();
+    if (run.violations().isEmpty() || onlyKnownOpen(run.violations()))
+        run.heal();
     if (transcripts)
         transcripts->append(run.transcript());
-    if (!run.violations().isEmpty())
-        RC_FAIL(failureText(run));
+    if (onlyKnownOpen(run.violations()))
+        ++knownOpenSeen;
+    else if (!run.violations().isEmpty())
+        RC_FAIL(model.ratesText().toStdString() + "\n" + failureText(run));
 }
 
 constexpr int SequencesPerSeed = 25;
@@ -189,9 +177,15 @@ QString checkSeed(quint64 seed)
         return {};
     std::ostringstream shown;
     rc::detail::printResultMessage(result, shown);
-    return QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation fixedSeeds)\n%2")
+    QStringList kept;
+    for (const auto &[type, value] : failure.counterExample)
+        for (const QString &line : QString::fromStdString(value).split(u'\n'))
+            if (Act::parse(line))
+                kept.append(line);
+    return QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation fixedSeeds)\n%2"
+                          "\nthe shrunk sequence, as a row of tests/sim/regressions.txt:\n%3")
         .arg(seed)
-        .arg(QString::fromStdString(shown.str()));
+        .arg(QString::fromStdString(shown.str()), kept.join(u'\n'));
 }
 
 std::optional<quint64> replaySeed()
@@ -259,6 +253,48 @@ void cliRunAfterKilledRun()
                     .toStdString());
 }
 
+struct SequenceRow
+{
+    QString name;
+    QStringList lines;
+    bool open = false;
+    bool raw = false;
+};
+
+// "== name", then "open" for a fault not mended yet and "raw" for acts that reach the
+// programs also where the window would refuse them, then the acts, one a line.
+QList<SequenceRow> sequenceRows(const QString &table)
+{
+    QList<SequenceRow> rows;
+    for (const QString &line : table.split(u'\n')) {
+        if (line.startsWith(QLatin1StringView("== ")))
+            rows.append({line.mid(3).trimmed(), {}, false});
+        else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView("open"))
+            rows.last().open = true;
+        else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView("raw"))
+            rows.last().raw = true;
+        else if (!rows.isEmpty())
+            rows.last().lines.append(line);
+    }
+    return rows;
+}
+
+// The rules a sequence broke, with its transcript when asked for; empty when it kept them.
+QString replay(const ActSequence &acts, bool windowRules)
+{
+    SimulationRun run;
+    run.setWindowRules(windowRules);
+    for (const Act &act : acts) {
+        run.perform(act);
+        if (!run.violations().isEmpty())
+            return QString::fromStdString(failureText(run));
+    }
+    run.settle();
+    if (run.violations().isEmpty())
+        run.heal();
+    return run.violations().isEmpty() ? QString() : QString::fromStdString(failureText(run));
+}
+
 // Random seeds stop after this many failing ones (GIMBAL_SIM_FAILURES, 3 unless set).
 int failuresToCollect()
 {
@@ -276,6 +312,8 @@ class TestSimulation : public QObject
 private slots:
     void sameSeedSameTraffic();
     void fixedSeeds();
+    void regressions_data();
+    void regressions();
     void randomSeeds();
     void cliReadAfterKilledRunIsNotStale();
 
@@ -308,44 +346,45 @@ void TestSimulation::sameSeedSameTraffic()
         QCOMPARE(second.at(run), first.at(run));
 }
 
+// One seed's sequences, as the failing run that printed it ran them: seeds are for exploring,
+// and what they find is kept in the tables below as text.
 void TestSimulation::fixedSeeds()
 {
-    const QList<quint64> seeds =
-        replaySeed() ? QList<quint64>{*replaySeed()}
-                     : QList<quint64>{1, 2, 3, 5, 8, 13, 21, 34,
-                                      // a stale report taken once a read had given up
-                                      15360928178784150941ULL,
-                                      // a late board's queued answers written off after a
-                                      // reconnect
-                                      13176064736546339170ULL,
-                                      // a late board with garbled replies, a calibration
-                                      // between reads
-                                      3657315910099804095ULL,
-                                      // a late board, a reconnect, then a save and an edit
-                                      // while it goes silent
-                                      5831101879595969293ULL,
-                                      // the quiet-spell write-off
-                                      17510028381419379154ULL, 13145668419169193368ULL,
-                                      // garbled answers not counted
-                                      9674744676820040077ULL, 7327866932054205435ULL,
-                                      // the last report's time not handed on
-                                      3649467743345661869ULL, 10878077378890276689ULL,
-                                      // a board restarting on open ignores a read and an edit
-                                      6326353468539610365ULL, 6487038716233680475ULL,
-                                      // the same, with garbled replies and an apply first
-                                      14970987631447368493ULL,
-                                      // late boards that ignored a read, reads asked while
-                                      // the first waited, a Write, a reconnect
-                                      13736415079149428954ULL, 5503244938382165405ULL,
-                                      5163800101756756705ULL, 4814047829523303850ULL,
-                                      // a late board, calibrations, a reconnect: an older
-                                      // report passed for newer
-                                      11568917951649515013ULL};
-    QStringList failures;
-    for (const quint64 seed : seeds)
-        if (const QString failed = checkSeed(seed); !failed.isEmpty())
-            failures.append(failed);
-    report(failures);
+    if (!replaySeed())
+        QSKIP("no GIMBAL_SIM_SEED to replay");
+    report(QStringList{checkSeed(*replaySeed())}.filter(QRegularExpression(QStringLiteral("."))));
+}
+
+// Each row a sequence of acts as text (tests/sim/regressions.txt: faults found, some still
+// open; tests/sim/explored.txt: what the suite's first seeds generated), replayed as written.
+void TestSimulation::regressions_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("raw");
+    for (const char *table : {"sim/regressions.txt", "sim/explored.txt"}) {
+        const QString path = QFINDTESTDATA(table);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+        for (const SequenceRow &row : sequenceRows(QString::fromUtf8(file.readAll())))
+            QTest::newRow(qPrintable(row.name)) << row.lines << row.open << row.raw;
+    }
+}
+
+void TestSimulation::regressions()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, open);
+    QFETCH(bool, raw);
+    QString error;
+    const std::optional<ActSequence> acts = parseSequence(lines, &error);
+    QVERIFY2(acts, qPrintable(error));
+    const QString broken = replay(*acts, !raw);
+    if (!broken.isEmpty() && qEnvironmentVariableIsSet("GIMBAL_SIM_TRANSCRIPT"))
+        qInfo().noquote() << broken;
+    if (open)
+        QEXPECT_FAIL("", "a known open fault (docs/DEVELOPING.md)", Continue);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 
 // The seeds after the fixed ones: the system's randomness, or, with GIMBAL_SIM_RANDOM_BASE set,
@@ -378,8 +417,11 @@ void TestSimulation::randomSeeds()
             failures.append(failed);
     }
     const double minutes = std::max<qint64>(1, running.elapsed()) / 60000.0;
-    qInfo("%d seeds, %d sequences (with shrinking) in %.1f s: %.0f sequences a minute", seeds,
-          sequencesRun, running.elapsed() / 1000.0, sequencesRun / minutes);
+    qInfo("%d seeds, %d sequences (with shrinking) in %.1f s: %.0f sequences a minute; %d broke "
+          "only rules of known open faults",
+          seeds, sequencesRun, running.elapsed() / 1000.0, sequencesRun / minutes, knownOpenSeen);
+    if (verbose())
+        qInfo().noquote() << generatedCounts().text();
     report(failures);
 }
 

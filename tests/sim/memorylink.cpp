@@ -19,7 +19,7 @@ MemoryLink::~MemoryLink()
 
 bool MemoryLink::open()
 {
-    if (!board || opened)
+    if (!board || opened || !board->isPresent())
         return false;
     opened = true;
     note("open " + name.toUtf8());
@@ -29,6 +29,8 @@ bool MemoryLink::open()
 
 QString MemoryLink::openFailureReason() const
 {
+    if (board && !board->isPresent())
+        return QStringLiteral("no device on the port");
     return board ? QStringLiteral("the port is open already") : QStringLiteral("no such port");
 }
 

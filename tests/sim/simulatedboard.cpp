@@ -22,7 +22,22 @@ SimulatedBoard::SimulatedBoard(SimulatedClock &clock, const WireValues &values,
     , note(std::move(note))
     , held(values)
     , flashValues(values)
-{}
+{
+    facts.flashContents.append(values);
+}
+
+int SimulatedBoard::Truth::owedTo(int link) const
+{
+    int owed = 0;
+    for (const Request &request : requests)
+        owed += request.link == link && request.queued && request.deliveredMs < 0 && !request.lost;
+    return owed;
+}
+
+bool SimulatedBoard::isBooting() const
+{
+    return clock.nowMs() < bootingUntil;
+}
 
 void SimulatedBoard::attach(MemoryLink *link, int number)
 {
@@ -46,18 +61,63 @@ void SimulatedBoard::vanish()
     restart();
 }
 
+void SimulatedBoard::powerDip()
+{
+    note("board's power dips, the line stays");
+    restart();
+}
+
+void SimulatedBoard::unplug()
+{
+    note("board pulled out");
+    if (MemoryLink *lost = std::exchange(line, nullptr))
+        lost->lose();
+    absent = true;
+}
+
+void SimulatedBoard::plugIn()
+{
+    if (!absent)
+        return;
+    note("board plugged in");
+    absent = false;
+    restart();
+}
+
 void SimulatedBoard::restart()
 {
     note("board restarts from flash");
+    if (held != flashValues)
+        facts.unseenChangeMs = clock.nowMs();
     held = flashValues;
     pendingInput.clear();
     readRequested = false;
     measuring = 0;
     queue.clear();
     current.reset();
+    for (Truth::Request &request : facts.requests)
+        request.lost = request.lost || (request.queued && request.deliveredMs < 0);
     if (sendEvent != 0)
         clock.cancel(std::exchange(sendEvent, 0));
     bootingUntil = clock.nowMs() + behaviour.bootMs;
+    facts.measuringSinceMs = -1;
+    if (behaviour.bootText)
+        clock.schedule(
+            behaviour.bootMs, [this] { sayBootText(); }, this);
+}
+
+void SimulatedBoard::sayBootText()
+{
+    if (line && behaviour.bootText)
+        line->deliver("\r\nGimbal controller 2.1 ready\r\n");
+}
+
+int SimulatedBoard::jittered(int delayMs)
+{
+    if (behaviour.jitterMs <= 0)
+        return delayMs;
+    dice = dice * 1664525u + 1013904223u;
+    return delayMs + int((dice >> 8) % quint32(behaviour.jitterMs + 1));
 }
 
 void SimulatedBoard::receive(const QByteArray &bytes)
@@ -71,6 +131,11 @@ void SimulatedBoard::receive(const QByteArray &bytes)
     while ((end = pendingInput.indexOf('\n')) >= 0) {
         const QByteArray text = pendingInput.left(end).trimmed();
         pendingInput.remove(0, end + 1);
+        // Calibration lines are answered with their own word: an echo of one would be its
+        // acknowledgement, so a board that echoes sends back only the other lines.
+        if (!text.isEmpty() && behaviour.echo && line &&
+            acknowledgementFor(text.split(' ').first()).isEmpty())
+            line->deliver(text + LineEnd);
         if (!text.isEmpty())
             handleLine(text);
     }
@@ -88,8 +153,18 @@ void SimulatedBoard::handleLine(const QByteArray &text)
     } else if (command == "vmp") {
         setParameter(words);
     } else if (command == commandWord(WriteToFlashLine)) {
-        flashValues = held;
         ++writes;
+        facts.heldAtWrites.append(held);
+        if (behaviour.flashWritesToFail > 0) {
+            --behaviour.flashWritesToFail;
+            ++facts.failedWrites;
+            facts.lastWriteFailed = true;
+            note("board's flash write fails");
+            return;
+        }
+        flashValues = held;
+        facts.flashContents.append(held);
+        facts.lastWriteFailed = false;
     } else if (const QByteArray ack = acknowledgementFor(command); !ack.isEmpty()) {
         acknowledge(ack);
     }
@@ -101,12 +176,32 @@ void SimulatedBoard::setParameter(const QList<QByteArray> &words)
         words.size() == 3 ? findParameter(QString::fromLatin1(words.at(1))) : nullptr;
     bool ok = false;
     const qint32 value = words.size() == 3 ? words.at(2).toInt(&ok) : 0;
-    if (parameter && ok)
-        held[parameter->reportPosition] = value;
+    if (!parameter || !ok)
+        return;
+    if (behaviour.valueLinesToIgnore > 0) {
+        --behaviour.valueLinesToIgnore;
+        note("board ignores a value line");
+        facts.unseenChangeMs = clock.nowMs();
+        return;
+    }
+    qint32 taken = value;
+    if (behaviour.valuesToTakeWrong > 0) {
+        --behaviour.valuesToTakeWrong;
+        taken = value + behaviour.wrongBy;
+        note("board takes " + QByteArray::number(taken) + " for " + QByteArray::number(value));
+        facts.unseenChangeMs = clock.nowMs();
+    }
+    held[parameter->reportPosition] = taken;
 }
 
 void SimulatedBoard::answerRead()
 {
+    Truth::Request received;
+    received.link = lineNumber;
+    received.receivedMs = clock.nowMs();
+    received.values = held;
+    facts.requests.append(received);
+    const int request = int(facts.requests.size()) - 1;
     if (behaviour.readsToIgnore > 0) {
         --behaviour.readsToIgnore;
         note("board ignores a read request");
@@ -115,11 +210,14 @@ void SimulatedBoard::answerRead()
     if (behaviour.silent)
         return;
     QByteArray report = reportLine(held, LineEnd);
+    facts.requests[request].whole = true;
+    facts.requests[request].queued = true;
     if (behaviour.repliesToGarble > 0) {
         --behaviour.repliesToGarble;
         report = garbled(report);
+        facts.requests[request].whole = false;
     }
-    queueReply(report, behaviour.reportDelayMs, false);
+    queueReply(report, behaviour.reportDelayMs, false, request);
 }
 
 QByteArray SimulatedBoard::garbled(QByteArray report)
@@ -138,13 +236,17 @@ void SimulatedBoard::acknowledge(const QByteArray &ack)
     // Its later steps belong to the calibration the first step started.
     if (ack == commandWord(CalibrationStartLine) || measuring == 0)
         measuringFor = lineNumber;
+    if (measuring == 0)
+        facts.measuringSinceMs = clock.nowMs();
+    facts.calibrationHeardMs = clock.nowMs();
     ++measuring;
     queueReply(ack + LineEnd, behaviour.ackDelayMs, true);
 }
 
-void SimulatedBoard::queueReply(const QByteArray &bytes, int delayMs, bool acknowledgement)
+void SimulatedBoard::queueReply(const QByteArray &bytes, int delayMs, bool acknowledgement,
+                                int answers)
 {
-    queue.enqueue({bytes, delayMs, acknowledgement});
+    queue.enqueue({bytes, jittered(delayMs), acknowledgement, answers});
     if (!current)
         startNext();
 }
@@ -162,23 +264,42 @@ void SimulatedBoard::sendNextPiece()
 {
     sendEvent = 0;
     Pending &reply = *current;
+    const int answers = reply.answers;
     if (reply.acknowledgement && measuring > 0) {
         --measuring;
+        facts.measuringSinceMs = measuring > 0 ? clock.nowMs() : -1;
         if (behaviour.acknowledgementsToDrop > 0) {
             --behaviour.acknowledgementsToDrop;
             note("board drops an acknowledgement");
             reply.bytes.clear();
+        } else if (line) {
+            facts.calibrationHeardMs = clock.nowMs();
+        }
+        if (line && !reply.bytes.isEmpty() &&
+            reply.bytes.startsWith(acknowledgementFor(commandWord(CalibrationFinishLine)))) {
+            facts.finalAcknowledgements.append({lineNumber, clock.nowMs()});
         }
         reply.acknowledgement = false;
     }
     const qsizetype size = behaviour.pieceBytes > 0 ? behaviour.pieceBytes : reply.bytes.size();
     const QByteArray piece = reply.bytes.left(size);
     reply.bytes.remove(0, size);
+    const bool complete = reply.bytes.trimmed().isEmpty();
     if (!reply.bytes.isEmpty())
         sendEvent = clock.schedule(
             behaviour.pieceGapMs, [this] { sendNextPiece(); }, this);
     else
         current.reset();
+    // A report is all there once its words are: the line end after them adds nothing.
+    if (answers >= 0 && complete && facts.requests[answers].deliveredMs < 0 &&
+        !facts.requests[answers].lost) {
+        Truth::Request &answered = facts.requests[answers];
+        answered.lost = !line;
+        if (line) {
+            answered.deliveredMs = clock.nowMs();
+            answered.deliveredOnSameLink = answered.link == lineNumber;
+        }
+    }
     // What the tool does with the bytes may queue more replies behind these.
     if (!piece.isEmpty() && line)
         line->deliver(piece);

@@ -50,21 +50,33 @@ ByteLink *SimulatedWorld::createLink(const QString &portName, QObject *parent)
 
 QString SimulatedWorld::deviceIdentity(const QString &portName) const
 {
-    if (portName == FirstById || portName == FirstTty)
+    const bool reachesFirst = portName == FirstById || (portName == FirstTty && !swapped) ||
+                              (portName == SecondTty && swapped);
+    if (reachesFirst)
         return QStringLiteral("usb-Gimbal_A");
-    if (portName == SecondTty)
+    if (portName == FirstTty || portName == SecondTty)
         return QStringLiteral("usb-Gimbal_B");
     return portName;
 }
 
-SimulatedBoard *SimulatedWorld::board(const QString &portName)
+SimulatedBoard *SimulatedWorld::board(const QString &portName) const
 {
+    // The boards are the world's own; a caller may make them misbehave.
+    auto *world = const_cast<SimulatedWorld *>(this);
     const QString identity = deviceIdentity(portName);
-    if (identity == deviceIdentity(FirstTty))
-        return &first;
-    if (identity == deviceIdentity(SecondTty))
-        return &second;
+    if (identity == QLatin1StringView("usb-Gimbal_A"))
+        return &world->first;
+    if (identity == QLatin1StringView("usb-Gimbal_B"))
+        return &world->second;
     return nullptr;
+}
+
+void SimulatedWorld::swapPorts()
+{
+    note("the boards trade ports");
+    first.vanish();
+    second.vanish();
+    swapped = !swapped;
 }
 
 void SimulatedWorld::note(const QByteArray &what)

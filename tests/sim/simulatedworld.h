@@ -31,8 +31,11 @@ public:
 
     SimulatedClock &time() { return simulatedClock; }
     // The board a port name reaches; null for none.
-    SimulatedBoard *board(const QString &portName);
+    SimulatedBoard *board(const QString &portName) const;
     SimulatedBoard &board(int index) { return index == 0 ? first : second; }
+    // The two boards trade their tty names (each pulled out and plugged into the other's
+    // port); the by-id link stays with the first board.
+    void swapPorts();
     // The number of the last link made, which a board records for what it was sent on.
     int lastLink() const { return links; }
 
@@ -47,4 +50,5 @@ private:
     SimulatedBoard first;
     SimulatedBoard second;
     int links = 0;
+    bool swapped = false;
 };

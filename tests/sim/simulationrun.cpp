@@ -1,124 +1,264 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simulationrun.h"
 
-#include "profileuse.h"
+#include "controllersession.h"
+#include "memorylink.h"
+#include "runtimefolder.h"
 
-#include <QMetaEnum>
-
-#include <algorithm>
+#include <QDir>
+#include <QFile>
 
 using namespace Protocol;
 
 namespace {
 
-QString valuesText(const WireValues &values)
-{
-    QStringList words;
-    for (const qint32 value : values)
-        words.append(QString::number(value));
-    return words.join(u' ');
-}
+// gimbal-cli's own give-up for one command: longer than any read it does.
+constexpr qint64 CliLimitMs = 120000;
 
-QString changesText(const QList<Profiles::ValueChange> &changes)
+bool isWindowAct(Act::Kind kind)
 {
-    QStringList words;
-    for (const Profiles::ValueChange &change : changes)
-        words.append(QStringLiteral("%1: %2 -> %3")
-                         .arg(QLatin1StringView(parameterTable()[change.position].wireName))
-                         .arg(change.from)
-                         .arg(change.to));
-    return words.isEmpty() ? QStringLiteral("(none)") : words.join(QStringLiteral(", "));
-}
-
-QList<Profiles::ValueChange> differences(const WireValues &flash, const WireValues &held)
-{
-    QList<Profiles::ValueChange> changes;
-    for (int position = 0; position < ParameterCount; ++position)
-        if (flash[position] != held[position])
-            changes.append({position, flash[position], held[position]});
-    return changes;
+    return kind < Act::Kind::OpenWindow;
 }
 
 } // namespace
 
 SimulationRun::SimulationRun()
-    : store(std::make_unique<HistoryStore>(scratch.filePath(QStringLiteral("history"))))
-    , controller(std::make_unique<Controller>(SessionPolicy::window()))
+    : rules(checkers())
 {
-    controller->setEnvironment(world);
-    controller->setHistory(store.get());
-    jobs.watch(*controller);
-    // As the window wires them.
-    QObject::connect(controller.get(), &Controller::readBackDue, controller.get(),
-                     &Controller::read);
-    QObject::connect(controller.get(), &Controller::repliesArrived, controller.get(),
-                     &Controller::handleReplies);
-    QObject::connect(controller.get(), &Controller::notice, controller.get(),
-                     [this](Controller::Notice kind, const QString &detail) {
-                         if (kind == Controller::Notice::Saved)
-                             checkSaved(detail);
-                         if (kind == Controller::Notice::CalibrationUnfinished)
-                             calibrationGivenUp = true;
-                     });
-    QObject::connect(controller.get(), &Controller::jobStarted, controller.get(),
-                     [this](Controller::Job job) {
-                         if (job == Controller::Job::Calibration)
-                             calibrationGivenUp = false;
-                     });
-    QObject::connect(controller.get(), &Controller::editsChanged, controller.get(),
-                     [this] { stepRecorded = true; });
-    QObject::connect(controller.get(), &Controller::valuesSent, controller.get(),
-                     [this](const QList<int> &positions) { sentByController = positions; });
-    world.time().setAfterEachEvent([this] { checkKeepStill(); });
+    simulated.time().setAfterEachEvent(
+        [this] { each([this](Checker &c) { c.everyMoment(*this); }); });
+    openWindow();
 }
 
 SimulationRun::~SimulationRun()
 {
-    world.time().setAfterEachEvent({});
+    simulated.time().setAfterEachEvent({});
     controller.reset();
-    // The history's own thread is done before its folder goes.
+    if (store)
+        store->waitForBackgroundWork();
+    store.reset();
+}
+
+// --- Programs --------------------------------------------------------------------------------
+
+void SimulationRun::openWindow()
+{
+    store = std::make_unique<HistoryStore>(historyFolder());
+    controller = std::make_unique<Controller>(SessionPolicy::window());
+    Controller *window = controller.get();
+    window->setEnvironment(simulated);
+    window->setHistory(store.get());
+    readEnabled = false;
+    commandsEnabled = false;
+    connectedBoard = nullptr;
+    // As the window wires them.
+    QObject::connect(window, &Controller::readBackDue, window, &Controller::read);
+    QObject::connect(window, &Controller::repliesArrived, window, &Controller::handleReplies);
+    // As the window renders its buttons (StatusView).
+    QObject::connect(window, &Controller::stateChanged, window, [this](Controller::State state) {
+        using State = Controller::State;
+        if (state == State::Connecting || state == State::Disconnected)
+            readEnabled = commandsEnabled = false;
+        if (state == State::NoAnswer || state == State::Garbled)
+            readEnabled = true;
+        if (state == State::Ready)
+            readEnabled = commandsEnabled = true;
+    });
+    QObject::connect(window, &Controller::notice, window, [this](Controller::Notice kind) {
+        if (kind == Controller::Notice::ValuesRead ||
+            kind == Controller::Notice::CalibrationUnfinished)
+            readEnabled = commandsEnabled = true;
+    });
+    const auto shown = [this] { each([this](Checker &c) { c.shown(*this); }); };
+    QObject::connect(window, &Controller::stateChanged, window, shown);
+    QObject::connect(window, &Controller::notice, window, shown);
+    QObject::connect(window, &Controller::valuesRead, window, shown);
+    QObject::connect(window, &Controller::jobEnded, window, shown);
+    QObject::connect(window, &Controller::flashChanged, window, shown);
+    each([this](Checker &c) { c.windowStarted(*this, *controller); });
+    simulated.note("a window starts");
+}
+
+QHash<QString, QByteArray> SimulationRun::runtimeFiles() const
+{
+    QHash<QString, QByteArray> files;
+    const QDir folder(RuntimeFolder::path());
+    if (RuntimeFolder::path().isEmpty())
+        return files;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(file.fileName(), file.readAll());
+    }
+    return files;
+}
+
+void SimulationRun::restoreRuntimeFiles(const QHash<QString, QByteArray> &files) const
+{
+    if (RuntimeFolder::path().isEmpty())
+        return;
+    const QDir folder(RuntimeFolder::path());
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (!files.contains(folder.filePath(name)))
+            QFile::remove(folder.filePath(name));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(it.key());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(it.value());
+    }
+}
+
+// A kill leaves the files as they were at that moment: whatever the objects write as they go
+// is put back.
+void SimulationRun::endWindow(bool killed)
+{
+    if (!controller)
+        return;
+    simulated.note(killed ? "the window is killed" : "the window is closed");
+    each([this](Checker &c) { c.windowEnding(*this); });
+    const QHash<QString, QByteArray> files = runtimeFiles();
+    if (!killed)
+        controller->disconnectPort();
+    controller.reset();
     store->waitForBackgroundWork();
     store.reset();
+    connectedBoard = nullptr;
+    if (killed)
+        restoreRuntimeFiles(files);
+}
+
+bool SimulationRun::portHeld(const QString &portName) const
+{
+    return controller && controller->isConnected() && connectedBoard &&
+           connectedBoard == simulated.board(portName);
+}
+
+void SimulationRun::runCli(const Act &what)
+{
+    CliOutcome outcome;
+    outcome.act = what;
+    const QString port = SimulatedWorld::portNames().value(what.target);
+    outcome.board = simulated.board(port);
+    auto session =
+        std::make_unique<ControllerSession>(port, SessionPolicy::commandLine(), nullptr, simulated);
+    simulated.note("gimbal-cli starts: " + what.text().toUtf8());
+    if (portHeld(port) || session->open().kind != Failure::Kind::None) {
+        simulated.note("gimbal-cli cannot open the port");
+        each([this, &outcome](Checker &c) { c.cliEnded(*this, outcome); });
+        return;
+    }
+    outcome.opened = true;
+    outcome.link = simulated.lastLink();
+    std::optional<Failure> ended;
+    QObject::connect(session.get(), &ControllerSession::finished, session.get(),
+                     [&ended](const Failure &failure) { ended = failure; });
+    const qint64 startedMs = nowMs();
+    const auto runUntilEnded = [&] {
+        while (!ended && nowMs() < startedMs + CliLimitMs &&
+               (what.amount < 0 || nowMs() < startedMs + what.amount) &&
+               simulated.time().nextDueMs() >= 0)
+            simulated.time().runNext();
+    };
+    // Each command reads first, as gimbal-cli's do, then does its work.
+    session->startRead(QDeadlineTimer(60000));
+    runUntilEnded();
+    if (ended && ended->kind == Failure::Kind::None && what.kind != Act::Kind::CliRead) {
+        ended.reset();
+        if (what.kind == Act::Kind::CliSet && !what.values.isEmpty()) {
+            const Parameter &parameter = parameterTable()[what.values.first().first];
+            WireValues expected = session->lastReport()->wireValues();
+            expected[parameter.reportPosition] = what.values.first().second;
+            session->startSetAndVerify(parameter.setParameterPrefix() +
+                                           QByteArray::number(what.values.first().second) + '\n',
+                                       expected, QDeadlineTimer(60000));
+        } else {
+            session->startWriteToFlash(QDeadlineTimer(60000));
+        }
+        runUntilEnded();
+    }
+    if (ended) {
+        outcome.end = ended->kind;
+        if (session->lastReport() && session->lastReport()->isValidReport())
+            outcome.read = session->lastReport()->wireValues();
+    } else {
+        outcome.killed = true;
+        const QHash<QString, QByteArray> files = runtimeFiles();
+        session.reset();
+        restoreRuntimeFiles(files);
+        simulated.note("gimbal-cli is killed");
+    }
+    session.reset();
+    each([this, &outcome](Checker &c) { c.cliEnded(*this, outcome); });
 }
 
 // --- Acts ------------------------------------------------------------------------------------
 
-void SimulationRun::perform(const Act &what)
+bool SimulationRun::allows(const Act &what) const
 {
-    world.note("step: " + what.describe().toUtf8());
-    const std::array<int, 2> writesBefore{world.board(0).flashWrites(),
-                                          world.board(1).flashWrites()};
-    SimulatedBoard *pressedOn = controller->isConnected() ? currentBoard() : nullptr;
-    act(what);
-    checkFlashWrites(what, writesBefore, pressedOn);
-    checkKeepStill();
+    using Kind = Act::Kind;
+    if (isWindowAct(what.kind) && !controller)
+        return false;
+    switch (what.kind) {
+    case Kind::Read:
+        return controller->isConnected() && readEnabled;
+    case Kind::Write:
+    case Kind::Calibrate:
+        return controller->isConnected() && commandsEnabled;
+    case Kind::Save:
+        return controller->isConnected() && controller->hasValues();
+    case Kind::Undo:
+        return controller->edits().canUndo();
+    case Kind::Redo:
+        return controller->edits().canRedo();
+    case Kind::OpenWindow:
+        return !controller;
+    case Kind::CliRead:
+    case Kind::CliSet:
+    case Kind::CliWrite:
+        return !portHeld(SimulatedWorld::portNames().value(what.target));
+    default:
+        return true;
+    }
+}
+
+bool SimulationRun::perform(const Act &what)
+{
+    const bool allowed =
+        windowRules ? allows(what)
+                    : !isWindowAct(what.kind) || controller || what.kind == Act::Kind::OpenWindow;
+    simulated.note((allowed ? "step: " : "step refused by the window: ") + what.text().toUtf8());
+    if (allowed) {
+        each([this, &what](Checker &c) { c.beforeAct(*this, what); });
+        act(what);
+        each([this, &what](Checker &c) { c.afterAct(*this, what); });
+    }
     if (what.pauseMs == Act::UntilQuiet)
         settle();
     else
-        world.time().advance(what.pauseMs);
+        simulated.time().advance(what.pauseMs);
+    return allowed;
 }
 
 void SimulationRun::act(const Act &what)
 {
     using Kind = Act::Kind;
-    const WireValues boardBefore = currentBoard() ? currentBoard()->values() : WireValues{};
-    stepRecorded = false;
     switch (what.kind) {
     case Kind::Connect:
         connectTo(what.target);
         break;
     case Kind::Disconnect:
         controller->disconnectPort();
-        forgetSteps();
         break;
     case Kind::Edit:
-        edit(what.values.first().first, what.values.first().second);
+    case Kind::Type:
+    case Kind::Hold:
+        edit(what);
         break;
     case Kind::Undo:
-        undo(false);
+        controller->undo();
         break;
     case Kind::Redo:
-        undo(true);
+        controller->redo();
         break;
     case Kind::Read:
         controller->read();
@@ -133,7 +273,10 @@ void SimulationRun::act(const Act &what)
         controller->calibrate();
         break;
     case Kind::Apply:
-        apply(what);
+        apply(what, Controller::CurrentConnection);
+        break;
+    case Kind::ApplyFromEndedConnection:
+        apply(what, controller->connection() - 1);
         break;
     case Kind::Save:
         save();
@@ -141,23 +284,30 @@ void SimulationRun::act(const Act &what)
     case Kind::Revert:
         controller->revertToFlash();
         break;
+    case Kind::KillWindow:
+        endWindow(true);
+        break;
+    case Kind::CloseWindow:
+        endWindow(false);
+        break;
+    case Kind::OpenWindow:
+        openWindow();
+        break;
+    case Kind::CliRead:
+    case Kind::CliSet:
+    case Kind::CliWrite:
+        runCli(what);
+        break;
     default:
         boardActs(what);
-        return;
-    }
-    const bool recordsSteps =
-        what.kind == Kind::Edit || what.kind == Kind::Apply || what.kind == Kind::Revert;
-    if (recordsSteps && stepRecorded && controller->edits().canUndo() && currentBoard()) {
-        steps.resize(done);
-        steps.append({boardBefore, currentBoard()->values()});
-        done = int(steps.size());
+        break;
     }
 }
 
 void SimulationRun::boardActs(const Act &what)
 {
     using Kind = Act::Kind;
-    SimulatedBoard &board = world.board(what.target);
+    SimulatedBoard &board = simulated.board(what.target);
     SimulatedBoard::Behaviour &behaviour = board.behaviour;
     switch (what.kind) {
     case Kind::AnswerLate:
@@ -188,9 +338,37 @@ void SimulationRun::boardActs(const Act &what)
         behaviour.acknowledgementsToDrop = what.amount;
         break;
     case Kind::Vanish:
-        if (&board == currentBoard())
-            forgetSteps();
         board.vanish();
+        break;
+    case Kind::PowerDip:
+        board.powerDip();
+        break;
+    case Kind::SwapPorts:
+        simulated.swapPorts();
+        break;
+    case Kind::Unplug:
+        board.unplug();
+        break;
+    case Kind::PlugIn:
+        board.plugIn();
+        break;
+    case Kind::BootText:
+        behaviour.bootText = what.amount != 0;
+        break;
+    case Kind::Echo:
+        behaviour.echo = what.amount != 0;
+        break;
+    case Kind::Jitter:
+        behaviour.jitterMs = what.amount;
+        break;
+    case Kind::WrongNumber:
+        behaviour.valuesToTakeWrong = what.amount;
+        break;
+    case Kind::FailFlashWrites:
+        behaviour.flashWritesToFail = what.amount;
+        break;
+    case Kind::IgnoreValueLines:
+        behaviour.valueLinesToIgnore = what.amount;
         break;
     default:
         break;
@@ -201,38 +379,33 @@ void SimulationRun::connectTo(int port)
 {
     // Connect on another port while connected: the user switches ports.
     controller->disconnectPort();
-    forgetSteps();
     const QString name = SimulatedWorld::portNames().value(port);
+    lastPort = name;
     if (!controller->connectPort(name)) {
-        connectedBoard = world.board(name);
-        link = world.lastLink();
+        connectedBoard = simulated.board(name);
+        link = simulated.lastLink();
     }
 }
 
-qint32 SimulationRun::valueFor(int position, int choice)
+void SimulationRun::edit(const Act &what)
 {
-    const Parameter &parameter = parameterTable()[position];
-    return toWireValue(parameter, parameter.boxMinimum + choice);
-}
-
-void SimulationRun::edit(int position, int choice)
-{
-    controller->setValue(position, valueFor(position, choice));
-    // Each edit is one step: the user pressed Return.
+    for (const auto &[position, wire] : what.values)
+        controller->setValue(position, wire);
+    // The user pressed Return or let go of the key: the box's values were one edit.
     controller->finishEdit();
 }
 
-void SimulationRun::apply(const Act &what)
+void SimulationRun::apply(const Act &what, int connection)
 {
     QList<Profiles::ValueChange> changes;
     QList<int> positions;
-    for (const auto &[position, choice] : what.values) {
+    for (const auto &[position, wire] : what.values) {
         if (positions.contains(position))
             continue;
         positions.append(position);
-        changes.append({position, controller->heldValues()[position], valueFor(position, choice)});
+        changes.append({position, controller->heldValues()[position], wire});
     }
-    controller->apply(changes);
+    controller->apply(changes, connection);
 }
 
 void SimulationRun::save()
@@ -240,138 +413,77 @@ void SimulationRun::save()
     controller->saveFreshReport(scratch.filePath(QStringLiteral("saved-%1.json").arg(++saves)));
 }
 
-void SimulationRun::undo(bool redoing)
+// --- Phases ----------------------------------------------------------------------------------
+
+SimulatedBoard *SimulationRun::windowBoard() const
 {
-    const bool possible = redoing ? controller->edits().canRedo() : controller->edits().canUndo();
-    const bool mine = redoing ? done < steps.size() : done > 0;
-    sentByController.clear();
-    redoing ? controller->redo() : controller->undo();
-    if (!possible || !mine || !valuesShown() || !currentBoard()) {
-        forgetSteps();
-        return;
-    }
-    const Step &step = steps[redoing ? done++ : --done];
-    const WireValues &expected = redoing ? step.after : step.before;
-    const WireValues &seen = currentBoard()->values();
-    for (const int position : sentByController)
-        if (seen[position] != expected[position])
-            violated(redoing ? QStringLiteral("redo makes again what the board held after the step")
-                             : QStringLiteral("undo puts back what the board held before the step"),
-                     valuesText(expected), valuesText(seen));
+    if (!controller || !controller->isConnected() || !connectedBoard)
+        return nullptr;
+    // A board swapped away or pulled out: the link is gone, whatever the controller heard.
+    return connectedBoard->lineNumberNow() == link ? connectedBoard : nullptr;
 }
 
-void SimulationRun::forgetSteps()
+bool SimulationRun::isInFlight(const SimulatedBoard &board, int link)
 {
-    steps.clear();
-    done = 0;
-}
-
-// --- Rules -----------------------------------------------------------------------------------
-
-SimulatedBoard *SimulationRun::currentBoard() const
-{
-    return controller->isConnected() ? connectedBoard : nullptr;
-}
-
-bool SimulationRun::valuesShown() const
-{
-    return JobWatch::valuesKnown(*controller);
+    if (board.isSending() || board.isBooting())
+        return true;
+    const SimulatedBoard::Truth &truth = board.truth();
+    for (const SimulatedBoard::Truth::Request &request : truth.requests)
+        if (request.link == link && request.deliveredOnSameLink && request.whole &&
+            request.receivedMs > truth.unseenChangeMs)
+            return false;
+    return true;
 }
 
 void SimulationRun::violated(const QString &rule, const QString &expected, const QString &seen)
 {
     const QString text = QStringLiteral("at %1 ms: %2\n  expected: %3\n  seen:     %4")
-                             .arg(world.time().nowMs())
+                             .arg(nowMs())
                              .arg(rule, expected, seen);
-    world.note("VIOLATED " + rule.toUtf8());
+    simulated.note("VIOLATED " + rule.toUtf8());
     if (!broken.contains(text))
         broken.append(text);
 }
 
-void SimulationRun::checkKeepStill()
-{
-    // Past the deadline the user has been told that the calibration did not finish; its next
-    // step, if it comes, starts it again.
-    SimulatedBoard *board = currentBoard();
-    if (board && board->isCalibratingFor(link) && !calibrationGivenUp &&
-        controller->state() != Controller::State::Calibrating)
-        violated(QStringLiteral("\"keep still\" shows while the board is calibrating"),
-                 QStringLiteral("Calibrating"),
-                 QString::fromLatin1(QMetaEnum::fromType<Controller::State>().valueToKey(
-                     int(controller->state()))));
-}
-
-void SimulationRun::checkFlashWrites(const Act &what, const std::array<int, 2> &before,
-                                     SimulatedBoard *pressedOn)
-{
-    for (int index = 0; index < 2; ++index) {
-        SimulatedBoard &board = world.board(index);
-        const int written = board.flashWrites() - before[index];
-        const bool allowed = what.kind == Act::Kind::Write && &board == pressedOn;
-        if (written > (allowed ? 1 : 0))
-            violated(QStringLiteral("flash is written only by Write, to the board of its "
-                                    "connection"),
-                     QStringLiteral("board %1 written %2 times")
-                         .arg(QChar(u'A' + index))
-                         .arg(allowed ? 1 : 0),
-                     QStringLiteral("written %1 times").arg(written));
-    }
-}
-
 void SimulationRun::settle()
 {
-    if (!world.time().runUntilQuiet(QuietHorizonMs, QuietLimitMs))
+    if (!simulated.time().runUntilQuiet(QuietHorizonMs, QuietLimitMs))
         violated(QStringLiteral("the line gets quiet"),
                  QStringLiteral("nothing due within %1 ms").arg(QuietHorizonMs),
                  QStringLiteral("still busy after %1 ms").arg(QuietLimitMs));
-    checkQuiet();
+    if (store)
+        store->waitForBackgroundWork();
+    each([this](Checker &c) { c.quiet(*this); });
 }
 
-void SimulationRun::checkQuiet()
+void SimulationRun::heal()
 {
-    for (const QString &job : jobs.unended())
-        violated(QStringLiteral("every job that started has ended"), QStringLiteral("none running"),
-                 job);
-    jobs.takeProblems();
-    if (!controller->edits().canUndo() && !controller->edits().canRedo())
-        forgetSteps();
-    SimulatedBoard *board = currentBoard();
-    if (!board || !valuesShown())
-        return;
-    const WireValues &held = controller->heldValues();
-    if (held != board->values())
-        violated(QStringLiteral("each value shown equals what the board holds"),
-                 valuesText(board->values()), valuesText(held));
-    // A value sent before the connection's first report has no flash value the controller
-    // could know: it must be marked, whatever flash holds; the others as flash holds them.
-    const FlashState &flash = controller->flash();
-    const QList<Profiles::ValueChange> shown = controller->notInFlash();
-    QList<Profiles::ValueChange> marks;
-    QList<Profiles::ValueChange> truth;
-    for (const Profiles::ValueChange &mark : shown)
-        if (flash.isKnown(mark.position))
-            marks.append(mark);
-    for (const Profiles::ValueChange &change : differences(board->flash(), held))
-        if (flash.isKnown(change.position))
-            truth.append(change);
-    for (int position = 0; position < ParameterCount; ++position)
-        if (!flash.isKnown(position) &&
-            std::none_of(shown.begin(), shown.end(),
-                         [position](const auto &mark) { return mark.position == position; }))
-            truth.append({position, board->flash()[position], held[position]});
-    if (changesText(marks) != changesText(truth))
-        violated(QStringLiteral("the flash marks equal (held != flash) for the device"),
-                 changesText(truth), changesText(marks));
-}
-
-void SimulationRun::checkSaved(const QString &fileName)
-{
-    const Result<Profile> profile = ProfileUse::read(fileName);
-    SimulatedBoard *board = currentBoard();
-    const QString expected = board ? valuesText(board->values()) : QStringLiteral("(no board)");
-    const QString seen = profile ? valuesText(profile->wireValues) : profile.failure().detail;
-    if (expected != seen)
-        violated(QStringLiteral("a saved file equals what the board held when the save was "
-                                "answered"),
-                 expected, seen);
+    simulated.note("liveness: the boards behave");
+    for (int index = 0; index < 2; ++index) {
+        SimulatedBoard &board = simulated.board(index);
+        board.plugIn();
+        const int delayMs = std::min(board.behaviour.reportDelayMs, 2500);
+        board.behaviour = {};
+        board.behaviour.reportDelayMs = delayMs;
+    }
+    settle();
+    // The user's last acts, done as the user does them.
+    if (!controller) {
+        Act open;
+        open.kind = Act::Kind::OpenWindow;
+        perform(open);
+    }
+    if (!windowBoard()) {
+        Act connect;
+        connect.kind = Act::Kind::Connect;
+        connect.target = int(std::max<qsizetype>(0, SimulatedWorld::portNames().indexOf(lastPort)));
+        perform(connect);
+    }
+    // Past every horizon of the tool: what it left owed has been given up.
+    simulated.time().advance(QuietHorizonMs);
+    Act read;
+    read.kind = Act::Kind::Read;
+    if (windowBoard())
+        perform(read);
+    each([this](Checker &c) { c.healed(*this); });
 }

@@ -2,24 +2,29 @@
 #pragma once
 
 #include "act.h"
+#include "checker.h"
 #include "controller.h"
 #include "historystore.h"
-#include "jobwatch.h"
 #include "simulatedworld.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
-// The window's controller in a simulated world, driven one act at a time as the window drives
-// it (readBackDue to read(), repliesArrived to handleReplies()), and the rules every run must
-// keep, checked as it goes: at every moment, right after each act, and whenever the line is
-// quiet. What broke a rule is in violations(), in words: what was expected, what was seen.
+// Programs on the boards of a simulated world, driven one act at a time as their users drive
+// them: a window (its controller wired as the window wires it, readBackDue to read() and
+// repliesArrived to handleReplies()), a later window, gimbal-cli runs between them, all sharing
+// one runtime folder, one history and the boards. The checkers (checker.h) hold what they do
+// against what the boards really did, at every moment, at every event a user could see, after
+// each act and whenever the line is quiet. First the safety phase: the acts as generated. Then
+// the liveness phase (heal()): the boards behave, and the window must read what they hold.
 class SimulationRun
 {
 public:
-    // Nothing due within this long: the line is quiet (longer than any wait of the controller).
+    // Nothing due within this long: the line is quiet (longer than any wait of the tool).
     static constexpr qint64 QuietHorizonMs = 40000;
     // A run that never gets quiet within this long is a fault of its own.
     static constexpr qint64 QuietLimitMs = 600000;
@@ -27,51 +32,75 @@ public:
     SimulationRun();
     ~SimulationRun();
 
-    void perform(const Act &act);
-    // Waits until the line is quiet and checks what must hold then.
+    // Does the act, unless the window forbids it (a button it shows disabled): then the act
+    // is only its pause. False for a forbidden act.
+    bool perform(const Act &act);
+    // Off: every act reaches the programs, also what the window would refuse (for sequences
+    // kept from before the window's rules were modelled).
+    void setWindowRules(bool on) { windowRules = on; }
+    // Waits until the line is quiet and asks the checkers what must hold then.
     void settle();
+    // The liveness phase: every board behaves and is plugged in, the window (a new one if
+    // none runs) connects, waits and reads.
+    void heal();
 
     const QStringList &violations() const { return broken; }
-    const QByteArray &transcript() const { return world.transcript(); }
+    const QByteArray &transcript() const { return simulated.transcript(); }
+
+    // What the window would let its user do now (its buttons and actions): Read once the
+    // connection has an end to its first read, Write and Calibrate once it is Ready, Save
+    // once values were read; gimbal-cli only on a port no program holds.
+    bool allows(const Act &act) const;
+
+    // Whether a send is in flight on `board` for the link numbered `link`: the one meaning the
+    // rules use. No send is in flight once the board owes no bytes (no reply queued or on its
+    // way), is not booting, and has delivered on that link a whole report answering a request
+    // that came on it after the last change of its values the tool was not told of (a restart,
+    // a value line ignored or taken as another number). Until then what the tool shows may
+    // lag behind the board without a fault.
+    static bool isInFlight(const SimulatedBoard &board, int link);
+
+    // For the checkers.
+    SimulatedWorld &world() { return simulated; }
+    Controller *window() const { return controller.get(); }
+    // The board of the window's current connection and its link; null and 0 when none.
+    SimulatedBoard *windowBoard() const;
+    int windowLink() const { return windowBoard() ? link : 0; }
+    QString historyFolder() const { return scratch.filePath(QStringLiteral("history")); }
+    qint64 nowMs() { return simulated.time().nowMs(); }
+    void violated(const QString &rule, const QString &expected, const QString &seen);
 
 private:
-    struct Step
-    {
-        Protocol::WireValues before;
-        Protocol::WireValues after;
-    };
-
     void act(const Act &act);
     void boardActs(const Act &act);
     void connectTo(int port);
-    void edit(int position, int choice);
-    void apply(const Act &act);
+    void edit(const Act &act);
+    void apply(const Act &act, int connection);
     void save();
-    void undo(bool redoing);
-    static qint32 valueFor(int position, int choice);
-
-    bool valuesShown() const;
-    SimulatedBoard *currentBoard() const;
-    void violated(const QString &rule, const QString &expected, const QString &seen);
-    void checkKeepStill();
-    void checkFlashWrites(const Act &act, const std::array<int, 2> &before,
-                          SimulatedBoard *pressedOn);
-    void checkQuiet();
-    void checkSaved(const QString &fileName);
-    void forgetSteps();
+    void openWindow();
+    void endWindow(bool killed);
+    void runCli(const Act &act);
+    bool portHeld(const QString &portName) const;
+    QHash<QString, QByteArray> runtimeFiles() const;
+    void restoreRuntimeFiles(const QHash<QString, QByteArray> &files) const;
+    template <typename Call> void each(Call call)
+    {
+        for (const auto &checker : rules)
+            call(*checker);
+    }
 
     QTemporaryDir scratch;
-    SimulatedWorld world;
+    SimulatedWorld simulated;
     std::unique_ptr<HistoryStore> store;
     std::unique_ptr<Controller> controller;
-    JobWatch jobs;
+    std::vector<std::unique_ptr<Checker>> rules;
     QStringList broken;
     int saves = 0;
     int link = 0;
     SimulatedBoard *connectedBoard = nullptr;
-    QList<Step> steps;
-    int done = 0;
-    bool stepRecorded = false;
-    QList<int> sentByController;
-    bool calibrationGivenUp = false;
+    QString lastPort;
+    // The window's Read button, and its Write and Calibrate buttons, as it renders them.
+    bool windowRules = true;
+    bool readEnabled = false;
+    bool commandsEnabled = false;
 };
