@@ -34,7 +34,8 @@ void HandOverChecker::checkNote(SimulationRun &run, const SimulatedBoard &board,
 {
     const int owed = board.truth().owedTo(link);
     const OwedAnswersNote note(identityOf(run, board));
-    const qsizetype noted = note.isLeft() ? note.read(run.world().time().sharedMs()).owed.size() : 0;
+    const qsizetype noted =
+        note.isLeft() ? note.read(run.world().time().sharedMs()).owed.size() : 0;
     if (noted < owed)
         run.violated(QStringLiteral("a program that ends leaves every answer still owed to it in "
                                     "its device's note (%1)")
