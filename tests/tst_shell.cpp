@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QOperatingSystemVersion>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
@@ -233,11 +234,14 @@ void ShellTest::closedBoxShowsTheShortName_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a pseudo-terminal's path")
-        << QStringLiteral("/dev/pts/0") << QStringLiteral("pts/0");
-    QTest::newRow("an adapter's path")
-        << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("ttyUSB0");
-    QTest::newRow("a short name") << QStringLiteral("ttyACM1") << QStringLiteral("ttyACM1");
+    // Device paths are names of the system's own; Windows has only its COM names.
+    if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows) {
+        QTest::newRow("a pseudo-terminal's path")
+            << QStringLiteral("/dev/pts/0") << QStringLiteral("pts/0");
+        QTest::newRow("an adapter's path")
+            << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("ttyUSB0");
+        QTest::newRow("a short name") << QStringLiteral("ttyACM1") << QStringLiteral("ttyACM1");
+    }
     QTest::newRow("a Windows name") << QStringLiteral("COM3") << QStringLiteral("COM3");
 }
 
