@@ -10,11 +10,13 @@ class ProbePlugin : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "accessibilityprobe.json")
 
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    // `folder`: what follows the plug-in's key in QT_QPA_GENERIC_PLUGINS, where the probe keeps
+    // its requests and answers.
+    QObject *create(const QString &key, const QString &folder) override
     {
-        if (key != u"accessibility-probe" || specification.isEmpty())
+        if (key != u"accessibility-probe" || folder.isEmpty())
             return nullptr;
-        return new AccessibilityProbe(specification);
+        return new AccessibilityProbe(folder);
     }
 };
 
