@@ -212,6 +212,14 @@ void Controller::tellJobEnded(Job job, JobEnd end)
 {
     emit jobEnded(job, end);
     showState();
+    if (job == Job::Save)
+        tellExitWait(exitWait.saveEnded(end == JobEnd::Answered));
+}
+
+void Controller::tellExitWait(ExitWait::Outcome outcome)
+{
+    if (outcome != ExitWait::Outcome::NotWaiting)
+        emit exitWaitEnded(outcome == ExitWait::Outcome::Exit);
 }
 
 void Controller::endReadJobs(JobEnd end)
@@ -699,6 +707,8 @@ void Controller::finishSave(const QString &fileName, const Reply &report)
 
 void Controller::refuseSave(const QString &fileName, const QString &reason)
 {
+    // The wait ends first: what the window then shows is why the file was not written.
+    tellExitWait(exitWait.saveRefused());
     emit notice(Notice::SaveRefused, ProfileUse::notSavedText(fileName, reason));
 }
 

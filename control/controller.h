@@ -5,6 +5,7 @@
 #include "connectionphase.h"
 #include "controllersession.h"
 #include "edithistory.h"
+#include "exitwait.h"
 #include "flashstate.h"
 #include "heldvalues.h"
 #include "historyentry.h"
@@ -160,6 +161,8 @@ public:
 
     Phase phase() const { return connectionPhase.phase(); }
     bool isRunning(Job job) const;
+    // Exit was asked: true when it waits for the Save that runs (exitWaitEnded() follows).
+    bool exitWaitsForSave() { return exitWait.asked(isRunning(Job::Save)); }
     // What the user sees, from the phase and the jobs (the order is above).
     State state() const;
     bool isConnected() const { return connectionPhase.isConnected(); }
@@ -237,6 +240,9 @@ signals:
     // The controller sent no report after the apply; `sent` went out.
     void applyUnanswered(const QList<int> &sent);
     void notice(Controller::Notice kind, const QString &detail = QString());
+    // An Exit that waited for a Save: `mayExit` when the file is written (ask about closing
+    // now), false when it was not (the window stays open).
+    void exitWaitEnded(bool mayExit);
 
 private:
     struct PortMemory
@@ -261,6 +267,7 @@ private:
     void endJob(Job job, JobEnd end);
     // The one place a job's end is told.
     void tellJobEnded(Job job, JobEnd end);
+    void tellExitWait(ExitWait::Outcome outcome);
     void endReadJobs(JobEnd end);
     void endEveryJob(JobEnd end);
     void endConnection(JobEnd end);
@@ -312,4 +319,5 @@ private:
     QHash<QString, PortMemory> memories;
 
     PendingJobs jobs;
+    ExitWait exitWait;
 };

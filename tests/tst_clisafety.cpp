@@ -108,10 +108,11 @@ private slots:
 
 public:
     CliSafetyTest()
-        : CliFixture({QStringLiteral("--ack-delay"), QStringLiteral("50")}, 6)
+        : CliFixture({QStringLiteral("--ack-delay"), QStringLiteral("50")}, SuiteTimeoutSeconds)
     {}
 
 private:
+    static constexpr int SuiteTimeoutSeconds = 6;
     QString mountPoint;
 
     qsizetype setLines() const
@@ -124,6 +125,7 @@ private:
 
 void CliSafetyTest::init()
 {
+    timeoutSeconds = SuiteTimeoutSeconds;
     QVERIFY(prepareCase());
     startSimulator();
 }
@@ -463,6 +465,10 @@ void CliSafetyTest::lateControllerIsVerified()
 
 void CliSafetyTest::restartingBoard()
 {
+    // Each open restarts the board and drops what it was asked while it boots; the requests a
+    // run leaves owed make the next one wait too. gimbal-cli's own time-out leaves room for
+    // that on a loaded machine; 6 s did not (about 1 run in 6 under load).
+    timeoutSeconds = 12;
     startSimulator({QStringLiteral("--reset-on-open"), QStringLiteral("--boot-ms"),
                     QStringLiteral("500"), QStringLiteral("--state"), path("flash.txt")});
     const auto read = [&](const char *parameter) {
@@ -483,14 +489,14 @@ void CliSafetyTest::restartingBoard()
     // Plain set warns that the next open loses the change, and it does.
     const CliResult lost =
         runCli(withPort({QStringLiteral("set"), QStringLiteral("gyroRollKp=30")}));
-    QCOMPARE(lost.exitCode, 0);
+    QVERIFY2(lost.exitCode == 0, lost.err.constData());
     QVERIFY(lost.err.contains("working memory only"));
 
     // write --verify cannot bring the lost change back and does not claim it: it says the board
     // did not answer at once and shows what the flash holds.
     const CliResult written =
         runCli(withPort({QStringLiteral("write"), QStringLiteral("--verify")}));
-    QCOMPARE(written.exitCode, 0);
+    QVERIFY2(written.exitCode == 0, written.err.constData());
     QVERIFY2(written.err.contains("did not answer at once"), written.err.constData());
     QVERIFY(written.out.contains("gyroRollKp"));
     QVERIFY(written.out.contains("25000"));

@@ -98,12 +98,7 @@ void MainWindow::connectController()
         parameterBoxes->show(model->heldValues(), {}, positions);
     });
     connect(model, &Controller::flashChanged, this, &MainWindow::refreshFlashMarks);
-    connect(model, &Controller::jobEnded, this, &MainWindow::onJobEnded);
-    connect(model, &Controller::notice, this, [this](Controller::Notice kind) {
-        // A file not written says why in a box of its own; the user then decides again.
-        if (kind == Controller::Notice::SaveRefused && std::exchange(exitAfterSave, false))
-            statusBar()->clearMessage();
-    });
+    connect(model, &Controller::exitWaitEnded, this, &MainWindow::onExitWaitEnded);
     // Return or leaving a box ends the edit: undo takes back the whole of it.
     for (QAbstractSpinBox *box : parameterBoxes->boxes())
         connect(box, &QAbstractSpinBox::editingFinished, model, &Controller::finishEdit);
@@ -161,9 +156,8 @@ WireValues MainWindow::boxValues() const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (model->isRunning(Controller::Job::Save)) {
+    if (model->exitWaitsForSave()) {
         // Closing now would drop the file without a word: the question comes once it is saved.
-        exitAfterSave = true;
         status->showMessage(tr("Saving: the window asks about closing once the controller's "
                                "values are in the file"),
                             0);
@@ -188,12 +182,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void MainWindow::onJobEnded(Controller::Job job, Controller::JobEnd end)
+void MainWindow::onExitWaitEnded(bool mayExit)
 {
-    if (job != Controller::Job::Save || !std::exchange(exitAfterSave, false))
-        return;
+    // A file not written says why in a box of its own; the user then decides again.
     statusBar()->clearMessage();
-    if (end == Controller::JobEnd::Answered)
+    if (mayExit)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 

@@ -132,7 +132,7 @@ private:
     void connectActions();
     void sendBoxValue(const QAbstractSpinBox *box, double value);
     void refreshFlashMarks();
-    void onJobEnded(Controller::Job job, Controller::JobEnd end);
+    void onExitWaitEnded(bool mayExit);
 
     std::unique_ptr<MainWindowForm> form;
     std::unique_ptr<FormFit> formFit;
@@ -143,6 +143,4 @@ private:
     ProfileActions *profileActions = nullptr;
     ControllerSearch *search = nullptr;
     StatusView *status = nullptr;
-    // Exit was asked while a save waited for the controller's values: asked again once it ends.
-    bool exitAfterSave = false;
 };
