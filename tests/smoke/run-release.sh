@@ -57,7 +57,8 @@ start_connected_window() {
     local keys=()
     for ((i = 0; i < 13; i++)); do keys+=(Tab); done
     xdotool key --delay 40 "${keys[@]}" space
-    wait_until 10 holds_lock "$window_pid" || fail "the window did not connect"
+    # Opening takes a moment; on a loaded two-core machine, with Weston between, many.
+    wait_until 30 holds_lock "$window_pid" || fail "the window did not connect"
 }
 
 # The window has ended, its lock file is gone and another program (another user, when this runs
@@ -141,7 +142,7 @@ if command -v weston >/dev/null; then
     keys=()
     for ((i = 0; i < 13; i++)); do keys+=(Tab); done
     xdotool key --delay 40 "${keys[@]}" space
-    wait_until 10 holds_lock "$window_pid" || fail "the window on Weston did not connect"
+    wait_until 30 holds_lock "$window_pid" || fail "the window on Weston did not connect"
     kill -KILL "$weston_pid"
     # Qt 6.4 ends with 1; which status a newer Qt picks is its own affair.
     check_released "a lost Wayland compositor" failure unclean
