@@ -32,7 +32,11 @@ SerialLink::~SerialLink()
 bool SerialLink::open()
 {
     PortLockSweeper::start();
-    if (!port.open(QIODevice::ReadWrite))
+    // A lock file left by a program that was killed is removed by its sweeper and by Qt's
+    // stale-lock check alike; when both remove it at once, Qt gives up as if the port were
+    // busy. A second try finds the file gone or stale.
+    if (!port.open(QIODevice::ReadWrite) &&
+        (port.error() != QSerialPort::PermissionError || !port.open(QIODevice::ReadWrite)))
         return false;
     watchForHangUp(true);
     return true;

@@ -42,7 +42,10 @@ bool boardReceived(const QString &log, const QByteArray &line)
 std::unique_ptr<WindowHarness> windowThatEditedRollP(const QString &device, const QString &log)
 {
     auto h = std::make_unique<WindowHarness>(device);
-    h->clickConnect();
+    if (const QString failure = h->tryConnect(); !failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
+        return nullptr;
+    }
     h->fireReadBack();
     if (!QTest::qWaitFor([&] { return h->window().areParametersLoaded(); }, AnswerWaitMs))
         return nullptr;
@@ -113,7 +116,8 @@ void TakingTurnsTest::nextProgramDrainsWhatTheLastLeftOwed()
     }
 
     WindowHarness next(device);
-    next.clickConnect();
+    const QString failure = next.tryConnect();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QSpinBox *rollP = next.spinBox("RollPspinBox");
     if (turn == Turn::WindowAfterKilledCliRead) {
         // Before the first read.

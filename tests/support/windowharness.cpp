@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowharness.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,24 @@ PseudoTerminalPair &WindowHarness::controller()
 void WindowHarness::clickConnect()
 {
     QTest::mouseClick(button("OpenpushButton"), Qt::LeftButton);
+}
+
+QString WindowHarness::tryConnect()
+{
+    QString failure;
+    // The box runs its own event loop inside the click: this runs in its first turn. The timer
+    // goes with the click, so it never meets a box a test opens later.
+    QTimer closeFailureBox;
+    closeFailureBox.setSingleShot(true);
+    QObject::connect(&closeFailureBox, &QTimer::timeout, [&failure] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            failure = box->text() + u' ' + box->informativeText();
+            box->reject();
+        }
+    });
+    closeFailureBox.start(0);
+    QTest::mouseClick(button("OpenpushButton"), Qt::LeftButton);
+    return failure;
 }
 
 void WindowHarness::clickDisconnect()

@@ -26,6 +26,9 @@ public:
     PseudoTerminalPair &controller();
 
     void clickConnect();
+    // Clicks Connect; a box that says the port did not open is closed, so that no test waits
+    // on it for ever: returns what it said, empty when the port opened.
+    QString tryConnect();
     void clickDisconnect();
     // Asks for the parameters as the read-back timer does when it fires.
     void fireReadBack();
