@@ -7,7 +7,8 @@
 class ExitWait
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         // No exit was waiting: nothing to do.
         NotWaiting,
         // The file is written: the window asks about closing now.
