@@ -444,7 +444,7 @@ Failure Controller::valuesNotRead() const
 
 void Controller::startRead()
 {
-    link->startRead();
+    link->startRead(readDeadline);
 }
 
 Failure Controller::writeToFlash(int number)
@@ -704,5 +704,7 @@ void Controller::refuseSave(const QString &fileName, const QString &reason)
 
 void Controller::keepInHistory(const WireValues &values, HistoryEntry::Origin origin)
 {
+    if (!keepsHistory)
+        return;
     historyKeeper->keepInBackground(portName(), values, origin);
 }

@@ -13,6 +13,7 @@
 #include "pendingjobs.h"
 #include "valuedifferences.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -157,6 +158,12 @@ public:
     // Where read-backs are kept; made on first use in the shared folder unless set.
     void setHistory(HistoryStore *store);
     HistoryStore &history();
+    // Whether reports and writes go into the history (they do unless set): a front end that
+    // names its own entries (gimbal-cli: a command's read, the values before a load) keeps them.
+    void setKeepsHistory(bool keeps) { keepsHistory = keeps; }
+    // Reads started from now on (read, apply, save, write) ask until `deadline` rather than
+    // until the policy's requests run out: a command's time-out. Never unless set.
+    void setReadDeadline(QDeadlineTimer deadline) { readDeadline = deadline; }
 
     Phase phase() const { return connectionPhase.phase(); }
     bool isRunning(Job job) const;
@@ -306,6 +313,8 @@ private:
     int valuesFrom = 0;
     // The device of the current or last connection.
     QString device;
+    bool keepsHistory = true;
+    QDeadlineTimer readDeadline{QDeadlineTimer::Forever};
 
     HeldValues held;
 
