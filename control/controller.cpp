@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controller.h"
 
+#include "commandlines.h"
 #include "historystore.h"
 #include "profileuse.h"
 #include "sessionclock.h"
@@ -305,15 +306,19 @@ void Controller::endConnection(JobEnd end)
 
 bool Controller::send(const Parameter &parameter, qint32 wire)
 {
-    const int position = parameter.reportPosition;
     if (!link->sendValue(parameter, wire))
         return false;
+    takeSent(parameter.reportPosition, wire);
+    return true;
+}
+
+void Controller::takeSent(int position, qint32 wire)
+{
     held.sent(position, wire, link->linesSent());
     if (!hasValues() && !memory().sentUnreported.contains(position))
         memory().sentUnreported.append(position);
     if (hasValues())
         memory().lastHeld = held.values();
-    return true;
 }
 
 void Controller::setValue(int position, qint32 wire)
@@ -325,6 +330,25 @@ void Controller::setValue(int position, qint32 wire)
     if (send(parameterTable()[position], wire) && hasValues())
         editHistory->recordEdit(position, before, wire);
     emit flashChanged();
+}
+
+bool Controller::setValues(const QList<Profiles::ValueChange> &changes)
+{
+    if (!isConnected())
+        return false;
+    QByteArray lines;
+    for (const Profiles::ValueChange &change : changes)
+        lines += setParameterLine(parameterTable()[change.position], change.to);
+    if (!link->send(lines))
+        return false;
+    for (const Profiles::ValueChange &change : changes) {
+        const qint32 before = held[change.position];
+        takeSent(change.position, change.to);
+        if (hasValues())
+            editHistory->recordEdit(change.position, before, change.to);
+    }
+    emit flashChanged();
+    return true;
 }
 
 QList<int> Controller::sendChanges(const QList<Profiles::ValueChange> &changes)

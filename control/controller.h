@@ -194,6 +194,9 @@ public:
     void disconnectPort();
     // Sends one parameter's value; ignored while not connected.
     void setValue(int position, qint32 wire);
+    // Sends the changes' new values in one write, each as setValue sends it; false when not
+    // connected or when the port refused the bytes.
+    bool setValues(const QList<Profiles::ValueChange> &changes);
     // The acts below return NotReady, and why, when they cannot be served now; nothing is
     // sent then.
     Failure read();
@@ -272,6 +275,8 @@ private:
     void endEveryJob(JobEnd end);
     void endConnection(JobEnd end);
     bool send(const Protocol::Parameter &parameter, qint32 wire);
+    // A value has gone out.
+    void takeSent(int position, qint32 wire);
     // Sends each change's new value; the positions sent.
     QList<int> sendChanges(const QList<Profiles::ValueChange> &changes);
     void recordStep(EditHistory::Kind kind, const Protocol::WireValues &before,

@@ -166,8 +166,7 @@ int set(Context &context, const Reading &reading)
     }
     if (!context.isSet("write")) {
         context.progress.changesSent(shown);
-        for (const Profiles::ValueChange &change : std::as_const(changes))
-            controller.setValue(change.position, change.to);
+        controller.setValues(changes);
         std::fprintf(stderr,
                      "gimbal-cli: the change is in the controller's working memory only and is "
                      "lost at its next restart (opening the port restarts many boards); use "
