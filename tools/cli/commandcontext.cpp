@@ -17,18 +17,22 @@ bool interrupted()
 
 namespace {
 
-// What ended a job that was not answered, as the session says it.
+// What ended a job that was not answered, in the words the session uses for it.
 Failure endOf(const Controller &controller, std::optional<Controller::JobEnd> end)
 {
     using Kind = Failure::Kind;
-    if (end == Controller::JobEnd::Answered)
+    using End = Controller::JobEnd;
+    if (end == End::Answered)
         return {};
+    if (end == End::DeviceLost)
+        return {Kind::DeviceLost, QStringLiteral("the device went away")};
+    if (!end || end != End::NoAnswer)
+        return {Kind::Cancelled, QStringLiteral("interrupted")};
+    // How the session's requests ended: no answer, garbled or corrupted.
     const ControllerSession *session = controller.session();
-    if (!end || !session || !session->lastFailure())
-        return {end ? Kind::NoAnswer : Kind::Cancelled,
-                end ? QStringLiteral("the controller sent no parameters")
-                    : QStringLiteral("interrupted")};
-    return session->lastFailure();
+    if (session && session->lastFailure())
+        return session->lastFailure();
+    return {Kind::NoAnswer, QStringLiteral("the controller sent no parameters")};
 }
 
 } // namespace
