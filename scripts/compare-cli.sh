@@ -3,7 +3,7 @@
 # Runs every device command of two gimbal-cli programs against a fresh simulated controller in
 # each of its behaviours and lists where their stdout, stderr, exit code, the history they
 # leave or the flash the board kept differ (ports, folders, ids and dates are put in words
-# first, as they differ anyway).
+# first, as they differ anyway); the lines the board received are listed where they differ.
 # Usage: scripts/compare-cli.sh OLD-CLI NEW-CLI [GIMBAL-SIM]; TIMEOUT (5) is each run's
 # --timeout, JOBS (6) how many runs go at once, KEEP=1 keeps the runs' folders. Exit 0 when
 # nothing differs.
@@ -56,7 +56,7 @@ run_one() {
     export XDG_RUNTIME_DIR=$dir/runtime XDG_DATA_HOME=$dir/data XDG_CONFIG_HOME=$dir/config \
         TMPDIR=$dir/tmp
     # shellcheck disable=SC2086
-    "$sim" --state "$dir/flash.txt" --ack-delay 200 $options >"$dir/sim.out" 2>/dev/null &
+    "$sim" --state "$dir/flash.txt" --log "$dir/received" --ack-delay 200 $options >"$dir/sim.out" 2>/dev/null &
     local simulator=$!
     until [ -s "$dir/sim.out" ]; do sleep 0.02; done
     local port
@@ -78,6 +78,7 @@ run_one() {
     [ -f "$dir/saved.json" ] && sed 's/"saved": *"[^"]*"/"saved": DATE/' "$dir/saved.json" \
         >"$dir/file"
     touch "$dir/flash.txt"
+    sed 's/^[0-9]* //' "$dir/received" >"$dir/received.lines"
     for part in stdout stderr history; do
         sed -E -e "s#$port#PORT#g" -e "s#${port#/dev/}#PORT#g" -e "s#$dir#DIR#g" \
             -e "s#$work#WORK#g" -e 's/\.before-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.json/.before-DATE.json/g' \
@@ -133,6 +134,16 @@ for entry in "${modes[@]}"; do
                 diff "$here/old/$part" "$here/new/$part" | grep '^[<>]' | head -n 20
             fi
         done
+    done
+done
+# What the board received may differ in how many read requests the pacing sent: listed, not
+# counted.
+for entry in "${modes[@]}"; do
+    for command in "${commands[@]}"; do
+        here=$work/${entry%%|*}/${command%%|*}
+        cmp -s "$here/old/received.lines" "$here/new/received.lines" && continue
+        echo "--- ${entry%%|*}, ${command#*|}: the board received other lines (old <, new >)"
+        diff "$here/old/received.lines" "$here/new/received.lines" | grep '^[<>]' | head -n 8
     done
 done
 total=$((${#modes[@]} * ${#commands[@]}))
