@@ -113,15 +113,17 @@ int sendAndVerify(Controller &controller, Context &context,
             controller.apply(changes);
             return Failure();
         });
-    const std::optional<Reply> &seen = controller.session()->lastReport();
-    if (failed || !seen || !seen->isValidReport())
+    if (failed)
         return complain(
-            exitCodeFor(failed ? failed : Failure(Kind::NoAnswer)),
+            exitCodeFor(failed),
             QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
-    if (seen->wireValues() != expected)
+    // The board's own words, not what the controller is taken to hold: a value sent after a
+    // request written off as dropped would be kept over the report.
+    const WireValues seen = controller.session()->lastReport()->wireValues();
+    if (seen != expected)
         return complain(exitCodeFor(Kind::Mismatch),
                         QStringLiteral("the controller did not take: ") +
-                            differences(seen->wireValues(), expected).join(QStringLiteral(", ")));
+                            differences(seen, expected).join(QStringLiteral(", ")));
     keepInHistory(context, expected, HistoryEntry::Origin::CliRead);
     return Success;
 }
