@@ -509,7 +509,7 @@ Failure Controller::calibrate()
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
     memory().calibrations.started(jobs.isCalibrating());
-    calibrationTimer->start(CalibrationDeadlineMs);
+    calibrationTimer->start(calibrationDeadlineMs);
     if (jobs.startCalibration())
         startJob(Job::Calibration);
     return {};
@@ -523,14 +523,14 @@ void Controller::takeCalibrationStep()
         memory().calibrations.isOwed() && jobs.startCalibration())
         startJob(Job::Calibration);
     if (jobs.isCalibrating())
-        calibrationTimer->start(CalibrationDeadlineMs);
+        calibrationTimer->start(calibrationDeadlineMs);
     emit notice(Notice::CalibrationStep);
 }
 
 void Controller::takeCalibrationEnd()
 {
     if (!memory().calibrations.finished() && jobs.isCalibrating()) {
-        calibrationTimer->start(CalibrationDeadlineMs);
+        calibrationTimer->start(calibrationDeadlineMs);
         return;
     }
     endJob(Job::Calibration, JobEnd::Answered);

@@ -164,6 +164,9 @@ public:
     // Reads started from now on (read, apply, save, write) ask until `deadline` rather than
     // until the policy's requests run out: a command's time-out. Never unless set.
     void setReadDeadline(QDeadlineTimer deadline) { readDeadline = deadline; }
+    // How long a calibration waits for its next acknowledgement (CalibrationDeadlineMs unless
+    // set): a command whose time-out is longer waits that long.
+    void setCalibrationDeadline(int milliseconds) { calibrationDeadlineMs = milliseconds; }
 
     Phase phase() const { return connectionPhase.phase(); }
     bool isRunning(Job job) const;
@@ -320,6 +323,7 @@ private:
     QString device;
     bool keepsHistory = true;
     QDeadlineTimer readDeadline{QDeadlineTimer::Forever};
+    int calibrationDeadlineMs = CalibrationDeadlineMs;
 
     HeldValues held;
 

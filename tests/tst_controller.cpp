@@ -764,6 +764,23 @@ void historyLeftToTheFrontEnd()
     QVERIFY(bench.controller.history().list().entries.isEmpty());
 }
 
+// A front end with a longer time-out: a calibration waits that long for each acknowledgement.
+void calibrationWaitsAsLongAsItIsTold()
+{
+    Bench bench(Bench::TestsClock);
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setCalibrationDeadline(2 * Controller::CalibrationDeadlineMs);
+    QSignalSpy ended(&bench.controller, &Controller::jobEnded);
+    QVERIFY(!bench.controller.calibrate());
+    expectSent(bench, QByteArray(CalibrationStartLine));
+    bench.world.clock().advance(Controller::CalibrationDeadlineMs);
+    QCOMPARE(bench.controller.state(), State::Calibrating);
+    bench.world.clock().advance(Controller::CalibrationDeadlineMs);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(1).value<Controller::JobEnd>(), Controller::JobEnd::NoAnswer);
+}
+
 using Scenario = void (*)();
 using Act = Failure (*)(Controller &, const QString &);
 
@@ -870,6 +887,7 @@ void ControllerTest::operationsMeet_data()
     QTest::newRow("values set in one write") << &valuesSetInOneWrite;
     QTest::newRow("a read asks until its deadline") << &readAsksUntilItsDeadline;
     QTest::newRow("the history left to the front end") << &historyLeftToTheFrontEnd;
+    QTest::newRow("a calibration waits as long as it is told") << &calibrationWaitsAsLongAsItIsTold;
 }
 
 void ControllerTest::operationsMeet()

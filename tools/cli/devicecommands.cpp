@@ -244,6 +244,8 @@ int calibrate(Context &context, const Reading &reading)
     std::printf("calibrating, keep the gimbal still...\n");
     std::fflush(stdout);
     context.progress.calibrationStarted();
+    // The time-out bounds the calibration as a whole, however long it is.
+    controller.setCalibrationDeadline(context.timeoutSeconds * 1000);
     Failure failed = runJob(controller, Controller::Job::Calibration, context.deadline(),
                             [&controller] { return controller.calibrate(); });
     if (failed.kind == Kind::NoAnswer || failed.kind == Kind::Cancelled)
