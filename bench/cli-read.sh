@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Wall time of `gimbal-cli read` as a whole process against the simulated controller: the median
-# and the slowest of RUNS runs (default 21), after one run to warm the disk cache.
+# and the slowest of RUNS runs (default 21), after one run to warm the disk cache. CLI names
+# another gimbal-cli to time against the same simulator (an older build, to compare).
 set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-21}
@@ -13,7 +14,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$build/tools/sim/gimbal-sim" >"$work/sim.out" &
 until [ -s "$work/sim.out" ]; do sleep 0.05; done
 port=$(head -n 1 "$work/sim.out")
-cli=$build/tools/cli/gimbal-cli
+cli=${CLI:-$build/tools/cli/gimbal-cli}
 
 "$cli" --port "$port" read >/dev/null
 # Bash's own clock, so no extra process is timed along.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controller.h"
 
+#include "commandlines.h"
 #include "historystore.h"
 #include "profileuse.h"
 #include "sessionclock.h"
@@ -313,15 +314,19 @@ void Controller::endConnection(JobEnd end)
 
 bool Controller::send(const Parameter &parameter, qint32 wire)
 {
-    const int position = parameter.reportPosition;
     if (!link->sendValue(parameter, wire))
         return false;
+    takeSent(parameter.reportPosition, wire);
+    return true;
+}
+
+void Controller::takeSent(int position, qint32 wire)
+{
     held.sent(position, wire, link->linesSent());
     if (!hasValues() && !memory().sentUnreported.contains(position))
         memory().sentUnreported.append(position);
     if (hasValues())
         memory().lastHeld = held.values();
-    return true;
 }
 
 void Controller::setValue(int position, qint32 wire)
@@ -333,6 +338,25 @@ void Controller::setValue(int position, qint32 wire)
     if (send(parameterTable()[position], wire) && hasValues())
         editHistory->recordEdit(position, before, wire);
     emit flashChanged();
+}
+
+bool Controller::setValues(const QList<Profiles::ValueChange> &changes)
+{
+    if (!isConnected())
+        return false;
+    QByteArray lines;
+    for (const Profiles::ValueChange &change : changes)
+        lines += setParameterLine(parameterTable()[change.position], change.to);
+    if (!link->send(lines))
+        return false;
+    for (const Profiles::ValueChange &change : changes) {
+        const qint32 before = held[change.position];
+        takeSent(change.position, change.to);
+        if (hasValues())
+            editHistory->recordEdit(change.position, before, change.to);
+    }
+    emit flashChanged();
+    return true;
 }
 
 QList<int> Controller::sendChanges(const QList<Profiles::ValueChange> &changes)
@@ -452,7 +476,7 @@ Failure Controller::valuesNotRead() const
 
 void Controller::startRead()
 {
-    link->startRead();
+    link->startRead(readDeadline);
 }
 
 Failure Controller::writeToFlash(int number)
@@ -493,7 +517,7 @@ Failure Controller::calibrate()
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
     memory().calibrations.started(jobs.isCalibrating());
-    calibrationTimer->start(CalibrationDeadlineMs);
+    calibrationTimer->start(calibrationDeadlineMs);
     if (jobs.startCalibration())
         startJob(Job::Calibration);
     return {};
@@ -507,14 +531,14 @@ void Controller::takeCalibrationStep()
         memory().calibrations.isOwed() && jobs.startCalibration())
         startJob(Job::Calibration);
     if (jobs.isCalibrating())
-        calibrationTimer->start(CalibrationDeadlineMs);
+        calibrationTimer->start(calibrationDeadlineMs);
     emit notice(Notice::CalibrationStep);
 }
 
 void Controller::takeCalibrationEnd()
 {
     if (!memory().calibrations.finished() && jobs.isCalibrating()) {
-        calibrationTimer->start(CalibrationDeadlineMs);
+        calibrationTimer->start(calibrationDeadlineMs);
         return;
     }
     endJob(Job::Calibration, JobEnd::Answered);
@@ -714,5 +738,7 @@ void Controller::refuseSave(const QString &fileName, const QString &reason)
 
 void Controller::keepInHistory(const WireValues &values, HistoryEntry::Origin origin)
 {
+    if (!keepsHistory)
+        return;
     historyKeeper->keepInBackground(portName(), values, origin);
 }

@@ -14,6 +14,7 @@
 #include "pendingjobs.h"
 #include "valuedifferences.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -158,6 +159,15 @@ public:
     // Where read-backs are kept; made on first use in the shared folder unless set.
     void setHistory(HistoryStore *store);
     HistoryStore &history();
+    // Whether reports and writes go into the history (they do unless set): a front end that
+    // names its own entries (gimbal-cli: a command's read, the values before a load) keeps them.
+    void setKeepsHistory(bool keeps) { keepsHistory = keeps; }
+    // Reads started from now on (read, apply, save, write) ask until `deadline` rather than
+    // until the policy's requests run out: a command's time-out. Never unless set.
+    void setReadDeadline(QDeadlineTimer deadline) { readDeadline = deadline; }
+    // How long a calibration waits for its next acknowledgement (CalibrationDeadlineMs unless
+    // set): a command whose time-out is longer waits that long.
+    void setCalibrationDeadline(int milliseconds) { calibrationDeadlineMs = milliseconds; }
 
     Phase phase() const { return connectionPhase.phase(); }
     bool isRunning(Job job) const;
@@ -190,6 +200,9 @@ public:
     void disconnectPort();
     // Sends one parameter's value; ignored while not connected.
     void setValue(int position, qint32 wire);
+    // Sends the changes' new values in one write, each as setValue sends it; false when not
+    // connected or when the port refused the bytes.
+    bool setValues(const QList<Profiles::ValueChange> &changes);
     // The acts below return NotReady, and why, when they cannot be served now; nothing is
     // sent then.
     Failure read();
@@ -272,6 +285,8 @@ private:
     void endEveryJob(JobEnd end);
     void endConnection(JobEnd end);
     bool send(const Protocol::Parameter &parameter, qint32 wire);
+    // A value has gone out.
+    void takeSent(int position, qint32 wire);
     // Sends each change's new value; the positions sent.
     QList<int> sendChanges(const QList<Profiles::ValueChange> &changes);
     void recordStep(EditHistory::Kind kind, const Protocol::WireValues &before,
@@ -313,6 +328,9 @@ private:
     int valuesFrom = 0;
     // The device of the current or last connection.
     QString device;
+    bool keepsHistory = true;
+    QDeadlineTimer readDeadline{QDeadlineTimer::Forever};
+    int calibrationDeadlineMs = CalibrationDeadlineMs;
 
     HeldValues held;
 

@@ -714,6 +714,73 @@ void secondApplyReplacesTheFirst()
     QVERIFY(interrupted.isEmpty());
 }
 
+// gimbal-cli's set: several values in one write, each held as setValue holds it.
+void valuesSetInOneWrite()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    QVERIFY(bench.controller.setValues({{RollP, 18000, 25000}, {PitchP, 20000, 21000}}));
+    expectSent(bench, valueLine(RollP, 25000) + valueLine(PitchP, 21000));
+    QVERIFY(bench.controller.heldValues() == valuesWith({{RollP, 25000}, {PitchP, 21000}}));
+    QCOMPARE(bench.controller.notInFlash().size(), 2);
+    bench.controller.disconnectPort();
+    QVERIFY(!bench.controller.setValues({{RollP, 25000, 26000}}));
+}
+
+// The command line's pace: a read asks every second until its deadline, then ends unanswered.
+void readAsksUntilItsDeadline()
+{
+    Bench bench(Bench::TestsClock);
+    Controller controller(SessionPolicy::commandLine());
+    controller.setEnvironment(bench.world);
+    QVERIFY(!controller.connectPort(bench.board->devicePath()));
+    controller.setReadDeadline(QDeadlineTimer(3000));
+    QSignalSpy ended(&controller, &Controller::jobEnded);
+    QVERIFY(!controller.read());
+    for (int request = 1; request <= 3; ++request) {
+        expectSent(bench, readRequestBytes);
+        QVERIFY(ended.isEmpty());
+        bench.world.clock().advance(1000);
+    }
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(0).value<Controller::Job>(), Controller::Job::Read);
+    QCOMPARE(ended.first().at(1).value<Controller::JobEnd>(), Controller::JobEnd::NoAnswer);
+    QCOMPARE(controller.session()->lastFailure().kind, Failure::Kind::NoAnswer);
+}
+
+// A front end that names its own entries keeps them: the controller adds none.
+void historyLeftToTheFrontEnd()
+{
+    Bench bench;
+    bench.controller.setKeepsHistory(false);
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.writeToFlash();
+    expectSent(bench, QByteArray(WriteToFlashLine) + readRequestBytes);
+    bench.board->write(report(standardValues()));
+    QTRY_VERIFY(!bench.controller.isRunning(Controller::Job::Write));
+    bench.controller.history().waitForBackgroundWork();
+    QVERIFY(bench.controller.history().list().entries.isEmpty());
+}
+
+// A front end with a longer time-out: a calibration waits that long for each acknowledgement.
+void calibrationWaitsAsLongAsItIsTold()
+{
+    Bench bench(Bench::TestsClock);
+    QVERIFY(bench.connectBoard());
+    bench.readBack(standardValues());
+    bench.controller.setCalibrationDeadline(2 * Controller::CalibrationDeadlineMs);
+    QSignalSpy ended(&bench.controller, &Controller::jobEnded);
+    QVERIFY(!bench.controller.calibrate());
+    expectSent(bench, QByteArray(CalibrationStartLine));
+    bench.world.clock().advance(Controller::CalibrationDeadlineMs);
+    QCOMPARE(bench.controller.state(), State::Calibrating);
+    bench.world.clock().advance(Controller::CalibrationDeadlineMs);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(1).value<Controller::JobEnd>(), Controller::JobEnd::NoAnswer);
+}
+
 using Scenario = void (*)();
 using Act = Failure (*)(Controller &, const QString &);
 
@@ -817,6 +884,10 @@ void ControllerTest::operationsMeet_data()
     QTest::newRow("disconnect during an apply") << &disconnectDuringApply;
     QTest::newRow("device lost during a save") << &deviceLostDuringSave;
     QTest::newRow("a write kept in the history") << &writeIsKeptInTheHistory;
+    QTest::newRow("values set in one write") << &valuesSetInOneWrite;
+    QTest::newRow("a read asks until its deadline") << &readAsksUntilItsDeadline;
+    QTest::newRow("the history left to the front end") << &historyLeftToTheFrontEnd;
+    QTest::newRow("a calibration waits as long as it is told") << &calibrationWaitsAsLongAsItIsTold;
 }
 
 void ControllerTest::operationsMeet()

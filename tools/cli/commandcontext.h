@@ -3,7 +3,7 @@
 
 #include "boxvalueparser.h"
 #include "commandprogress.h"
-#include "controllersession.h"
+#include "controller.h"
 #include "historyentry.h"
 #include "historykeeper.h"
 #include "interruptwatch.h"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,10 +52,10 @@ struct Context
     bool isSet(const char *option) const { return parser->isSet(QLatin1StringView(option)); }
 };
 
-// The open session of a command that reads the controller first, and the parameters it read.
+// The connected controller of a command that reads it first, and the parameters it read.
 struct Reading
 {
-    std::unique_ptr<ControllerSession> session;
+    std::unique_ptr<Controller> controller;
     std::optional<Protocol::Reply> reply;
     int exitCode = 0;
     bool keptInHistory = false;
@@ -84,6 +85,8 @@ void waitForSignal(const Sender *sender, Signal done, QDeadlineTimer deadline)
     loop.exec();
 }
 
-// Waits until the session's operation ends, and says how; an operation that did not end by
-// itself is cancelled.
-Failure waitFor(ControllerSession &session, QDeadlineTimer deadline);
+// Starts a job of the controller with `act` and waits until it ends, the deadline passes or the
+// user interrupts the program: no failure when it was answered, the act's refusal, or what
+// ended the session's requests for it.
+Failure runJob(Controller &controller, Controller::Job job, QDeadlineTimer deadline,
+               const std::function<Failure()> &act);

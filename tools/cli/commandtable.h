@@ -79,5 +79,5 @@ QString commandSummary();
 void describeCommand(QCommandLineParser &parser, const Command &command);
 // Checks the arguments, reads the controller first when the command does, and runs it: the
 // open-and-read prologue is written once (readController, controllersteps.h), and each
-// command's work is a flow of steps over the same ControllerSession as the window's.
+// command's work is a flow of steps over the same Controller as the window's.
 int runCommand(const Command &command, Context &context);

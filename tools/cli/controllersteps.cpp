@@ -20,6 +20,15 @@ Failure openTrafficLog(Context &context)
 
 namespace {
 
+// The command line's pace, and the calibration's acknowledgements answered as they come, as
+// the controller's calibration job expects.
+SessionPolicy commandPolicy()
+{
+    SessionPolicy policy = SessionPolicy::commandLine();
+    policy.answerEveryAcknowledgement = true;
+    return policy;
+}
+
 Reading openAndRead(Context &context, const ReadFirst &how)
 {
     Reading reading;
@@ -27,22 +36,27 @@ Reading openAndRead(Context &context, const ReadFirst &how)
         reading.exitCode = complain(exitCodeFor(failed, how.exits), failed.detail);
         return reading;
     }
-    reading.session =
-        std::make_unique<ControllerSession>(context.port, SessionPolicy::commandLine());
-    reading.session->setTrafficLog(context.trafficLog.get());
-    if (const Failure failed = reading.session->open()) {
+    reading.controller = std::make_unique<Controller>(commandPolicy());
+    Controller &controller = *reading.controller;
+    controller.setTrafficLog(context.trafficLog.get());
+    // Each command names its own entries: a read, the values before a load, a write.
+    controller.setKeepsHistory(false);
+    QObject::connect(&controller, &Controller::repliesArrived, &controller,
+                     &Controller::handleReplies);
+    if (const Failure failed = controller.connectPort(context.port)) {
         reading.exitCode = complain(exitCodeFor(failed, how.exits), failed.detail);
         return reading;
     }
     // Opening the port may restart the controller: nothing is sent until it answers.
-    reading.session->startRead(context.deadline());
-    const Failure failed = waitFor(*reading.session, context.backstop());
+    controller.setReadDeadline(context.deadline());
+    const Failure failed = runJob(controller, Controller::Job::Read, context.backstop(),
+                                  [&controller] { return controller.read(); });
     if (!failed) {
-        reading.reply = reading.session->lastReport();
+        reading.reply = controller.session()->lastReport();
         if (Profile::fromReport(*reading.reply))
             reading.keptInHistory = keepInHistory(context, reading.values(), how.origin);
     } else if (failed.kind == Kind::Corrupted)
-        reading.exitCode = corruptedReport(*reading.session->lastReport(), how.exits);
+        reading.exitCode = corruptedReport(*controller.session()->lastReport(), how.exits);
     else
         reading.exitCode = complain(
             exitCodeFor(failed, how.exits),
@@ -86,35 +100,45 @@ void keepWritten(Context &context, const std::optional<Reply> &report)
         keepInHistory(context, report->wireValues(), HistoryEntry::Origin::Written);
 }
 
-int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
-                  const WireValues &expected, const QStringList &changes)
+int sendAndVerify(Controller &controller, Context &context,
+                  const QList<Profiles::ValueChange> &changes, const QStringList &shown)
 {
-    context.progress.changesSent(changes);
-    session.startSetAndVerify(lines, expected, context.deadline());
-    const Failure failed = waitFor(session, context.backstop());
-    if (!failed) {
-        keepInHistory(context, expected, HistoryEntry::Origin::CliRead);
-        return Success;
-    }
-    if (!session.lastSeen())
+    context.progress.changesSent(shown);
+    WireValues expected = controller.heldValues();
+    for (const Profiles::ValueChange &change : changes)
+        expected[change.position] = change.to;
+    controller.setReadDeadline(context.deadline());
+    const Failure failed =
+        runJob(controller, Controller::Job::Apply, context.backstop(), [&controller, &changes] {
+            controller.apply(changes);
+            return Failure();
+        });
+    if (failed)
         return complain(
             exitCodeFor(failed),
             QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds));
-    return complain(exitCodeFor(failed),
-                    QStringLiteral("the controller did not take: ") +
-                        differences(*session.lastSeen(), expected).join(QStringLiteral(", ")));
+    // The board's own words, not what the controller is taken to hold: a value sent after a
+    // request written off as dropped would be kept over the report.
+    const WireValues seen = controller.session()->lastReport()->wireValues();
+    if (seen != expected)
+        return complain(exitCodeFor(Kind::Mismatch),
+                        QStringLiteral("the controller did not take: ") +
+                            differences(seen, expected).join(QStringLiteral(", ")));
+    keepInHistory(context, expected, HistoryEntry::Origin::CliRead);
+    return Success;
 }
 
-int writeToFlash(ControllerSession &session, Context &context)
+int writeToFlash(Controller &controller, Context &context)
 {
     context.progress.flashWriteSent();
-    session.startWriteToFlash(context.deadline());
-    const Failure failed = waitFor(session, context.backstop());
+    controller.setReadDeadline(context.deadline());
+    const Failure failed = runJob(controller, Controller::Job::Write, context.backstop(),
+                                  [&controller] { return controller.writeToFlash(); });
     if (!failed) {
         context.progress.flashWriteConfirmed();
         // The report that confirmed the write shows what the controller stored, whichever
         // command wrote: set, load, restore and write are Writes in the history alike.
-        keepWritten(context, session.lastReport());
+        keepWritten(context, controller.session()->lastReport());
         return Success;
     }
     return flashWriteUnconfirmed(failed);

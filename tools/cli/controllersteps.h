@@ -40,11 +40,12 @@ bool keepInHistory(Context &context, const Protocol::WireValues &values,
                    HistoryEntry::Origin origin);
 // What `write` stored in flash goes into the history as such, when `report` is whole numbers.
 void keepWritten(Context &context, const std::optional<Protocol::Reply> &report);
-// Sends the lines, then reads back until the controller shows `expected`.
-int sendAndVerify(ControllerSession &session, Context &context, const QByteArray &lines,
-                  const Protocol::WireValues &expected, const QStringList &changes);
+// Applies the changes (each new value is sent, also one the controller holds already), then
+// checks that the report after them shows them; `shown` is what progress names as sent.
+int sendAndVerify(Controller &controller, Context &context,
+                  const QList<Profiles::ValueChange> &changes, const QStringList &shown);
 // Sends the write to flash and waits until the controller answers a later request: it handles
 // lines in order, so the write has been done before the port is closed (closing or reopening
 // may restart the board). What that answer shows goes into the history as written to flash.
-int writeToFlash(ControllerSession &session, Context &context);
+int writeToFlash(Controller &controller, Context &context);
 int flashWriteUnconfirmed(const Failure &failure);

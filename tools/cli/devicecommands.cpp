@@ -154,84 +154,103 @@ int checkSet(Context &context)
 
 int set(Context &context, const Reading &reading)
 {
-    QByteArray lines;
-    WireValues expected = reading.values();
-    QStringList changes;
+    Controller &controller = *reading.controller;
+    QList<Profiles::ValueChange> changes;
+    QStringList shown;
     for (const ParameterAssignment &assignment : context.assignments) {
-        lines += setParameterLine(*assignment.parameter, assignment.wireValue);
-        expected[assignment.parameter->reportPosition] = assignment.wireValue;
-        changes.append(
+        const int position = assignment.parameter->reportPosition;
+        changes.append({position, controller.heldValues()[position], assignment.wireValue});
+        shown.append(
             QStringLiteral("%1=%2").arg(QLatin1StringView(assignment.parameter->wireName),
                                         shownValue(*assignment.parameter, assignment.wireValue)));
     }
     if (!context.isSet("write")) {
-        context.progress.changesSent(changes);
-        reading.session->send(lines);
+        context.progress.changesSent(shown);
+        controller.setValues(changes);
         std::fprintf(stderr,
                      "gimbal-cli: the change is in the controller's working memory only and is "
                      "lost at its next restart (opening the port restarts many boards); use "
                      "set --write to keep it\n");
         return Success;
     }
-    if (const int verified = sendAndVerify(*reading.session, context, lines, expected, changes);
+    if (const int verified = sendAndVerify(controller, context, changes, shown);
         verified != Success)
         return verified;
-    if (const int written = writeToFlash(*reading.session, context); written != Success)
+    if (const int written = writeToFlash(controller, context); written != Success)
         return written;
     std::printf("set, verified and written to flash\n");
     return Success;
 }
 
-int write(Context &context, const Reading &reading)
+namespace {
+
+// Reopening restarts a board that resets on open: it then shows what its flash holds.
+int reopenAndCompare(Context &context, const Reading &reading)
 {
-    if (!context.isSet("verify"))
-        return writeToFlash(*reading.session, context);
-    ControllerSession &session = *reading.session;
-    const bool answeredAtOnce = session.requestsForLastRead() == 1;
-    context.progress.flashWriteSent();
-    bool flashWriteConfirmed = false;
-    QObject::connect(&session, &ControllerSession::flashWriteConfirmed, [&] {
-        flashWriteConfirmed = true;
-        context.progress.flashWriteConfirmed();
-        keepWritten(context, reading.reply);
-        if (!answeredAtOnce)
-            std::fprintf(stderr,
-                         "gimbal-cli: the controller did not answer at once; if opening the port "
-                         "restarted it, changes made earlier without --write were lost before "
-                         "this write, and these values were written:\n");
-    });
-    // Reopening restarts a board that resets on open: it then shows what its flash holds.
-    session.startWriteVerifiedByReopening(context.deadline());
-    const Failure failed = waitFor(session, context.backstop());
-    if (!flashWriteConfirmed)
-        return flashWriteUnconfirmed(failed);
+    Controller &controller = *reading.controller;
+    controller.disconnectPort();
+    if (const Failure reopened = controller.connectPort(context.port))
+        return complain(exitCodeFor(Kind::DeviceLost), reopened.detail);
+    controller.setReadDeadline(context.deadline());
+    const Failure failed = runJob(controller, Controller::Job::Read, context.backstop(),
+                                  [&controller] { return controller.read(); });
+    const ControllerSession &session = *controller.session();
     if (failed.kind == Kind::Corrupted)
         return corruptedReport(*session.lastReport());
-    if (failed.kind == Kind::Mismatch)
-        return complain(exitCodeFor(failed),
-                        QStringLiteral("after reopening the port the controller holds other "
-                                       "values than were written: ") +
-                            differences(reading.values(), session.lastReport()->wireValues())
-                                .join(QStringLiteral(", ")));
     if (failed)
         return complain(
             exitCodeFor(failed),
             session.isOpen()
                 ? QStringLiteral("%1 within %2 s").arg(failed.detail).arg(context.timeoutSeconds)
                 : failed.detail);
-    keepInHistory(context, session.lastReport()->wireValues(), HistoryEntry::Origin::CliRead);
-    printParameters(session.lastReport()->wireValues());
+    const WireValues after = session.lastReport()->wireValues();
+    if (after != reading.values())
+        return complain(exitCodeFor(Kind::Mismatch),
+                        QStringLiteral("after reopening the port the controller holds other "
+                                       "values than were written: ") +
+                            differences(reading.values(), after).join(QStringLiteral(", ")));
+    keepInHistory(context, after, HistoryEntry::Origin::CliRead);
+    printParameters(after);
     std::printf("written; read back the same after reopening the port\n");
     return Success;
 }
 
+} // namespace
+
+int write(Context &context, const Reading &reading)
+{
+    Controller &controller = *reading.controller;
+    if (!context.isSet("verify"))
+        return writeToFlash(controller, context);
+    const bool answeredAtOnce = controller.session()->requestsForLastRead() == 1;
+    context.progress.flashWriteSent();
+    controller.setReadDeadline(context.deadline());
+    if (const Failure failed = runJob(controller, Controller::Job::Write, context.backstop(),
+                                      [&controller] { return controller.writeToFlash(); }))
+        return flashWriteUnconfirmed(failed);
+    context.progress.flashWriteConfirmed();
+    keepWritten(context, reading.reply);
+    if (!answeredAtOnce)
+        std::fprintf(stderr,
+                     "gimbal-cli: the controller did not answer at once; if opening the port "
+                     "restarted it, changes made earlier without --write were lost before "
+                     "this write, and these values were written:\n");
+    return reopenAndCompare(context, reading);
+}
+
 int calibrate(Context &context, const Reading &reading)
 {
+    Controller &controller = *reading.controller;
     std::printf("calibrating, keep the gimbal still...\n");
     std::fflush(stdout);
     context.progress.calibrationStarted();
-    reading.session->startCalibration(context.deadline());
-    if (const Failure failed = waitFor(*reading.session, context.backstop()))
+    // The time-out bounds the calibration as a whole, however long it is.
+    controller.setCalibrationDeadline(context.timeoutSeconds * 1000);
+    Failure failed = runJob(controller, Controller::Job::Calibration, context.deadline(),
+                            [&controller] { return controller.calibrate(); });
+    if (failed.kind == Kind::NoAnswer || failed.kind == Kind::Cancelled)
+        failed.detail = QStringLiteral("the controller did not finish the calibration");
+    if (failed)
         return complain(exitCodeFor(failed), failed.detail);
     context.progress.calibrationFinished();
     std::printf("calibrated\n");

@@ -52,22 +52,23 @@ int sendProfile(Context &context, const Reading &reading, const Profile &profile
                 const QString &sourceName)
 {
     nameOutOfRangeValues(profile);
-    QByteArray lines;
-    for (const Parameter &parameter : parameterTable())
-        lines += setParameterLine(parameter, profile.wireValues[parameter.reportPosition]);
+    QList<Profiles::ValueChange> every;
+    for (const Parameter &parameter : parameterTable()) {
+        const int position = parameter.reportPosition;
+        every.append({position, reading.values()[position], profile.wireValues[position]});
+    }
     const QStringList changed = differences(reading.values(), profile.wireValues);
     const QString sent =
         QStringLiteral("the values of %1 (%2)")
             .arg(sourceName, changed.isEmpty() ? QStringLiteral("the same as before")
                                                : QStringLiteral("changed: ") +
                                                      changed.join(QStringLiteral(", ")));
-    if (const int verified =
-            sendAndVerify(*reading.session, context, lines, profile.wireValues, {sent});
+    if (const int verified = sendAndVerify(*reading.controller, context, every, {sent});
         verified != Success)
         return verified;
     std::printf("loaded and verified\n");
     if (context.isSet("write")) {
-        if (const int written = writeToFlash(*reading.session, context); written != Success)
+        if (const int written = writeToFlash(*reading.controller, context); written != Success)
             return written;
         std::printf("written to flash\n");
     }
