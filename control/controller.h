@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calibrationsleft.h"
 #include "connectionphase.h"
 #include "controllersession.h"
+#include "devicememory.h"
 #include "edithistory.h"
 #include "flashstate.h"
 #include "heldvalues.h"
@@ -69,9 +69,10 @@ class TrafficLog;
 // - Values go to the controller exactly as given in wire units, never rounded to a box's step.
 // - Whoever acts for one connection (a dialog) names it; acts for an ended one do nothing.
 // - Flash knowledge and owed requests are kept per device (SessionEnvironment::
-//   deviceIdentity(): a link to a port and the port are one device). Connecting to it again, a
-//   first report equal to what the controller held there when last seen keeps that knowledge;
-//   another report starts it afresh.
+//   deviceIdentity(): a link to a port and the port are one device), in this program
+//   (DeviceMemory) and in the device's note for the next program (DeviceRecord). Connecting to
+//   it again, a first report equal to what the controller held there when last seen keeps that
+//   knowledge; another report starts it afresh.
 // - The edits of a connection can be undone and redone once its values are known: each value
 //   set, each apply and each revert to flash is recorded (EditHistory says what a step is),
 //   undo and redo send as setValue sends. A report that differs from what the controller was
@@ -239,22 +240,6 @@ signals:
     void notice(Controller::Notice kind, const QString &detail = QString());
 
 private:
-    struct PortMemory
-    {
-        FlashState flash;
-        std::optional<Protocol::WireValues> lastHeld;
-        // What the last connection left owed (RequestLedger says what is handed on).
-        RequestLedger::Handover owed;
-        // Positions sent while no report of the connection had come: the next first report
-        // may hold them, and what flash holds for them is not known.
-        QList<int> sentUnreported;
-        CalibrationsLeft calibrations;
-        // What flash held and the controller was taken to hold when last known, kept over
-        // connections that got no report, for the next first report to confirm.
-        std::optional<FlashState> knownFlash;
-        std::optional<Protocol::WireValues> knownHeld;
-    };
-
     void movePhase(ConnectionPhase::Event event);
     void showState();
     void startJob(Job job);
@@ -276,7 +261,6 @@ private:
     void takeCalibrationStep();
     void takeCalibrationEnd();
     void takeReport(const Protocol::Reply &report, const RequestLedger::Request &answered);
-    void learnFlash(const Protocol::WireValues &reported);
     void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
                          bool merged);
     void confirmWrite(const Protocol::WireValues &reported);
@@ -286,8 +270,10 @@ private:
     void finishSave(const QString &fileName, const Protocol::Reply &report);
     void refuseSave(const QString &fileName, const QString &reason);
     void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
-    PortMemory &memory();
-    const PortMemory &memory() const;
+    DeviceMemory &memory();
+    const DeviceMemory &memory() const;
+    // What the device's note hands on changed.
+    void noteMemory();
 
     SessionPolicy policy;
     SessionEnvironment *environment = &SessionEnvironment::system();
@@ -309,7 +295,7 @@ private:
 
     HeldValues held;
 
-    QHash<QString, PortMemory> memories;
+    QHash<QString, DeviceMemory> memories;
 
     PendingJobs jobs;
 };

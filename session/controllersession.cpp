@@ -106,11 +106,14 @@ void ControllerSession::takeHandover()
     const qint64 shared = clock.sharedMs();
     std::optional<RequestLedger::Handover> from = std::exchange(given, std::nullopt);
     if (rules.rememberOwedAnswers && owedNote.isUsable()) {
-        RequestLedger::Handover noted = owedNote.read(shared);
+        RequestLedger::Handover owed = owedNote.read(shared);
         // Nothing is owed any more, but what this program learnt of the board's delay holds.
-        if (!owedNote.isLeft() && from)
-            noted.delayMs = from->delayMs;
-        from = noted;
+        if (owed.isEmpty() && from)
+            owed.delayMs = from->delayMs;
+        from = owed;
+        noted = owedNote.readRecord();
+        if (!recordGiven)
+            record = noted;
     }
     if (from)
         ledger.inherit(*from, clock.nowMs(), shared);
@@ -119,7 +122,29 @@ void ControllerSession::takeHandover()
 void ControllerSession::noteOwed()
 {
     if (rules.rememberOwedAnswers)
-        owedNote.write(ledger.handover(clock.nowMs(), clock.sharedMs()));
+        owedNote.write(ledger.handover(clock.nowMs(), clock.sharedMs()), record);
+}
+
+void ControllerSession::keepRecord(const DeviceRecord &kept)
+{
+    recordGiven = true;
+    if (!(std::exchange(record, kept) == kept) && handedOver)
+        noteOwed();
+}
+
+void ControllerSession::recordReport(const Reply &reply)
+{
+    if (recordGiven || !reply.isValidReport())
+        return;
+    const WireValues values = reply.wireValues();
+    if (!std::exchange(reportRecorded, true))
+        record.firstReport(values);
+    else if (operation == Operation::WriteToFlash || operation == Operation::WriteBeforeReopening)
+        record.written(values);
+    // A verification's report older than the lines shows none of them.
+    else if (operation != Operation::Verify || values == expected)
+        record.reported(values);
+    noteOwed();
 }
 
 void ControllerSession::inherit(const RequestLedger::Handover &handover)
@@ -234,6 +259,7 @@ bool ControllerSession::isReading() const
 
 void ControllerSession::handleReadReport(const Reply &reply)
 {
+    recordReport(reply);
     if (reply.isValidReport()) {
         report = reply;
         lastReadRequests = requests;
@@ -254,6 +280,7 @@ void ControllerSession::handleVerifyReport(const Reply &reply)
     if (!reply.isValidReport())
         return;
     seen = reply.wireValues();
+    recordReport(reply);
     if (*seen == expected)
         finish(Kind::None);
 }
@@ -389,6 +416,8 @@ void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireVal
     begin(Operation::Verify, until);
     expected = values;
     seen.reset();
+    if (!recordGiven && reportRecorded)
+        record.sending(values);
     send(lines);
     requests = 0;
     firstRequest = ledger.nextNumber();
