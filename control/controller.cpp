@@ -194,10 +194,12 @@ void Controller::endJob(Job job, JobEnd end)
         const std::optional<PendingJobs::Write> write = jobs.endWrite();
         if (!write)
             return;
-        if (end != JobEnd::Answered) {
+        memory().writeEnded();
+        if (end != JobEnd::Answered)
             // The board may have stored it before it went silent or the connection ended.
             memory().flash().maybeWritten(write->held);
-            noteMemory();
+        noteMemory();
+        if (end != JobEnd::Answered) {
             emit notice(Notice::WriteUnconfirmed);
             emit flashChanged();
         }
@@ -462,6 +464,8 @@ Failure Controller::writeToFlash(int number)
     // order).
     if (jobs.startWrite({link->nextRequestNumber(), link->linesSent(), held.values()}))
         startJob(Job::Write);
+    memory().writeSent(held.values());
+    noteMemory();
     startRead();
     return {};
 }

@@ -44,8 +44,12 @@ void DeviceMemory::firstReport(const WireValues &reported)
 
 DeviceRecord DeviceMemory::record() const
 {
-    if (flashState.flashValues())
-        return {lastHeld, flashState.knownValues(), {}};
+    if (flashState.flashValues()) {
+        FlashState flash = flashState;
+        if (writing)
+            flash.maybeWritten(*writing);
+        return {lastHeld, flash.knownValues(), {}};
+    }
     DeviceRecord pending = known.value_or(DeviceRecord{});
     for (const int position : sentBefore)
         if (!pending.sentUnreported.contains(position))

@@ -33,6 +33,10 @@ public:
     void firstReport(const Protocol::WireValues &reported);
     // The values the device is taken to hold after a report.
     void took(const Protocol::WireValues &held) { lastHeld = held; }
+    // A write to flash of `held` went out: until it ends, the note does not know flash where
+    // it would change it (a program that ends meanwhile cannot tell whether it was done).
+    void writeSent(const Protocol::WireValues &held) { writing = held; }
+    void writeEnded() { writing.reset(); }
 
     FlashState &flash() { return flashState; }
     const FlashState &flash() const { return flashState; }
@@ -54,4 +58,5 @@ private:
     // What was known when last seen, kept over connections that got no report, for the next
     // first report to confirm.
     std::optional<DeviceRecord> known;
+    std::optional<Protocol::WireValues> writing;
 };

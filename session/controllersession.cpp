@@ -19,6 +19,23 @@ bool isBlank(const QByteArray &line)
     return std::all_of(line.begin(), line.end(), [](char c) { return isReplySpace(uchar(c)); });
 }
 
+// The values the parameter lines among `bytes` set: position and wire value.
+QList<std::pair<int, qint32>> valuesSetBy(const QByteArray &bytes)
+{
+    QList<std::pair<int, qint32>> values;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 3)
+            continue;
+        const Parameter *parameter = findParameter(QLatin1StringView(words[1]));
+        bool ok = false;
+        const qint32 wire = words[2].toInt(&ok);
+        if (parameter && ok && line.startsWith(parameter->setParameterPrefix()))
+            values.append({parameter->reportPosition, wire});
+    }
+    return values;
+}
+
 } // namespace
 
 ControllerSession::ControllerSession(const QString &portName, const SessionPolicy &policy,
@@ -71,6 +88,9 @@ void ControllerSession::close()
     readBackTimer->stop();
     if (isBusy())
         finish(Kind::Cancelled);
+    // Closed already (and noted then): a later program may have rewritten the note since.
+    if (!link->isOpen())
+        return;
     link->close();
     noteOwed();
 }
@@ -94,6 +114,7 @@ bool ControllerSession::send(const QByteArray &bytes)
         noteOwed();
     } else {
         ledger.lineSent(clock.nowMs());
+        recordSent(bytes);
     }
     return link->write(bytes) == bytes.size();
 }
@@ -130,6 +151,27 @@ void ControllerSession::keepRecord(const DeviceRecord &kept)
     recordGiven = true;
     if (!(std::exchange(record, kept) == kept) && handedOver)
         noteOwed();
+}
+
+void ControllerSession::recordSent(const QByteArray &bytes)
+{
+    if (recordGiven)
+        return;
+    const QList<std::pair<int, qint32>> values = valuesSetBy(bytes);
+    for (const auto &[position, wire] : values)
+        record.sent(position, wire);
+    // Noted before the bytes go out: a program that ends in between leaves a value that may
+    // have been taken, never one taken unnoted.
+    if (!values.isEmpty())
+        noteOwed();
+}
+
+void ControllerSession::recordWriting()
+{
+    if (recordGiven)
+        return;
+    record.writing();
+    noteOwed();
 }
 
 void ControllerSession::recordReport(const Reply &reply)
@@ -416,8 +458,6 @@ void ControllerSession::startSetAndVerify(const QByteArray &lines, const WireVal
     begin(Operation::Verify, until);
     expected = values;
     seen.reset();
-    if (!recordGiven && reportRecorded)
-        record.sending(values);
     send(lines);
     requests = 0;
     firstRequest = ledger.nextNumber();
@@ -442,6 +482,7 @@ bool ControllerSession::sendCalibrationStart()
 void ControllerSession::startWriteToFlash(QDeadlineTimer until)
 {
     begin(Operation::WriteToFlash, until);
+    recordWriting();
     send(WriteToFlashLine);
     beginRead();
 }
@@ -453,6 +494,7 @@ void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
         report && report->isValidReport() ? std::optional(report->wireValues()) : std::nullopt;
     begin(Operation::WriteBeforeReopening, until);
     reopenAllowanceMs = until.isForever() ? -1 : until.remainingTime();
+    recordWriting();
     send(WriteToFlashLine);
     beginRead();
 }

@@ -119,9 +119,10 @@ public:
     // program's knowledge, newer than any this program kept.
     const DeviceRecord &notedRecord() const { return noted; }
     // What this program knows of the device, for the note from now on. Until a front end keeps
-    // it, the session keeps it from its own reads, verifications and writes to flash (as
-    // gimbal-cli's commands want): the first report shows the flash unless it shows the device
-    // as the note left it; a confirmed write to flash is flash.
+    // it, the session keeps it from what it sends and reads (as gimbal-cli's commands want): the
+    // first report shows the flash unless it shows the device as the note left it, but for the
+    // values sent since; a value sent may or may not be taken until a report shows it; the
+    // report that confirms a write to flash is flash.
     void keepRecord(const DeviceRecord &record);
     // How many lines have gone out (the ledger's send counter).
     quint64 linesSent() const { return ledger.linesSent(); }
@@ -186,7 +187,10 @@ private:
     void handleReadReport(const Protocol::Reply &reply);
     void takeHandover();
     void noteOwed();
-    // The session keeps the record itself (keepRecord() not called): a report taken by a read.
+    // The session keeps the record itself (keepRecord() not called): values about to go out,
+    // a report taken by a read or a verification.
+    void recordSent(const QByteArray &bytes);
+    void recordWriting();
     void recordReport(const Protocol::Reply &reply);
     void handleVerifyReport(const Protocol::Reply &reply);
     void begin(Operation next, QDeadlineTimer deadline);

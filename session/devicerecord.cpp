@@ -34,12 +34,21 @@ void DeviceRecord::reported(const WireValues &values)
     sentUnreported.clear();
 }
 
-void DeviceRecord::sending(const WireValues &values)
+void DeviceRecord::sent(int position, qint32 wire)
 {
+    if (held)
+        (*held)[position] = wire;
+    if (!sentUnreported.contains(position))
+        sentUnreported.append(position);
+}
+
+void DeviceRecord::writing()
+{
+    if (!flash || !held)
+        return;
     for (int position = 0; position < ParameterCount; ++position)
-        if ((!held || (*held)[position] != values[position]) && !sentUnreported.contains(position))
-            sentUnreported.append(position);
-    held = values;
+        if ((*flash)[position] != (*held)[position])
+            (*flash)[position].reset();
 }
 
 void DeviceRecord::written(const WireValues &values)

@@ -39,8 +39,11 @@ struct DeviceRecord
     void firstReport(const Protocol::WireValues &reported);
     // A later report, or values the device was seen to take.
     void reported(const Protocol::WireValues &values);
-    // Values about to go out; until a report shows them, the device may hold either.
-    void sending(const Protocol::WireValues &values);
+    // A value about to go out; until a report shows it, the device may hold either.
+    void sent(int position, qint32 wire);
+    // A write to flash about to go out: until a report confirms it, flash is not known where it
+    // would change it.
+    void writing();
     // A write to flash the device confirmed with these values.
     void written(const Protocol::WireValues &values);
 

@@ -7,7 +7,8 @@
 //   "send p<n>=<v>"              a value goes out
 //   "report"                     a report of what the device holds (the steps' board)
 //   "board p<n>=<v>"             the device changes by itself (a restart, another program)
-//   "write"                      a confirmed write to flash of what is held
+//   "write-sent"                 a write to flash of what is held goes out
+//   "write"                      ... and is confirmed
 //
 // A record is "held=<values> flash=<values> sent=<positions>", each part left out when it is
 // not known; values are "base" or changes from it ("p3=25"), "p3=?" where flash is not known.
@@ -148,8 +149,11 @@ struct Program
             held = board;
             memory.took(held);
             reported = true;
+        } else if (verb == u"write-sent") {
+            memory.writeSent(held);
         } else if (verb == u"write") {
             memory.flash().written(held);
+            memory.writeEnded();
         } else {
             qFatal("unknown step: %s", qPrintable(text));
         }
@@ -198,8 +202,11 @@ void DeviceMemoryTest::flashIsLearntAndHandedOn_data()
                        u"connect"_s, u"connect"_s, u"report"_s}
         << u"3:18>25"_s << u"held=p3=25 flash=base"_s;
     QTest::newRow("a confirmed write is flash")
-        << QStringList{u"connect"_s, u"report"_s, u"send p3=25"_s, u"write"_s} << QString()
-        << u"held=p3=25 flash=p3=25"_s;
+        << QStringList{u"connect"_s, u"report"_s, u"send p3=25"_s, u"write-sent"_s, u"write"_s}
+        << QString() << u"held=p3=25 flash=p3=25"_s;
+    QTest::newRow("while a write waits, the note does not know what it would change")
+        << QStringList{u"connect"_s, u"report"_s, u"send p3=25"_s, u"write-sent"_s} << u"3:18>25"_s
+        << u"held=p3=25 flash=p3=?"_s;
     QTest::newRow("another program left the device as noted: its flash holds")
         << QStringList{u"board p3=25"_s, u"connect note held=p3=25 flash=base"_s, u"report"_s}
         << u"3:18>25"_s << u"held=p3=25 flash=base"_s;
