@@ -269,6 +269,7 @@ Failure Controller::connectPort(const QString &name)
     ++connectionNumber;
     readBackCame = false;
     held.startConnection();
+    notConfirmed.clear();
     memory().connectionStarted(link->notedRecord());
     noteMemory();
     editHistory->clear();
@@ -599,6 +600,10 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
         editHistory->readBack(held.values(), merge.values);
     valuesFrom = connectionNumber;
     held.take(merge.values);
+    for (const int position : std::as_const(dropped))
+        if (!notConfirmed.contains(position))
+            notConfirmed.append(position);
+    notConfirmed.removeIf([&](int position) { return reported[position] == held[position]; });
     memory().took(held.values());
     noteMemory();
     for (const int position : std::as_const(dropped))

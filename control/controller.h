@@ -180,6 +180,11 @@ public:
     const Protocol::WireValues &heldValues() const { return held.values(); }
     const FlashState &flash() const;
     QList<Profiles::ValueChange> notInFlash() const;
+    // Values sent that nothing seen so far tells whether the controller took: sent before the
+    // connection's first report, which shows another value (a board booting drops what it
+    // gets, but the report may also be older than the value). They go again, and stay so until
+    // a report shows them.
+    const QList<int> &unconfirmed() const { return notConfirmed; }
     // The session of the current or last connection, if any.
     ControllerSession *session() const { return link; }
 
@@ -294,6 +299,7 @@ private:
     QString device;
 
     HeldValues held;
+    QList<int> notConfirmed;
 
     QHash<QString, DeviceMemory> memories;
 
