@@ -10,8 +10,10 @@
 
 // What the last program on a device knew of it, handed to the next one through the device's
 // note (OwedAnswersNote): what it held, what its flash holds where that was known, and the
-// values sent since the last report that the next report may or may not show. It only carries
-// and keeps; what a front end makes of flash is its own (control/).
+// values sent since the last report that the next report may or may not show. Plain values
+// only: a front end keeps its own view of flash (control/'s DeviceMemory) and hands the session
+// a record of it; a session nobody hands one (gimbal-cli's) keeps the record itself, by the
+// same test of a first report (showsAsLastSeen()).
 struct DeviceRecord
 {
     // Per position, the value where it is known.
