@@ -52,21 +52,27 @@ QString Controller::portName() const
     return link ? link->portName() : QString();
 }
 
-Controller::PortMemory &Controller::memory()
+DeviceMemory &Controller::memory()
 {
     return memories[device];
 }
 
-const Controller::PortMemory &Controller::memory() const
+const DeviceMemory &Controller::memory() const
 {
-    static const PortMemory unknown;
+    static const DeviceMemory unknown;
     const auto found = memories.constFind(device);
     return found == memories.constEnd() ? unknown : *found;
 }
 
+void Controller::noteMemory()
+{
+    if (link)
+        link->keepRecord(memory().record());
+}
+
 const FlashState &Controller::flash() const
 {
-    return memory().flash;
+    return memory().flash();
 }
 
 QList<Profiles::ValueChange> Controller::notInFlash() const
@@ -189,9 +195,12 @@ void Controller::endJob(Job job, JobEnd end)
         const std::optional<PendingJobs::Write> write = jobs.endWrite();
         if (!write)
             return;
-        if (end != JobEnd::Answered) {
+        memory().writeEnded();
+        if (end != JobEnd::Answered)
             // The board may have stored it before it went silent or the connection ended.
-            memory().flash.maybeWritten(write->held);
+            memory().flash().maybeWritten(write->held);
+        noteMemory();
+        if (end != JobEnd::Answered) {
             emit notice(Notice::WriteUnconfirmed);
             emit flashChanged();
         }
@@ -249,7 +258,7 @@ Failure Controller::connectPort(const QString &name)
     // program) are no answer to this one's requests: opening drops them; answers an earlier
     // connection to the device is still owed are drained.
     auto *session = new ControllerSession(name, policy, this, *environment);
-    session->inherit(memories.value(identity).owed);
+    session->inherit(memories.value(identity).owed());
     if (Failure failed = session->open()) {
         delete session;
         return failed;
@@ -269,13 +278,9 @@ Failure Controller::connectPort(const QString &name)
     ++connectionNumber;
     readBackCame = false;
     held.startConnection();
-    PortMemory &port = memory();
-    port.owed = {};
-    if (port.flash.flashValues() && port.lastHeld) {
-        port.knownFlash = port.flash;
-        port.knownHeld = port.lastHeld;
-    }
-    port.flash.startConnection();
+    notConfirmed.clear();
+    memory().connectionStarted(link->notedRecord());
+    noteMemory();
     editHistory->clear();
     movePhase(ConnectionPhase::Event::Opened);
     emit flashChanged();
@@ -297,14 +302,14 @@ void Controller::onDeviceLost()
     // The link has already let go of the device; the rest is as after Disconnect, but a device
     // that went away (and lost its power, often) answers none of the requests of before.
     endConnection(JobEnd::DeviceLost);
-    memory().owed = {};
+    memory().owed() = {};
     emit notice(Notice::DeviceLost);
 }
 
 void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
-    memory().owed = link->handover();
+    memory().owed() = link->handover();
     editHistory->clear();
     movePhase(ConnectionPhase::Event::Closed);
     endEveryJob(end);
@@ -323,10 +328,8 @@ bool Controller::send(const Parameter &parameter, qint32 wire)
 void Controller::takeSent(int position, qint32 wire)
 {
     held.sent(position, wire, link->linesSent());
-    if (!hasValues() && !memory().sentUnreported.contains(position))
-        memory().sentUnreported.append(position);
-    if (hasValues())
-        memory().lastHeld = held.values();
+    memory().sent(position, held.values(), hasValues());
+    noteMemory();
 }
 
 void Controller::setValue(int position, qint32 wire)
@@ -494,6 +497,8 @@ Failure Controller::writeToFlash(int number)
     // order).
     if (jobs.startWrite({link->nextRequestNumber(), link->linesSent(), held.values()}))
         startJob(Job::Write);
+    memory().writeSent(held.values());
+    noteMemory();
     startRead();
     return {};
 }
@@ -502,7 +507,7 @@ void Controller::confirmWrite(const WireValues &reported)
 {
     // A value sent after the write may be in the report in place of what flash got.
     const QList<int> notKnown = held.sentAfter(jobs.write()->sentUpTo);
-    memory().flash.written(reported, notKnown);
+    memory().flash().written(reported, notKnown);
     // Before the report's own entry, which then is the same and no change. An entry with a
     // value the board may not have stored is none at all.
     if (notKnown.isEmpty())
@@ -516,7 +521,7 @@ Failure Controller::calibrate()
     if (phase() == Phase::Connecting)
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
     link->sendCalibrationStart();
-    memory().calibrations.started(jobs.isCalibrating());
+    memory().calibrations().started(jobs.isCalibrating());
     calibrationTimer->start(calibrationDeadlineMs);
     if (jobs.startCalibration())
         startJob(Job::Calibration);
@@ -528,7 +533,7 @@ void Controller::takeCalibrationStep()
     // A step of a calibration with no final acknowledgement yet (after the deadline, or one an
     // earlier connection started) is answered: the controller measures at this one's word.
     if (!jobs.isCalibrating() && policy.answerEveryAcknowledgement &&
-        memory().calibrations.isOwed() && jobs.startCalibration())
+        memory().calibrations().isOwed() && jobs.startCalibration())
         startJob(Job::Calibration);
     if (jobs.isCalibrating())
         calibrationTimer->start(calibrationDeadlineMs);
@@ -537,7 +542,7 @@ void Controller::takeCalibrationStep()
 
 void Controller::takeCalibrationEnd()
 {
-    if (!memory().calibrations.finished() && jobs.isCalibrating()) {
+    if (!memory().calibrations().finished() && jobs.isCalibrating()) {
         calibrationTimer->start(calibrationDeadlineMs);
         return;
     }
@@ -606,7 +611,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     // stays held until a report shows it.
     QList<int> dropped;
     if (!hasValues()) {
-        for (const int position : std::as_const(memory().sentUnreported)) {
+        for (const int position : std::as_const(memory().sentUnreported())) {
             if (reported[position] != held[position])
                 dropped.append(position);
         }
@@ -617,18 +622,22 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
             merge.kept.append(position);
     }
     const QList<int> &kept = merge.kept;
-    PortMemory &port = memory();
     const bool confirmsWrite = jobs.answersWrite(answered.number);
     if (confirmsWrite)
         confirmWrite(reported);
     if (!hasValues())
-        learnFlash(reported);
+        memory().firstReport(reported);
     else
         // Values the controller was not taken to hold: the steps recorded are not its.
         editHistory->readBack(held.values(), merge.values);
     valuesFrom = connectionNumber;
     held.take(merge.values);
-    port.lastHeld = held.values();
+    for (const int position : std::as_const(dropped))
+        if (!notConfirmed.contains(position))
+            notConfirmed.append(position);
+    notConfirmed.removeIf([&](int position) { return reported[position] == held[position]; });
+    memory().took(held.values());
+    noteMemory();
     for (const int position : std::as_const(dropped))
         send(parameterTable()[position], held[position]);
     keepInHistory(reported, HistoryEntry::Origin::ReadBack);
@@ -647,26 +656,6 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     // The report answered a request older than a job's: ask again.
     if (jobs.awaitsReport() && !link->isBusy())
         startRead();
-}
-
-void Controller::learnFlash(const WireValues &reported)
-{
-    // A value sent before the first report may be in it (a request lost to garbling makes the
-    // report younger than it looks; an earlier connection may have sent it), and then what
-    // flash holds for it is not known.
-    PortMemory &port = memory();
-    const QList<int> sentBefore = std::exchange(port.sentUnreported, {});
-    // The controller as it was last seen, but for what was sent since: what it knew holds.
-    bool asLastSeen = port.knownFlash && port.knownHeld;
-    for (int position = 0; asLastSeen && position < ParameterCount; ++position)
-        asLastSeen =
-            sentBefore.contains(position) || reported[position] == (*port.knownHeld)[position];
-    if (asLastSeen)
-        port.flash = *port.knownFlash;
-    else
-        port.flash.readBack(reported, sentBefore);
-    port.knownFlash.reset();
-    port.knownHeld.reset();
 }
 
 void Controller::endAnsweredJobs(const Reply &report, const RequestLedger::Request &answered,

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calibrationsleft.h"
 #include "connectionphase.h"
 #include "controllersession.h"
+#include "devicememory.h"
 #include "edithistory.h"
 #include "exitwait.h"
 #include "flashstate.h"
@@ -71,9 +71,10 @@ class TrafficLog;
 // - Values go to the controller exactly as given in wire units, never rounded to a box's step.
 // - Whoever acts for one connection (a dialog) names it; acts for an ended one do nothing.
 // - Flash knowledge and owed requests are kept per device (SessionEnvironment::
-//   deviceIdentity(): a link to a port and the port are one device). Connecting to it again, a
-//   first report equal to what the controller held there when last seen keeps that knowledge;
-//   another report starts it afresh.
+//   deviceIdentity(): a link to a port and the port are one device), in this program
+//   (DeviceMemory) and in the device's note for the next program (DeviceRecord). Connecting to
+//   it again, a first report equal to what the controller held there when last seen keeps that
+//   knowledge; another report starts it afresh.
 // - The edits of a connection can be undone and redone once its values are known: each value
 //   set, each apply and each revert to flash is recorded (EditHistory says what a step is),
 //   undo and redo send as setValue sends. A report that differs from what the controller was
@@ -192,6 +193,11 @@ public:
     const Protocol::WireValues &heldValues() const { return held.values(); }
     const FlashState &flash() const;
     QList<Profiles::ValueChange> notInFlash() const;
+    // Values sent that nothing seen so far tells whether the controller took: sent before the
+    // connection's first report, which shows another value (a board booting drops what it
+    // gets, but the report may also be older than the value). They go again, and stay so until
+    // a report shows them.
+    const QList<int> &unconfirmed() const { return notConfirmed; }
     // The session of the current or last connection, if any.
     ControllerSession *session() const { return link; }
 
@@ -258,22 +264,6 @@ signals:
     void exitWaitEnded(bool mayExit);
 
 private:
-    struct PortMemory
-    {
-        FlashState flash;
-        std::optional<Protocol::WireValues> lastHeld;
-        // What the last connection left owed (RequestLedger says what is handed on).
-        RequestLedger::Handover owed;
-        // Positions sent while no report of the connection had come: the next first report
-        // may hold them, and what flash holds for them is not known.
-        QList<int> sentUnreported;
-        CalibrationsLeft calibrations;
-        // What flash held and the controller was taken to hold when last known, kept over
-        // connections that got no report, for the next first report to confirm.
-        std::optional<FlashState> knownFlash;
-        std::optional<Protocol::WireValues> knownHeld;
-    };
-
     void movePhase(ConnectionPhase::Event event);
     void showState();
     void startJob(Job job);
@@ -298,7 +288,6 @@ private:
     void takeCalibrationStep();
     void takeCalibrationEnd();
     void takeReport(const Protocol::Reply &report, const RequestLedger::Request &answered);
-    void learnFlash(const Protocol::WireValues &reported);
     void endAnsweredJobs(const Protocol::Reply &report, const RequestLedger::Request &answered,
                          bool merged);
     void confirmWrite(const Protocol::WireValues &reported);
@@ -308,8 +297,10 @@ private:
     void finishSave(const QString &fileName, const Protocol::Reply &report);
     void refuseSave(const QString &fileName, const QString &reason);
     void keepInHistory(const Protocol::WireValues &values, HistoryEntry::Origin origin);
-    PortMemory &memory();
-    const PortMemory &memory() const;
+    DeviceMemory &memory();
+    const DeviceMemory &memory() const;
+    // What the device's note hands on changed.
+    void noteMemory();
 
     SessionPolicy policy;
     SessionEnvironment *environment = &SessionEnvironment::system();
@@ -333,8 +324,9 @@ private:
     int calibrationDeadlineMs = CalibrationDeadlineMs;
 
     HeldValues held;
+    QList<int> notConfirmed;
 
-    QHash<QString, PortMemory> memories;
+    QHash<QString, DeviceMemory> memories;
 
     PendingJobs jobs;
     ExitWait exitWait;

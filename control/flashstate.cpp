@@ -36,6 +36,29 @@ void FlashState::maybeWritten(const WireValues &values)
             unknown.append(position);
 }
 
+void FlashState::restore(const DeviceRecord::KnownValues &known, const WireValues &fill)
+{
+    flash = fill;
+    unknown.clear();
+    for (int position = 0; position < ParameterCount; ++position) {
+        if (known[position])
+            (*flash)[position] = *known[position];
+        else
+            unknown.append(position);
+    }
+}
+
+std::optional<DeviceRecord::KnownValues> FlashState::knownValues() const
+{
+    if (!flash)
+        return std::nullopt;
+    DeviceRecord::KnownValues known;
+    for (int position = 0; position < ParameterCount; ++position)
+        if (isKnown(position))
+            known[position] = (*flash)[position];
+    return known;
+}
+
 bool FlashState::isKnown(int position) const
 {
     return flash && !unknown.contains(position);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "devicerecord.h"
 #include "parametertable.h"
 #include "valuedifferences.h"
 
@@ -27,6 +28,12 @@ public:
     // A write that may or may not have been done: where it would have changed flash, what
     // flash holds is not known.
     void maybeWritten(const Protocol::WireValues &values);
+
+    // What another connection or program knew: `known` where it is, `fill` elsewhere (not
+    // known in flash).
+    void restore(const DeviceRecord::KnownValues &known, const Protocol::WireValues &fill);
+    // Per position, flash's value where known; none while no flash value is.
+    std::optional<DeviceRecord::KnownValues> knownValues() const;
 
     const std::optional<Protocol::WireValues> &flashValues() const { return flash; }
     // Flash's value at `position` is known (false while no flash value is).

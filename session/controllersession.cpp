@@ -19,6 +19,23 @@ bool isBlank(const QByteArray &line)
     return std::all_of(line.begin(), line.end(), [](char c) { return isReplySpace(uchar(c)); });
 }
 
+// The values the parameter lines among `bytes` set: position and wire value.
+QList<std::pair<int, qint32>> valuesSetBy(const QByteArray &bytes)
+{
+    QList<std::pair<int, qint32>> values;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 3)
+            continue;
+        const Parameter *parameter = findParameter(QLatin1StringView(words[1]));
+        bool ok = false;
+        const qint32 wire = words[2].toInt(&ok);
+        if (parameter && ok && line.startsWith(parameter->setParameterPrefix()))
+            values.append({parameter->reportPosition, wire});
+    }
+    return values;
+}
+
 } // namespace
 
 ControllerSession::ControllerSession(const QString &portName, const SessionPolicy &policy,
@@ -71,6 +88,9 @@ void ControllerSession::close()
     readBackTimer->stop();
     if (isBusy())
         finish(Kind::Cancelled);
+    // Closed already (and noted then): a later program may have rewritten the note since.
+    if (!link->isOpen())
+        return;
     link->close();
     noteOwed();
 }
@@ -94,6 +114,7 @@ bool ControllerSession::send(const QByteArray &bytes)
         noteOwed();
     } else {
         ledger.lineSent(clock.nowMs());
+        recordSent(bytes);
     }
     return link->write(bytes) == bytes.size();
 }
@@ -106,11 +127,14 @@ void ControllerSession::takeHandover()
     const qint64 shared = clock.sharedMs();
     std::optional<RequestLedger::Handover> from = std::exchange(given, std::nullopt);
     if (rules.rememberOwedAnswers && owedNote.isUsable()) {
-        RequestLedger::Handover noted = owedNote.read(shared);
+        RequestLedger::Handover owed = owedNote.read(shared);
         // Nothing is owed any more, but what this program learnt of the board's delay holds.
-        if (!owedNote.isLeft() && from)
-            noted.delayMs = from->delayMs;
-        from = noted;
+        if (owed.isEmpty() && from)
+            owed.delayMs = from->delayMs;
+        from = owed;
+        noted = owedNote.readRecord();
+        if (!recordGiven)
+            record = noted;
     }
     if (from)
         ledger.inherit(*from, clock.nowMs(), shared);
@@ -119,7 +143,50 @@ void ControllerSession::takeHandover()
 void ControllerSession::noteOwed()
 {
     if (rules.rememberOwedAnswers)
-        owedNote.write(ledger.handover(clock.nowMs(), clock.sharedMs()));
+        owedNote.write(ledger.handover(clock.nowMs(), clock.sharedMs()), record);
+}
+
+void ControllerSession::keepRecord(const DeviceRecord &kept)
+{
+    recordGiven = true;
+    if (!(std::exchange(record, kept) == kept) && handedOver)
+        noteOwed();
+}
+
+void ControllerSession::recordSent(const QByteArray &bytes)
+{
+    if (recordGiven)
+        return;
+    const QList<std::pair<int, qint32>> values = valuesSetBy(bytes);
+    for (const auto &[position, wire] : values)
+        record.sent(position, wire);
+    // Noted before the bytes go out: a program that ends in between leaves a value that may
+    // have been taken, never one taken unnoted.
+    if (!values.isEmpty())
+        noteOwed();
+}
+
+void ControllerSession::recordWriting()
+{
+    if (recordGiven)
+        return;
+    record.writing();
+    noteOwed();
+}
+
+void ControllerSession::recordReport(const Reply &reply)
+{
+    if (recordGiven || !reply.isValidReport())
+        return;
+    const WireValues values = reply.wireValues();
+    if (!std::exchange(reportRecorded, true))
+        record.firstReport(values);
+    else if (operation == Operation::WriteToFlash || operation == Operation::WriteBeforeReopening)
+        record.written(values);
+    // A verification's report older than the lines shows none of them.
+    else if (operation != Operation::Verify || values == expected)
+        record.reported(values);
+    noteOwed();
 }
 
 void ControllerSession::inherit(const RequestLedger::Handover &handover)
@@ -234,6 +301,7 @@ bool ControllerSession::isReading() const
 
 void ControllerSession::handleReadReport(const Reply &reply)
 {
+    recordReport(reply);
     if (reply.isValidReport()) {
         report = reply;
         lastReadRequests = requests;
@@ -254,6 +322,7 @@ void ControllerSession::handleVerifyReport(const Reply &reply)
     if (!reply.isValidReport())
         return;
     seen = reply.wireValues();
+    recordReport(reply);
     if (*seen == expected)
         finish(Kind::None);
 }
@@ -413,6 +482,7 @@ bool ControllerSession::sendCalibrationStart()
 void ControllerSession::startWriteToFlash(QDeadlineTimer until)
 {
     begin(Operation::WriteToFlash, until);
+    recordWriting();
     send(WriteToFlashLine);
     beginRead();
 }
@@ -424,6 +494,7 @@ void ControllerSession::startWriteVerifiedByReopening(QDeadlineTimer until)
         report && report->isValidReport() ? std::optional(report->wireValues()) : std::nullopt;
     begin(Operation::WriteBeforeReopening, until);
     reopenAllowanceMs = until.isForever() ? -1 : until.remainingTime();
+    recordWriting();
     send(WriteToFlashLine);
     beginRead();
 }

@@ -115,6 +115,15 @@ public:
     void inherit(const RequestLedger::Handover &handover);
     // What this connection hands on to the next on the device.
     RequestLedger::Handover handover();
+    // What the device's note said of it when the port opened (empty without a note): the last
+    // program's knowledge, newer than any this program kept.
+    const DeviceRecord &notedRecord() const { return noted; }
+    // What this program knows of the device, for the note from now on. Until a front end keeps
+    // it, the session keeps it from what it sends and reads (as gimbal-cli's commands want): the
+    // first report shows the flash unless it shows the device as the note left it, but for the
+    // values sent since; a value sent may or may not be taken until a report shows it; the
+    // report that confirms a write to flash is flash.
+    void keepRecord(const DeviceRecord &record);
     // How many lines have gone out (the ledger's send counter).
     quint64 linesSent() const { return ledger.linesSent(); }
     // A request has gone out since the last report came, and is owed.
@@ -178,6 +187,11 @@ private:
     void handleReadReport(const Protocol::Reply &reply);
     void takeHandover();
     void noteOwed();
+    // The session keeps the record itself (keepRecord() not called): values about to go out,
+    // a report taken by a read or a verification.
+    void recordSent(const QByteArray &bytes);
+    void recordWriting();
+    void recordReport(const Protocol::Reply &reply);
     void handleVerifyReport(const Protocol::Reply &reply);
     void begin(Operation next, QDeadlineTimer deadline);
     // The deadline on the session's clock; -1 for none.
@@ -200,6 +214,10 @@ private:
     RequestLedger ledger;
     // Given before open(), taken there unless the note is newer.
     std::optional<RequestLedger::Handover> given;
+    DeviceRecord noted;
+    DeviceRecord record;
+    bool recordGiven = false;
+    bool reportRecorded = false;
     bool handedOver = false;
     Protocol::ReplyFramer framer;
     // The wait for an answer to the last request ("retryTimer").

@@ -482,6 +482,23 @@ void valueDroppedBeforeFirstReportIsSentAgain()
     QVERIFY(!bench.controller.flash().isKnown(RollP));
 }
 
+// The same board: nothing tells whether it took the edit sent again until a report shows it.
+void valueDroppedBeforeFirstReportIsNotConfirmed()
+{
+    Bench bench;
+    QVERIFY(bench.connectBoard());
+    bench.controller.setValue(RollP, 20000);
+    expectSent(bench, valueLine(RollP, 20000));
+    bench.controller.read();
+    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
+    bench.board->write(report(valuesWith({{RollP, 0}})));
+    expectSent(bench, valueLine(RollP, 20000));
+    QTRY_VERIFY(bench.controller.hasValues());
+    QCOMPARE(bench.controller.unconfirmed(), QList<int>{RollP});
+    bench.readBack(valuesWith({{RollP, 20000}}));
+    QVERIFY(bench.controller.unconfirmed().isEmpty());
+}
+
 // A connection that got no report keeps what an earlier one knew of flash.
 void flashKnownOverAConnectionWithoutReport()
 {
@@ -859,6 +876,8 @@ void ControllerTest::faultIsMended_data()
     QTest::newRow("a save waits for a report after an edit") << &saveWaitsForAReportAfterAnEdit;
     QTest::newRow("a value the board dropped before its first report is sent again")
         << &valueDroppedBeforeFirstReportIsSentAgain;
+    QTest::newRow("a value the board dropped before its first report is not confirmed")
+        << &valueDroppedBeforeFirstReportIsNotConfirmed;
     QTest::newRow("a calibration after an unfinished one says calibrated")
         << &calibrationAfterAnUnfinishedOneSaysCalibrated;
     QTest::newRow("a calibration after an unfinished one, on the next connection")

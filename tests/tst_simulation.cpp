@@ -64,7 +64,7 @@ QList<Act::Kind> leftOut()
     using K = Act::Kind;
     if (strict())
         return {};
-    return {K::PowerDip, K::IgnoreValueLines, K::WrongNumber, K::CliRead, K::CliSet, K::CliWrite};
+    return {K::PowerDip, K::IgnoreValueLines, K::WrongNumber};
 }
 
 // The rules of known open faults: in the random step a sequence that breaks only these is

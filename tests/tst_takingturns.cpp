@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window and gimbal-cli taking turns on one late board: whatever one program left owed, the
-// next one drains, whichever program it is and however the last one ended.
+// next one drains, whichever program it is and however the last one ended; what it knew of
+// flash, the next one knows.
 #include "cliprocess.h"
 #include "flashmarks.h"
 #include "simulatorprocess.h"
@@ -29,7 +30,8 @@ enum class Turn
 {
     CliSaveAfterWindow,
     WindowAfterExit,
-    WindowAfterKilledCliRead
+    WindowAfterKilledCliRead,
+    WindowAfterCliSet
 };
 
 // Lets the board's log say it took `line`.
@@ -78,6 +80,8 @@ void TakingTurnsTest::nextProgramDrainsWhatTheLastLeftOwed_data()
         << Turn::WindowAfterExit << u"10000"_s;
     QTest::newRow("a window after a killed gimbal-cli read")
         << Turn::WindowAfterKilledCliRead << u"6500"_s;
+    QTest::newRow("a window after gimbal-cli set without a write")
+        << Turn::WindowAfterCliSet << u"6500"_s;
 }
 
 void TakingTurnsTest::nextProgramDrainsWhatTheLastLeftOwed()
@@ -106,6 +110,10 @@ void TakingTurnsTest::nextProgramDrainsWhatTheLastLeftOwed()
     if (turn == Turn::WindowAfterExit) {
         // Ended as Exit ends it, the close question answered: the window goes, reports owed.
         QVERIFY(windowThatEditedRollP(device, log));
+    } else if (turn == Turn::WindowAfterCliSet) {
+        const CliResult result =
+            runCli({u"set"_s, u"gyroRollKp=25"_s, u"--port"_s, device, u"--timeout"_s, u"40"_s});
+        QVERIFY2(result.exitCode == 0, result.err.constData());
     } else {
         QProcess read;
         read.start(QStringLiteral(GIMBAL_CLI_PATH),
@@ -139,9 +147,18 @@ void TakingTurnsTest::nextProgramDrainsWhatTheLastLeftOwed()
     QCOMPARE(*readEnd, Controller::JobEnd::Answered);
     QVERIFY2(!shown.contains(18), qPrintable(u"Roll P went back to 18"_s));
     QCOMPARE(rollP->value(), 25);
-    // Sent before this window's first report: what flash holds for it is not known.
-    if (turn == Turn::WindowAfterKilledCliRead)
-        QVERIFY(FlashMarks::isMarked(rollP));
+    // Sent before this window's first report: what flash holds for it is not known. Sent by
+    // the program before, without a write: flash holds 18, as that program knew.
+    QVERIFY2(FlashMarks::isMarked(rollP), qPrintable(u"Roll P shown as in flash"_s));
+    const Controller &controller = next.window().controller();
+    // The question keeps each change on one line with no-break spaces.
+    const QString question =
+        controller.flash().closeQuestionText(controller.heldValues()).replace(QChar::Nbsp, u' ');
+    QVERIFY2(question.contains(u"Roll P"_s), qPrintable(question));
+    if (turn != Turn::WindowAfterKilledCliRead) {
+        QVERIFY(controller.flash().isKnown(RollP));
+        QCOMPARE((*controller.flash().flashValues())[RollP], 18000);
+    }
 }
 
 QTEST_MAIN(TakingTurnsTest)

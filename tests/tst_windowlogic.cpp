@@ -55,6 +55,7 @@ private slots:
     void calibrationHandshakeWithSimulator();
     void reportFromAdapterInPiecesWithSimulator();
     void reportFromSlowBridgeWithSimulator();
+    void valueSentWhileTheBoardStartsIsNotConfirmed();
     void garbageBetweenRepliesChangesNothing();
     void readDuringCalibrationFinishesIt_data();
     void readDuringCalibrationFinishesIt();
@@ -441,6 +442,28 @@ void WindowLogicTest::reportFromAdapterInPiecesWithSimulator()
     h.fireReadBack();
     QTRY_VERIFY(h.window().areParametersLoaded());
     QCOMPARE(h.spinBox("PitchoffsetspinBox")->value(), 5);
+}
+
+// A board that restarts when the port opens ignores an edit sent meanwhile: its first report
+// shows the value of before, the edit goes again, and nothing tells whether the board took it
+// until a later report shows it.
+void WindowLogicTest::valueSentWhileTheBoardStartsIsNotConfirmed()
+{
+    const QString notConfirmed = QStringLiteral("Sent, not confirmed by the controller");
+    SimulatorProcess simulator(
+        {QStringLiteral("--reset-on-open"), QStringLiteral("--boot-ms"), QStringLiteral("2000")});
+    QVERIFY(simulator.isRunning());
+    WindowHarness h(simulator.devicePath());
+    h.clickConnect();
+    QSpinBox *rollP = h.spinBox("RollPspinBox");
+    rollP->setValue(25);
+    h.fireReadBack();
+    QTRY_VERIFY_WITH_TIMEOUT(h.window().areParametersLoaded(), 15000);
+    QCOMPARE(rollP->value(), 25);
+    QVERIFY2(rollP->toolTip().startsWith(notConfirmed), qPrintable(rollP->toolTip()));
+    QVERIFY(!h.window().controller().read());
+    QTRY_VERIFY_WITH_TIMEOUT(!rollP->toolTip().contains(notConfirmed), 15000);
+    QCOMPARE(rollP->value(), 25);
 }
 
 // A Bluetooth bridge: 8-byte pieces 200 ms apart, far beyond any quiet time.

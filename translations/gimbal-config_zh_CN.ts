@@ -921,6 +921,10 @@
         <source>This copy of Gimbal Config came without its timeline. Install Gimbal Config again from its Debian package or its Windows installer, which bring the timeline; a copy built from the source code has it once Qt Charts is installed (on Debian, the qt6-charts-dev package) before the build.</source>
         <translation>这份 Gimbal Config 没有带时间线。请用它的 Debian 软件包或 Windows 安装程序重新安装 Gimbal Config，它们都带有时间线；从源代码构建的程序，需要在构建之前安装 Qt Charts（在 Debian 上是 qt6-charts-dev 软件包），才会有时间线。</translation>
     </message>
+    <message>
+        <source>Sent, not confirmed by the controller</source>
+        <translation>已发送，控制器尚未确认</translation>
+    </message>
 </context>
 <context>
     <name>NoteDialog</name>

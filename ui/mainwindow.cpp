@@ -215,9 +215,11 @@ void MainWindow::sendBoxValue(const QAbstractSpinBox *box, double value)
 void MainWindow::refreshFlashMarks()
 {
     const FlashMarks::Boxes &boxes = parameterBoxes->boxes();
-    if (model->isConnected() && model->hasValues())
+    if (model->isConnected() && model->hasValues()) {
         FlashMarks::markBoxes(boxes, model->flash(), model->heldValues());
-    else if (!model->flash().flashValues())
+        for (const int position : model->unconfirmed())
+            FlashMarks::markBox(boxes[position], tr("Sent, not confirmed by the controller"));
+    } else if (!model->flash().flashValues())
         for (QAbstractSpinBox *box : boxes)
             FlashMarks::clearMark(box);
 }

@@ -20,8 +20,7 @@ bool sendsValues(Act::Kind kind)
 
 void FlashChecker::windowStarted(SimulationRun &run, Controller &window)
 {
-    // A new program knows nothing of what an earlier one sent.
-    sentUnreported.clear();
+    // What an earlier program sent, the device's note hands on.
     QObject::connect(&window, &Controller::valuesRead, &window, [this, &run] {
         SimulatedBoard *board = run.windowBoard();
         Knowable &link = links[run.windowLink()];
@@ -70,6 +69,14 @@ void FlashChecker::afterAct(SimulationRun &run, const Act &act)
                 QStringLiteral("board %1 written %2 times").arg(QChar(u'A' + index)).arg(allowed),
                 QStringLiteral("written %1 times").arg(written));
     }
+}
+
+void FlashChecker::cliEnded(SimulationRun &, const CliOutcome &outcome)
+{
+    // A write gimbal-cli saw confirmed is known in flash, whatever was sent before.
+    if (outcome.act.kind == Act::Kind::CliWrite && outcome.opened && !outcome.killed &&
+        outcome.end == Failure::Kind::None)
+        sentUnreported.remove(outcome.board);
 }
 
 void FlashChecker::quiet(SimulationRun &run)

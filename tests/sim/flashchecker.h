@@ -13,7 +13,8 @@
 // holds differs from what its flash holds, wherever the tool could know its flash: the
 // connection's first report came from a board whose values were its flash, nothing was sent
 // before that report, and no write to flash failed since. A value sent before a first report
-// of the device leaves its flash unknown to the tool until a Write: it may be marked.
+// of the device, by this window or an earlier one, leaves its flash unknown to the tool until a
+// Write: it may be marked.
 class FlashChecker : public Checker
 {
 public:
@@ -22,6 +23,7 @@ public:
     void shown(SimulationRun &run) override;
     void beforeAct(SimulationRun &run, const Act &act) override;
     void afterAct(SimulationRun &run, const Act &act) override;
+    void cliEnded(SimulationRun &run, const CliOutcome &outcome) override;
     void quiet(SimulationRun &run) override;
 
 private:
