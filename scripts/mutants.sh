@@ -23,9 +23,10 @@ done
 source scripts/lib/compiler-cache.sh
 scratch=${scratch:-$(mktemp -d "${TMPDIR:-/tmp}/gimbal-mutants.XXXXXX")}
 mkdir -p "$scratch/src" "$scratch/pristine"
-# The tree as it is now, committed or not.
+# The tree as it is now, committed or not. Stamped now (-m): in a scratch used before, objects
+# of the last mutant are newer than the tree's own times and would not be built again.
 git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- -cf - | tar -xf - -C "$scratch/src"
+    tar --null --files-from=- -cf - | tar -xmf - -C "$scratch/src"
 for file in $(python3 scripts/lib/mutate.py files "$table"); do
     mkdir -p "$scratch/pristine/$(dirname "$file")"
     cp "$scratch/src/$file" "$scratch/pristine/$file"

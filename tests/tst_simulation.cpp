@@ -144,6 +144,7 @@ void simulateOneSequence()
         qInfo().noquote() << QStringLiteral("# sequence\n") + sequenceText(acts);
     }
     SimulationRun run;
+    run.setRuntimeFolderAvailable(model.runtimeFolder);
     ++sequencesRun;
     rc::state::runAll(steps, model, run);
     run.settle();
@@ -180,7 +181,7 @@ QString checkSeed(quint64 seed)
     QStringList kept;
     for (const auto &[type, value] : failure.counterExample)
         for (const QString &line : QString::fromStdString(value).split(u'\n'))
-            if (Act::parse(line))
+            if (Act::parse(line) || line == QLatin1StringView(NoRuntimeFolderWord))
                 kept.append(line);
     return QStringLiteral("seed %1 (replay: GIMBAL_SIM_SEED=%1 tst_simulation fixedSeeds)\n%2"
                           "\nthe shrunk sequence, as a row of tests/sim/regressions.txt:\n%3")
@@ -259,10 +260,12 @@ struct SequenceRow
     QStringList lines;
     bool open = false;
     bool raw = false;
+    bool noRuntimeFolder = false;
 };
 
-// "== name", then "open" for a fault not mended yet and "raw" for acts that reach the
-// programs also where the window would refuse them, then the acts, one a line.
+// "== name", then "open" for a fault not mended yet, "raw" for acts that reach the programs
+// also where the window would refuse them and "no-runtime-folder" for a machine that gives the
+// programs none, then the acts, one a line.
 QList<SequenceRow> sequenceRows(const QString &table)
 {
     QList<SequenceRow> rows;
@@ -273,6 +276,8 @@ QList<SequenceRow> sequenceRows(const QString &table)
             rows.last().open = true;
         else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView("raw"))
             rows.last().raw = true;
+        else if (!rows.isEmpty() && line.trimmed() == QLatin1StringView(NoRuntimeFolderWord))
+            rows.last().noRuntimeFolder = true;
         else if (!rows.isEmpty())
             rows.last().lines.append(line);
     }
@@ -280,10 +285,11 @@ QList<SequenceRow> sequenceRows(const QString &table)
 }
 
 // The rules a sequence broke, with its transcript when asked for; empty when it kept them.
-QString replay(const ActSequence &acts, bool windowRules)
+QString replay(const ActSequence &acts, bool windowRules, bool runtimeFolder)
 {
     SimulationRun run;
     run.setWindowRules(windowRules);
+    run.setRuntimeFolderAvailable(runtimeFolder);
     for (const Act &act : acts) {
         run.perform(act);
         if (!run.violations().isEmpty())
@@ -362,12 +368,14 @@ void TestSimulation::regressions_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("open");
     QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("noRuntimeFolder");
     for (const char *table : {"sim/regressions.txt", "sim/explored.txt"}) {
         const QString path = QFINDTESTDATA(table);
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
         for (const SequenceRow &row : sequenceRows(QString::fromUtf8(file.readAll())))
-            QTest::newRow(qPrintable(row.name)) << row.lines << row.open << row.raw;
+            QTest::newRow(qPrintable(row.name))
+                << row.lines << row.open << row.raw << row.noRuntimeFolder;
     }
 }
 
@@ -376,10 +384,11 @@ void TestSimulation::regressions()
     QFETCH(QStringList, lines);
     QFETCH(bool, open);
     QFETCH(bool, raw);
+    QFETCH(bool, noRuntimeFolder);
     QString error;
     const std::optional<ActSequence> acts = parseSequence(lines, &error);
     QVERIFY2(acts, qPrintable(error));
-    const QString broken = replay(*acts, !raw);
+    const QString broken = replay(*acts, !raw, !noRuntimeFolder);
     if (!broken.isEmpty() && qEnvironmentVariableIsSet("GIMBAL_SIM_TRANSCRIPT"))
         qInfo().noquote() << broken;
     if (open)

@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <numeric>
+#include <ostream>
+
 using namespace Protocol;
 using Kind = Act::Kind;
 
@@ -279,28 +282,50 @@ rc::Gen<Act> worldAct(const WorldModel &model)
 
 } // namespace
 
+void showValue(const WorldModel &model, std::ostream &os)
+{
+    os << model.ratesText().toStdString();
+    // A line of its own, as a row of tests/sim/*.txt marks such a world.
+    if (!model.runtimeFolder)
+        os << '\n' << NoRuntimeFolderWord;
+}
+
 QString WorldModel::ratesText() const
 {
     QStringList parts;
     for (auto it = rates.begin(); it != rates.end(); ++it)
         parts.append(QStringLiteral("%1 %2").arg(Act::kindWord(it.key())).arg(it.value()));
-    return QStringLiteral("rates: ") + parts.join(QStringLiteral(", "));
+    return QStringLiteral("rates: ") + parts.join(QStringLiteral(", ")) +
+           (runtimeFolder ? QString()
+                          : QStringLiteral("; ") + QLatin1StringView(NoRuntimeFolderWord));
 }
 
 rc::Gen<WorldModel> worldModel(const QList<Kind> &leftOut, bool cliKills)
 {
     const QList<Kind> kinds = worldKinds();
-    return rc::gen::map(rc::gen::noShrink(rc::gen::container<std::vector<int>>(
-                            std::size_t(kinds.size()), rc::gen::element(0, 0, 1, 2, 4))),
-                        [kinds, leftOut, cliKills](const std::vector<int> &drawn) {
-                            WorldModel model;
-                            model.cliKills = cliKills;
-                            for (qsizetype index = 0; index < kinds.size(); ++index)
-                                model.rates.insert(kinds[index], leftOut.contains(kinds[index])
-                                                                     ? 0
-                                                                     : drawn[size_t(index)]);
-                            return model;
-                        });
+    return rc::gen::map(
+        rc::gen::noShrink(rc::gen::container<std::vector<int>>(std::size_t(kinds.size()),
+                                                               rc::gen::element(0, 0, 1, 2, 4))),
+        [kinds, leftOut, cliKills](const std::vector<int> &drawn) {
+            WorldModel model;
+            model.cliKills = cliKills;
+            QMap<Kind, int> rates;
+            for (qsizetype index = 0; index < kinds.size(); ++index)
+                rates.insert(kinds[index],
+                             leftOut.contains(kinds[index]) ? 0 : drawn[size_t(index)]);
+            // Half of the worlds whose window never ends have no runtime folder: another program
+            // would start there with nothing handed on. Decided by the rates already drawn, not
+            // a draw of its own, so that a seed generates the sequences it did before.
+            const bool oneWindow =
+                rates.value(Kind::KillWindow) == 0 && rates.value(Kind::CloseWindow) == 0;
+            const int sum = std::accumulate(drawn.begin(), drawn.end(), 0);
+            model.runtimeFolder = !oneWindow || sum % 2 != 0;
+            for (auto it = rates.begin(); it != rates.end(); ++it)
+                model.rates.insert(it.key(), !model.runtimeFolder && ProgramKinds.contains(it.key())
+                                                 ? 0
+                                                 : it.value());
+            return model;
+        });
 }
 
 rc::Gen<Act> nextAct(const WorldModel &model)
@@ -364,6 +389,8 @@ void GeneratedCounts::count(const Act &act, bool refused)
 
 void GeneratedCounts::countRates(const WorldModel &model)
 {
+    if (!model.runtimeFolder)
+        ++counted[QStringLiteral("sequences without a runtime folder")];
     for (auto it = model.rates.begin(); it != model.rates.end(); ++it)
         if (it.value() > 0)
             ++counted[QStringLiteral("sequences with %1").arg(Act::kindWord(it.key()))];

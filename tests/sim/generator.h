@@ -10,6 +10,9 @@
 
 #include <array>
 
+// A world without a runtime folder, as its rates say it and as a row of tests/sim/*.txt marks it.
+constexpr char NoRuntimeFolderWord[] = "no-runtime-folder";
+
 // What a sequence is generated from: how often each of the boards' and the machine's
 // misdeeds happens (drawn once per sequence, from the seed; 0 leaves it out), and what the
 // model knows without running anything: whether a window runs.
@@ -22,9 +25,15 @@ struct WorldModel
     bool connected = false;
     // gimbal-cli runs may be killed.
     bool cliKills = true;
+    // The machine gives the programs a runtime folder (SimulatedWorld::runtimeFolder()). Without
+    // one no program can tell the next what it left owed, so only the first window runs.
+    bool runtimeFolder = true;
 
     QString ratesText() const;
 };
+
+// The rates, and a line of its own for a world without a runtime folder.
+void showValue(const WorldModel &model, std::ostream &os);
 
 // Draws the rates. Kinds in `left out` get none (the suite's random step leaves out what
 // shows a known open fault until it is mended).

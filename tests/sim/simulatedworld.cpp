@@ -59,6 +59,11 @@ QString SimulatedWorld::deviceIdentity(const QString &portName) const
     return portName;
 }
 
+QString SimulatedWorld::runtimeFolder() const
+{
+    return hasRuntimeFolder ? SessionEnvironment::runtimeFolder() : QString();
+}
+
 SimulatedBoard *SimulatedWorld::board(const QString &portName) const
 {
     // The boards are the world's own; a caller may make them misbehave.

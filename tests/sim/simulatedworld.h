@@ -28,6 +28,10 @@ public:
     SessionClock &clock() override { return simulatedClock; }
     ByteLink *createLink(const QString &portName, QObject *parent) override;
     QString deviceIdentity(const QString &portName) const override;
+    // None while the machine gives no folder of the user's own: no program leaves a note, and
+    // a window's next connection to a device has only what its last one handed on in memory.
+    QString runtimeFolder() const override;
+    void setRuntimeFolderAvailable(bool available) { hasRuntimeFolder = available; }
 
     SimulatedClock &time() { return simulatedClock; }
     // The board a port name reaches; null for none.
@@ -51,4 +55,5 @@ private:
     SimulatedBoard second;
     int links = 0;
     bool swapped = false;
+    bool hasRuntimeFolder = true;
 };

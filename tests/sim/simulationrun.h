@@ -38,6 +38,11 @@ public:
     // Off: every act reaches the programs, also what the window would refuse (for sequences
     // kept from before the window's rules were modelled).
     void setWindowRules(bool on) { windowRules = on; }
+    // Off: the machine gives the programs no runtime folder (SimulatedWorld::runtimeFolder()).
+    void setRuntimeFolderAvailable(bool available)
+    {
+        simulated.setRuntimeFolderAvailable(available);
+    }
     // Waits until the line is quiet and asks the checkers what must hold then.
     void settle();
     // The liveness phase: every board behaves and is plugged in, the window (a new one if
