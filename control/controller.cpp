@@ -28,7 +28,7 @@ Controller::Controller(const SessionPolicy &sessionPolicy, QObject *parent)
 Controller::~Controller()
 {
     // Closing hands the controller the bytes already written, such as a last edit.
-    delete link;
+    delete conversation;
 }
 
 void Controller::setHistory(HistoryStore *store)
@@ -49,7 +49,7 @@ bool Controller::isCurrent(int number) const
 
 QString Controller::portName() const
 {
-    return link ? link->portName() : QString();
+    return conversation ? conversation->portName() : QString();
 }
 
 DeviceMemory &Controller::memory()
@@ -66,8 +66,8 @@ const DeviceMemory &Controller::memory() const
 
 void Controller::noteMemory()
 {
-    if (link)
-        link->keepRecord(memory().record());
+    if (conversation)
+        conversation->keepRecord(memory().record());
 }
 
 const FlashState &Controller::flash() const
@@ -127,17 +127,17 @@ Controller::State Controller::state() const
 bool Controller::isReadPending() const
 {
     // Before any port, a read asked for waits for one.
-    if (!link)
+    if (!conversation)
         return jobs.isReading();
-    return link->isAwaitingReport();
+    return conversation->isAwaitingReport();
 }
 
 int Controller::answersAhead() const
 {
-    if (!link || !isConnected())
+    if (!conversation || !isConnected())
         return 0;
     const std::optional<quint64> from = jobs.oldestWaitingFrom();
-    return from ? link->answersAheadOf(*from) : 0;
+    return from ? conversation->answersAheadOf(*from) : 0;
 }
 
 void Controller::movePhase(ConnectionPhase::Event event)
@@ -252,7 +252,7 @@ Failure Controller::connectPort(const QString &name)
 {
     if (isConnected())
         return Failure::Kind::PortUnavailable;
-    delete std::exchange(link, nullptr);
+    delete std::exchange(conversation, nullptr);
     const QString identity = environment->deviceIdentity(name);
     // Bytes from before this connection (a board's boot messages, answers meant for another
     // program) are no answer to this one's requests: opening drops them; answers an earlier
@@ -265,13 +265,13 @@ Failure Controller::connectPort(const QString &name)
     }
     // A read asked for before any port gave way to this connection.
     endJob(Job::Read, JobEnd::Interrupted);
-    link = session;
+    conversation = session;
     device = identity;
-    link->setTrafficLog(trafficLog);
-    connect(link, &ControllerSession::readBackDue, this, &Controller::readBackDue);
-    connect(link, &ControllerSession::repliesArrived, this, &Controller::repliesArrived);
-    connect(link, &ControllerSession::finished, this, &Controller::onReadFinished);
-    connect(link, &ControllerSession::deviceLost, this, &Controller::onDeviceLost);
+    conversation->setTrafficLog(trafficLog);
+    connect(conversation, &ControllerSession::readBackDue, this, &Controller::readBackDue);
+    connect(conversation, &ControllerSession::repliesArrived, this, &Controller::repliesArrived);
+    connect(conversation, &ControllerSession::finished, this, &Controller::onReadFinished);
+    connect(conversation, &ControllerSession::deviceLost, this, &Controller::onDeviceLost);
     delete calibrationTimer;
     calibrationTimer = environment->clock().createTimer(this);
     connect(calibrationTimer, &SessionTimer::timeout, this, &Controller::onCalibrationDeadline);
@@ -279,7 +279,7 @@ Failure Controller::connectPort(const QString &name)
     readBackCame = false;
     held.startConnection();
     notConfirmed.clear();
-    memory().connectionStarted(link->notedRecord());
+    memory().connectionStarted(conversation->notedRecord());
     noteMemory();
     editHistory->clear();
     movePhase(ConnectionPhase::Event::Opened);
@@ -291,7 +291,7 @@ void Controller::disconnectPort()
 {
     if (!isConnected())
         return;
-    link->close();
+    conversation->close();
     endConnection(JobEnd::Interrupted);
 }
 
@@ -299,7 +299,7 @@ void Controller::onDeviceLost()
 {
     if (!isConnected())
         return;
-    // The link has already let go of the device; the rest is as after Disconnect, but a device
+    // The session has already let go of the device; the rest is as after Disconnect, but a device
     // that went away (and lost its power, often) answers none of the requests of before.
     endConnection(JobEnd::DeviceLost);
     memory().owed() = {};
@@ -309,7 +309,7 @@ void Controller::onDeviceLost()
 void Controller::endConnection(JobEnd end)
 {
     // Requests still owed stay owed: the next connection to the device drains them.
-    memory().owed() = link->handover();
+    memory().owed() = conversation->handover();
     editHistory->clear();
     movePhase(ConnectionPhase::Event::Closed);
     endEveryJob(end);
@@ -319,7 +319,7 @@ void Controller::endConnection(JobEnd end)
 
 bool Controller::send(const Parameter &parameter, qint32 wire)
 {
-    if (!link->sendValue(parameter, wire))
+    if (!conversation->sendValue(parameter, wire))
         return false;
     takeSent(parameter.reportPosition, wire);
     return true;
@@ -327,7 +327,7 @@ bool Controller::send(const Parameter &parameter, qint32 wire)
 
 void Controller::takeSent(int position, qint32 wire)
 {
-    held.sent(position, wire, link->linesSent());
+    held.sent(position, wire, conversation->linesSent());
     memory().sent(position, held.values(), hasValues());
     noteMemory();
 }
@@ -350,7 +350,7 @@ bool Controller::setValues(const QList<Profiles::ValueChange> &changes)
     QByteArray lines;
     for (const Profiles::ValueChange &change : changes)
         lines += setParameterLine(parameterTable()[change.position], change.to);
-    if (!link->send(lines))
+    if (!conversation->send(lines))
         return false;
     for (const Profiles::ValueChange &change : changes) {
         const qint32 before = held[change.position];
@@ -408,9 +408,9 @@ void Controller::apply(const QList<Profiles::ValueChange> &changes, int number)
     keepInHistory(held.values(), HistoryEntry::Origin::BeforeApply);
     const WireValues before = held.values();
     // What the controller took shows in the report that answers the next request.
-    const quint64 from = link->nextRequestNumber();
+    const quint64 from = conversation->nextRequestNumber();
     const QList<int> sent = sendChanges(changes);
-    jobs.startApply(PendingJobs::Apply{from, sent, link->linesSent()});
+    jobs.startApply(PendingJobs::Apply{from, sent, conversation->linesSent()});
     recordStep(EditHistory::Kind::Apply, before, sent);
     startJob(Job::Apply);
     emit valuesSent(sent);
@@ -445,7 +445,7 @@ QList<int> Controller::revertToFlash()
 
 Failure Controller::read()
 {
-    if (!link) {
+    if (!conversation) {
         // Nothing goes out without a port, but the read is asked for all the same.
         if (jobs.startRead(0))
             startJob(Job::Read);
@@ -461,7 +461,7 @@ Failure Controller::read()
         return {Failure::Kind::NotReady, tr("the first read of the connection is not due yet")};
     movePhase(ConnectionPhase::Event::ReadAsked);
     // A read asked again while one waits is the same job: any later report ends it.
-    if (jobs.startRead(link->nextRequestNumber()))
+    if (jobs.startRead(conversation->nextRequestNumber()))
         startJob(Job::Read);
     startRead();
     return {};
@@ -479,7 +479,7 @@ Failure Controller::valuesNotRead() const
 
 void Controller::startRead()
 {
-    link->startRead(readDeadline);
+    conversation->startRead(readDeadline);
 }
 
 Failure Controller::writeToFlash(int number)
@@ -488,14 +488,14 @@ Failure Controller::writeToFlash(int number)
         return notConnected();
     if (!hasValues())
         return valuesNotRead();
-    if (!link->sendWriteToFlash()) {
+    if (!conversation->sendWriteToFlash()) {
         emit notice(Notice::WriteRefused);
         return {Failure::Kind::PortUnavailable, tr("the port refused the bytes")};
     }
     // The controller acknowledges no write, and may have dropped a value sent before it: what
     // flash got is what it reports to a request sent after the write (it handles lines in
     // order).
-    if (jobs.startWrite({link->nextRequestNumber(), link->linesSent(), held.values()}))
+    if (jobs.startWrite({conversation->nextRequestNumber(), conversation->linesSent(), held.values()}))
         startJob(Job::Write);
     memory().writeSent(held.values());
     noteMemory();
@@ -520,7 +520,7 @@ Failure Controller::calibrate()
         return notConnected();
     if (phase() == Phase::Connecting)
         return {Failure::Kind::NotReady, tr("the controller has not answered yet")};
-    link->sendCalibrationStart();
+    conversation->sendCalibrationStart();
     memory().calibrations().started(jobs.isCalibrating());
     calibrationTimer->start(calibrationDeadlineMs);
     if (jobs.startCalibration())
@@ -574,9 +574,9 @@ void Controller::onReadFinished(const Failure &failure)
 
 void Controller::handleReplies()
 {
-    if (!link || !isConnected())
+    if (!conversation || !isConnected())
         return;
-    for (const ControllerSession::Arrival &arrival : link->takeArrivals()) {
+    for (const ControllerSession::Arrival &arrival : conversation->takeArrivals()) {
         const Reply &reply = arrival.reply;
         switch (reply.kind) {
         case ReplyKind::VmcAck:
@@ -654,7 +654,7 @@ void Controller::takeReport(const Reply &report, const RequestLedger::Request &a
     }
     endAnsweredJobs(report, answered, !kept.isEmpty());
     // The report answered a request older than a job's: ask again.
-    if (jobs.awaitsReport() && !link->isBusy())
+    if (jobs.awaitsReport() && !conversation->isBusy())
         startRead();
 }
 
@@ -702,7 +702,7 @@ Failure Controller::saveFreshReport(const QString &fileName)
     }
     // The boxes may hold a value the controller never took: each file gets what it reports to
     // a request sent after the file was asked for. The same file asked again is written once.
-    if (jobs.startSave(link->nextRequestNumber(), fileName))
+    if (jobs.startSave(conversation->nextRequestNumber(), fileName))
         startJob(Job::Save);
     startRead();
     return {};

@@ -71,7 +71,7 @@ class TrafficLog;
 // - Values go to the controller exactly as given in wire units, never rounded to a box's step.
 // - Whoever acts for one connection (a dialog) names it; acts for an ended one do nothing.
 // - Flash knowledge and owed requests are kept per device (SessionEnvironment::
-//   deviceIdentity(): a link to a port and the port are one device), in this program
+//   deviceIdentity(): a symbolic link to a port and the port are one device), in this program
 //   (DeviceMemory) and in the device's note for the next program (DeviceRecord). Connecting to
 //   it again, a first report equal to what the controller held there when last seen keeps that
 //   knowledge; another report starts it afresh.
@@ -199,7 +199,7 @@ public:
     // a report shows them.
     const QList<int> &unconfirmed() const { return notConfirmed; }
     // The session of the current or last connection, if any.
-    ControllerSession *session() const { return link; }
+    ControllerSession *session() const { return conversation; }
 
     // PortUnavailable, and why, when the port will not open (or one is open already).
     Failure connectPort(const QString &portName);
@@ -304,7 +304,8 @@ private:
 
     SessionPolicy policy;
     SessionEnvironment *environment = &SessionEnvironment::system();
-    ControllerSession *link = nullptr;
+    // This connection's conversation with the board; the last one stays until the next Connect.
+    ControllerSession *conversation = nullptr;
     TrafficLog *trafficLog = nullptr;
     HistoryKeeper *historyKeeper;
     EditHistory *editHistory;
