@@ -495,7 +495,8 @@ Failure Controller::writeToFlash(int number)
     // The controller acknowledges no write, and may have dropped a value sent before it: what
     // flash got is what it reports to a request sent after the write (it handles lines in
     // order).
-    if (jobs.startWrite({conversation->nextRequestNumber(), conversation->linesSent(), held.values()}))
+    if (jobs.startWrite(
+            {conversation->nextRequestNumber(), conversation->linesSent(), held.values()}))
         startJob(Job::Write);
     memory().writeSent(held.values());
     noteMemory();
