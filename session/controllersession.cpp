@@ -212,6 +212,10 @@ void ControllerSession::handleReport(const Reply &reply)
     // wait starts again from it: a quiet spell is measured from the last report, however soon
     // after a request that report came.
     if (answer.drained) {
+        // Counted for a request of ours but held for an earlier one's answer: the board is
+        // answering, so that request does not count against the read's.
+        if (isReading() && answered && answered->number >= firstRequest && requests > 0)
+            --requests;
         if ((isReading() || operation == Operation::Verify) && waitTimer->isActive())
             armWait(rules.retryMs);
         return;
