@@ -111,8 +111,10 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     const bool answersNewest = sample <= PromptMs && delay >= 0 && delay <= PromptMs &&
                                owed.size() > 1 && owed.last().number == unanswered.last().number &&
                                nowMs - owed.at(owed.size() - 2).sentAtMs > PromptMs;
-    if (sample > PromptMs && reportOfOurs && unanswered.first().sentAtMs < *lastReport)
-        sample = std::max(sample, nowMs - *lastReport);
+    // After a report the one before took, the time since is the time between two programs;
+    // the delay that one learnt stands instead.
+    if (sample > PromptMs && lastReport && unanswered.first().sentAtMs < *lastReport)
+        sample = std::max(sample, reportOfOurs ? nowMs - *lastReport : delay);
     delay = std::min(sample, horizon);
     lastReport = nowMs;
     reportOfOurs = true;

@@ -74,8 +74,9 @@
 // when the report is no prompt answer (PromptMs) and the board already had the oldest one owed
 // at our last report, the time since that report if longer (a board that answers one request
 // at a time; a quick board that dropped requests answers promptly and is not taken for a late
-// one). Not since a report the connection or run before took: the open between may have
-// restarted the board, and the time between two programs is none the board took. While the board
+// one). Not since a report the connection or run before took (the delay it learnt stands
+// instead): the open between may have restarted the board, and the time between two programs
+// is none the board took. While the board
 // works through the requests owed (a report came after the oldest owed went out) or a late board's
 // delay has not passed, it is answering: nothing is piled behind, and a job waits, for at most its
 // delay and one quiet time after the last report, never longer than the horizon.
