@@ -181,7 +181,10 @@ void ControllerSession::onBytesArrived()
         const Reply reply = interpretReply(*line);
         if (reply.kind != ReplyKind::Unrecognised)
             handleReply(reply);
-        else if (operation != Operation::None && !isBlank(*line))
+        else if (!isBlank(*line))
+            ledger.otherReplyArrived(now);
+        if (reply.kind == ReplyKind::Unrecognised && operation != Operation::None &&
+            !isBlank(*line))
             garbledSeen = true;
     }
     if (arrived.size() > before)
@@ -194,6 +197,7 @@ void ControllerSession::handleReply(const Reply &reply)
         handleReport(reply);
         return;
     }
+    ledger.otherReplyArrived(clock.nowMs());
     arrived.append({reply, std::nullopt});
     if (rules.answerEveryAcknowledgement || operation == Operation::Calibration) {
         if (const QByteArray answer = answerTo(reply.kind); !answer.isEmpty())

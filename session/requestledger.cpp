@@ -100,6 +100,7 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     Answer answer;
     if (unanswered.isEmpty()) {
         lastReport = nowMs;
+        lastReply = nowMs;
         reportOfOurs = true;
         return answer;
     }
@@ -108,15 +109,17 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     // report took the time since for this one (a board answering one request at a time).
     qint64 sample = nowMs - unanswered.last().sentAtMs;
     // Rule 8, with what the board showed before this report.
-    const bool answersNewest = sample <= PromptMs && delay >= 0 && delay <= PromptMs &&
-                               owed.size() > 1 && owed.last().number == unanswered.last().number &&
-                               nowMs - owed.at(owed.size() - 2).sentAtMs > PromptMs;
+    const bool answersNewest =
+        sample <= PromptMs && delay >= 0 && delay <= PromptMs && owed.size() > 1 &&
+        owed.last().number == unanswered.last().number &&
+        nowMs - std::max(owed.at(owed.size() - 2).sentAtMs, lastReply.value_or(0)) > PromptMs;
     // After a report the one before took, the time since is the time between two programs;
     // the delay that one learnt stands instead.
     if (sample > PromptMs && lastReport && unanswered.first().sentAtMs < *lastReport)
         sample = std::max(sample, reportOfOurs ? nowMs - *lastReport : delay);
     delay = std::min(sample, horizon);
     lastReport = nowMs;
+    lastReply = nowMs;
     reportOfOurs = true;
     const Request oldest = unanswered.takeFirst();
     // No job waits, but the report answers a request a guess wrote off: a late board's answer
@@ -140,6 +143,11 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
         counted.inherited || (oldest.inherited && !oldest.guessedDropped && inheritedValuesSent &&
                               *inheritedValuesSent >= oldest.sentAtMs);
     return answer;
+}
+
+void RequestLedger::otherReplyArrived(qint64 nowMs)
+{
+    lastReply = nowMs;
 }
 
 bool RequestLedger::writeOffAfterQuietSpell(qint64 nowMs)

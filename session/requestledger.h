@@ -57,9 +57,10 @@
 //    its queue.
 // 8. Prompt answer. A report within PromptMs of the newest request, from a board whose last
 //    report came as promptly (its delay, also as handed on, is at most PromptMs), answers that
-//    newest request when the ones owed before it went out longer than PromptMs ago: such a
-//    board would have answered them by now, so they were dropped (a guess: rule 3). Those are
-//    handed on for the horizon from their sending only, not from the last bytes: the reports
+//    newest request when the ones owed before it went out, and its last reply of any kind
+//    came, longer than PromptMs ago: such a board would have answered them by now, so they
+//    were dropped (a guess: rule 3). A reply between (a slow acknowledgement) kept it busy. Those
+//    are handed on for the horizon from their sending only, not from the last bytes: the reports
 //    that keep coming answer newer requests. Why: a board that restarts on every open (its
 //    reset hangs on DTR) drops the first request of each run, which goes out while it boots.
 //    By the order alone the next report is counted for that one, each later job waits a retry
@@ -148,6 +149,8 @@ public:
     void lineSent(qint64 nowMs);
     void bytesArrived(qint64 nowMs);
     Answer reportArrived(qint64 nowMs);
+    // An acknowledgement or a line no reply can be: the board was busy with it (rule 8).
+    void otherReplyArrived(qint64 nowMs);
     // Rule 4; true when something was written off.
     bool writeOffAfterQuietSpell(qint64 nowMs);
     // Rule 5 for a read whose requests are numbered from `firstRequest`; true when something
@@ -193,6 +196,8 @@ private:
     std::optional<qint64> lastReport;
     // The last report came on this connection or run, not before it.
     bool reportOfOurs = false;
+    // When this connection or run last took a reply of any kind.
+    std::optional<qint64> lastReply;
     // When a line other than a read request last went out, also one an earlier connection or
     // run sent after the requests it left owed.
     std::optional<qint64> valuesSent;

@@ -64,7 +64,7 @@ QList<Act::Kind> leftOut()
     using K = Act::Kind;
     if (strict())
         return {};
-    return {K::PowerDip, K::IgnoreValueLines, K::WrongNumber, K::CliRead, K::CliSet, K::CliWrite};
+    return {K::PowerDip, K::IgnoreValueLines, K::WrongNumber};
 }
 
 // The rules of known open faults: in the random step a sequence that breaks only these is
@@ -72,11 +72,9 @@ QList<Act::Kind> leftOut()
 const QStringList KnownOpenRules{
     QStringLiteral("a job ends \"no answer\" only when the board did not answer"),
     QStringLiteral("\"no answer\" only when the board did not answer"),
-    QStringLiteral("once the boards behave, the window's read is answered"),
-    QStringLiteral("a program that ends leaves every answer still owed to it"),
-    QStringLiteral("the line gets quiet"),
     QStringLiteral("a job ends answered only when the board answered it"),
     QStringLiteral("the flash marks are where the board differs from its flash"),
+    QStringLiteral("a value sent before the first report, not in flash, is marked"),
 };
 int knownOpenSeen = 0;
 
