@@ -89,12 +89,13 @@ bool ControllerSession::send(const QByteArray &bytes)
 {
     // Owed before its bytes go out: a program that ends in between leaves one too many, not one
     // too few.
-    if (bytes == readRequest()) {
+    if (bytes == readRequest())
         ledger.requestSent(clock.nowMs());
-        noteOwed();
-    } else {
+    else
         ledger.lineSent(clock.nowMs());
-    }
+    // A value too: the next program drains the answers older than it, also when this one is
+    // killed before its next request.
+    noteOwed();
     return link->write(bytes) == bytes.size();
 }
 

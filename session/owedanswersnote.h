@@ -7,8 +7,9 @@
 
 // The note, kept in the user's runtime folder, of what the last program on a device left owed
 // (RequestLedger::Handover): every program on the device reads it when it connects and rewrites
-// it before each request goes out and after each answer, so one that ends at any point (killed,
-// crashed, closed with reports owed) leaves at worst one request too many, never one too few.
+// it before each line goes out and after each answer, so one that ends at any point (killed,
+// crashed, closed with reports owed) leaves at worst one request too many, never one too few,
+// and no value it sent unnoted.
 // Times are on the clock every run shares (SessionClock::sharedMs()).
 class OwedAnswersNote
 {
