@@ -84,6 +84,17 @@ QByteArray withoutLeadingNoise(const QByteArray &line)
     return line;
 }
 
+// A report's words, the last of which can never become its marker: a garbled marker that took
+// the line end with it.
+bool isReportThatLostItsEnd(const QByteArray &tail)
+{
+    if (tail.isEmpty() || isReplySpace(uchar(tail.back())))
+        return false;
+    const QList<QByteArray> words = tail.simplified().split(' ');
+    return words.size() > ReportMarkerPosition &&
+           !QByteArray(ReportMarker).startsWith(words.last());
+}
+
 } // namespace
 
 void ReplyFramer::startAfterPause()
@@ -92,6 +103,9 @@ void ReplyFramer::startAfterPause()
     const QByteArray tail = pending.mid(unfinished);
     if (std::any_of(tail.begin(), tail.end(), [](char c) { return !isReplyByte(uchar(c)); }))
         pending.truncate(unfinished);
+    // It ends here: counted as the answer it is, and the next reply does not stick to it.
+    else if (isReportThatLostItsEnd(tail))
+        pending.append('\n');
 }
 
 std::optional<QByteArray> ReplyFramer::takeReply()

@@ -111,11 +111,13 @@ bool ControllerSession::send(const QByteArray &bytes)
     // too few.
     if (bytes == readRequest()) {
         ledger.requestSent(clock.nowMs());
-        noteOwed();
     } else {
         ledger.lineSent(clock.nowMs());
         recordSent(bytes);
     }
+    // A value too: the next program drains the answers older than it, also when this one is
+    // killed before its next request.
+    noteOwed();
     return link->write(bytes) == bytes.size();
 }
 
@@ -160,10 +162,6 @@ void ControllerSession::recordSent(const QByteArray &bytes)
     const QList<std::pair<int, qint32>> values = valuesSetBy(bytes);
     for (const auto &[position, wire] : values)
         record.sent(position, wire);
-    // Noted before the bytes go out: a program that ends in between leaves a value that may
-    // have been taken, never one taken unnoted.
-    if (!values.isEmpty())
-        noteOwed();
 }
 
 void ControllerSession::recordWriting()
@@ -248,7 +246,10 @@ void ControllerSession::onBytesArrived()
         const Reply reply = interpretReply(*line);
         if (reply.kind != ReplyKind::Unrecognised)
             handleReply(reply);
-        else if (operation != Operation::None && !isBlank(*line))
+        else if (!isBlank(*line))
+            ledger.otherReplyArrived(now);
+        if (reply.kind == ReplyKind::Unrecognised && operation != Operation::None &&
+            !isBlank(*line))
             garbledSeen = true;
     }
     if (arrived.size() > before)
@@ -261,6 +262,7 @@ void ControllerSession::handleReply(const Reply &reply)
         handleReport(reply);
         return;
     }
+    ledger.otherReplyArrived(clock.nowMs());
     arrived.append({reply, std::nullopt});
     if (rules.answerEveryAcknowledgement || operation == Operation::Calibration) {
         if (const QByteArray answer = answerTo(reply.kind); !answer.isEmpty())
@@ -279,6 +281,10 @@ void ControllerSession::handleReport(const Reply &reply)
     // wait starts again from it: a quiet spell is measured from the last report, however soon
     // after a request that report came.
     if (answer.drained) {
+        // Counted for a request of ours but held for an earlier one's answer: the board is
+        // answering, so that request does not count against the read's.
+        if (isReading() && answered && answered->number >= firstRequest && requests > 0)
+            --requests;
         if ((isReading() || operation == Operation::Verify) && waitTimer->isActive())
             armWait(rules.retryMs);
         return;

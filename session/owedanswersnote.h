@@ -12,11 +12,11 @@
 
 // The note, kept in the user's runtime folder, of what the last program on a device left owed
 // (RequestLedger::Handover) and what it knew of the device (DeviceRecord): every program on the
-// device reads it when it connects and rewrites it before each request goes out and after each
+// device reads it when it connects and rewrites it before each line goes out and after each
 // answer, so one that ends at any point (killed, crashed, closed with reports owed) leaves at
-// worst one request too many, never one too few. Times are on the clock every run shares
-// (SessionClock::sharedMs()). Lines it does not know are read past, and a note without the
-// record's lines (an earlier version's) still hands on what is owed.
+// worst one request too many, never one too few, and no value it sent unnoted. Times are on
+// the clock every run shares (SessionClock::sharedMs()). Lines it does not know are read past,
+// and a note without the record's lines (an earlier version's) still hands on what is owed.
 class OwedAnswersNote
 {
 public:

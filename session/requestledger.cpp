@@ -57,7 +57,10 @@ RequestLedger::Handover RequestLedger::handover(qint64 nowMs, qint64 sharedMs)
         const bool waited = std::any_of(owed.cbegin(), owed.cend(), [&request](const Request &r) {
             return r.number == request.number;
         });
-        handed.owed.append({request.sentAtMs + toShared, !waited});
+        // One a guess wrote off goes on for the horizon from its sending: the reports that keep
+        // coming answer newer requests (rule 8).
+        if (waited || nowMs - request.sentAtMs <= horizon)
+            handed.owed.append({request.sentAtMs + toShared, !waited});
     }
     // Only a value sent after the oldest request owed makes its answer stale.
     if (!unanswered.isEmpty() && valuesSent && *valuesSent >= unanswered.first().sentAtMs)
@@ -97,16 +100,27 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
     Answer answer;
     if (unanswered.isEmpty()) {
         lastReport = nowMs;
+        lastReply = nowMs;
+        reportOfOurs = true;
         return answer;
     }
     // It answers one of those owed, at the latest the newest: at least this late. Unless it is
-    // a prompt answer to the newest, a board that had the oldest already when it sent the last
+    // a prompt answer to the newest, a board that had the oldest already when it sent our last
     // report took the time since for this one (a board answering one request at a time).
     qint64 sample = nowMs - unanswered.last().sentAtMs;
+    // Rule 8, with what the board showed before this report.
+    const bool answersNewest =
+        sample <= PromptMs && delay >= 0 && delay <= PromptMs && owed.size() > 1 &&
+        owed.last().number == unanswered.last().number &&
+        nowMs - std::max(owed.at(owed.size() - 2).sentAtMs, lastReply.value_or(0)) > PromptMs;
+    // After a report the one before took, the time since is the time between two programs;
+    // the delay that one learnt stands instead.
     if (sample > PromptMs && lastReport && unanswered.first().sentAtMs < *lastReport)
-        sample = std::max(sample, nowMs - *lastReport);
+        sample = std::max(sample, reportOfOurs ? nowMs - *lastReport : delay);
     delay = std::min(sample, horizon);
     lastReport = nowMs;
+    lastReply = nowMs;
+    reportOfOurs = true;
     const Request oldest = unanswered.takeFirst();
     // No job waits, but the report answers a request a guess wrote off: a late board's answer
     // after its read gave up is still the board's, merged against that request.
@@ -119,13 +133,21 @@ RequestLedger::Answer RequestLedger::reportArrived(qint64 nowMs)
         owed = unanswered;
         return answer;
     }
-    Request counted = owed.takeFirst();
+    // Rule 8: the older ones were dropped; values still merge against the oldest.
+    Request counted = answersNewest ? owed.takeLast() : owed.takeFirst();
+    if (answersNewest)
+        owed.clear();
     counted.sendsBefore = std::min(counted.sendsBefore, oldest.sendsBefore);
     answer.answered = counted;
     answer.drained =
         counted.inherited || (oldest.inherited && !oldest.guessedDropped && inheritedValuesSent &&
                               *inheritedValuesSent >= oldest.sentAtMs);
     return answer;
+}
+
+void RequestLedger::otherReplyArrived(qint64 nowMs)
+{
+    lastReply = nowMs;
 }
 
 bool RequestLedger::writeOffAfterQuietSpell(qint64 nowMs)

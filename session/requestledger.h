@@ -22,7 +22,7 @@
 //    that restarted dropped what it had not answered, and 20 s is three times a 6.5 s-late
 //    bridge. Any bytes count, not only a report: a garbled or split report is an answer in
 //    progress, and a board still answering must not lose its queue.
-// 3. Two views. The other write-offs (4 and 5) are guesses from time: a board that answers
+// 3. Two views. The other write-offs (4, 5 and 8) are guesses from time: a board that answers
 //    late and one that dropped the requests look the same for a while. So they only end
 //    waiting: the request a report is counted for (Answer::answered) skips them, but the
 //    values of the report are merged against the oldest request that would be owed without
@@ -47,7 +47,7 @@
 //    one before wrote off were, by two guesses, dropped: draining a report for each would make
 //    every later run on a board that drops requests while it boots wait for answers that
 //    never come.)
-// 7. Hand-over. What is owed under rules 1 and 2 (marked where rules 4 and 5 wrote it off: the
+// 7. Hand-over. What is owed under rules 1 and 2 (marked where a guess wrote it off: the
 //    next one waits for none of those, but merges against them), when the last report and the
 //    last bytes came, when a value last went out and the board's delay go to the next
 //    connection or run on the device (handover(), inherit()). Why: the next one drains those
@@ -55,16 +55,32 @@
 //    write them off at once as older than the horizon and take an earlier connection's late
 //    answer for its read's. A device that went away hands on nothing: it lost its power and
 //    its queue.
+// 8. Prompt answer. A report within PromptMs of the newest request, from a board whose last
+//    report came as promptly (its delay, also as handed on, is at most PromptMs), answers that
+//    newest request when the ones owed before it went out, and its last reply of any kind
+//    came, longer than PromptMs ago: such a board would have answered them by now, so they
+//    were dropped (a guess: rule 3). A reply between (a slow acknowledgement) kept it busy. Those
+//    are handed on for the horizon from their sending only, not from the last bytes: the reports
+//    that keep coming answer newer requests. Why: a board that restarts on every open (its
+//    reset hangs on DTR) drops the first request of each run, which goes out while it boots.
+//    By the order alone the next report is counted for that one, each later job waits a retry
+//    for the answer it already had, and the run hands a request on as owed; the next run,
+//    whose open restarted the board again, drains its own answer for it, waits, learns a
+//    longer delay and hands on more, slower each time. A late board is not taken for a quick
+//    one: its first report, however soon after a retry, is counted in order, and its later
+//    answers come its delay after their requests, not at once after a new one.
 //
 // Pacing (isAnswering()): the board's delay is learnt from each report: the time since the
 // newest request owed went out (it is at least that late; exact once one request is owed), or,
 // when the report is no prompt answer (PromptMs) and the board already had the oldest one owed
-// at its last report, the time since that report if longer (a board that answers one request
+// at our last report, the time since that report if longer (a board that answers one request
 // at a time; a quick board that dropped requests answers promptly and is not taken for a late
-// one). While the board works through the requests owed (a report came after the oldest owed
-// went out) or a late board's delay has not passed, it is answering: nothing is piled behind,
-// and a job waits, for at most its delay and one quiet time after the last report, never
-// longer than the horizon.
+// one). Not since a report the connection or run before took (the delay it learnt stands
+// instead): the open between may have restarted the board, and the time between two programs
+// is none the board took. While the board
+// works through the requests owed (a report came after the oldest owed went out) or a late board's
+// delay has not passed, it is answering: nothing is piled behind, and a job waits, for at most its
+// delay and one quiet time after the last report, never longer than the horizon.
 class RequestLedger
 {
 public:
@@ -83,7 +99,7 @@ public:
     };
 
     // A request handed on: when it went out, on the shared clock, and whether a guess wrote it
-    // off (rules 4 and 5: no job waits for it, but a report may still answer it).
+    // off (rules 4, 5 and 8: no job waits for it, but a report may still answer it).
     struct Owed
     {
         qint64 sentAtMs = 0;
@@ -133,6 +149,8 @@ public:
     void lineSent(qint64 nowMs);
     void bytesArrived(qint64 nowMs);
     Answer reportArrived(qint64 nowMs);
+    // An acknowledgement or a line no reply can be: the board was busy with it (rule 8).
+    void otherReplyArrived(qint64 nowMs);
     // Rule 4; true when something was written off.
     bool writeOffAfterQuietSpell(qint64 nowMs);
     // Rule 5 for a read whose requests are numbered from `firstRequest`; true when something
@@ -176,6 +194,10 @@ private:
     quint64 sentBeforeLastReport = 0;
     std::optional<qint64> lastBytes;
     std::optional<qint64> lastReport;
+    // The last report came on this connection or run, not before it.
+    bool reportOfOurs = false;
+    // When this connection or run last took a reply of any kind.
+    std::optional<qint64> lastReply;
     // When a line other than a read request last went out, also one an earlier connection or
     // run sent after the requests it left owed.
     std::optional<qint64> valuesSent;

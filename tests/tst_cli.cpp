@@ -186,15 +186,17 @@ void CliTest::unansweredRequestsMakeTheNextReadWaitThemOut()
     // Two requests went unanswered: the controller may still owe their answers.
     QCOMPARE(runCli(withPort({QStringLiteral("read")}), options).exitCode, 0);
     QCOMPARE(notes().size(), 1);
-    // So the next read does not take the first report: it asks once more after the line has
-    // been quiet, and then nothing is owed.
+    // The board answered the newest at once: once those requests are older than a prompt
+    // answer, the next read takes its first report (it would have answered them by then);
+    // sooner, it asks once more after the line has been quiet. Then nothing is owed.
     const Result careful = runCli(withPort({QStringLiteral("read")}), options);
     QCOMPARE(careful.exitCode, 0);
-    QCOMPARE(receivedLines(log).count("TSM"), 3 + 2);
+    const qsizetype asked = receivedLines(log).count("TSM");
+    QVERIFY2(asked == 3 + 1 || asked == 3 + 2, qPrintable(QString::number(asked)));
     QVERIFY(waitedFor().isEmpty());
     // Nothing owed: the first report is taken.
     QCOMPARE(runCli(withPort({QStringLiteral("read")}), options).exitCode, 0);
-    QCOMPARE(receivedLines(log).count("TSM"), 3 + 2 + 1);
+    QCOMPARE(receivedLines(log).count("TSM"), asked + 1);
     QVERIFY(waitedFor().isEmpty());
 }
 

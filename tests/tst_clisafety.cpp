@@ -95,6 +95,7 @@ private slots:
     void profileFromStandardInput();
     void lateControllerIsVerified();
     void restartingBoard();
+    void restartingBoardRunAfterRun();
     void slowPiecesAreGathered();
     void diffExitCodes();
     void unexpectedArgumentsAreUsageErrors_data();
@@ -502,6 +503,39 @@ void CliSafetyTest::restartingBoard()
     QVERIFY(written.out.contains("25000"));
     QVERIFY(!written.out.contains("30000"));
     QCOMPARE(read("gyroRollKp"), 25000);
+}
+
+// Every open restarts the board, and each run's first request goes out while it boots: the
+// answer to the next is the run's own, and what the run hands on does not make the next run,
+// whose open restarts the board again, wait for answers that never come.
+void CliSafetyTest::restartingBoardRunAfterRun()
+{
+    startSimulator(
+        {QStringLiteral("--reset-on-open"), QStringLiteral("--boot-ms"), QStringLiteral("500")});
+    // What the board was asked, answered or not.
+    const auto requests = [&] {
+        const QByteArrayList lines = fileContents(log).split('\n');
+        return std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+            return line.endsWith(" RX TSM") || line.endsWith(" ignored while booting");
+        });
+    };
+    qsizetype before = 0;
+    qsizetype askedBefore = -1;
+    for (int run = 1; run <= 5; ++run) {
+        const CliResult result = runCli(withPort({QStringLiteral("read")}));
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        const qsizetype asked = requests() - before;
+        before += asked;
+        QVERIFY2(asked <= 2,
+                 qPrintable(QStringLiteral("run %1 asked %2 times").arg(run).arg(asked)));
+        if (askedBefore >= 0)
+            QVERIFY2(asked <= askedBefore + 1,
+                     qPrintable(QStringLiteral("run %1 asked %2 times, the one before %3")
+                                    .arg(run)
+                                    .arg(asked)
+                                    .arg(askedBefore)));
+        askedBefore = asked;
+    }
 }
 
 void CliSafetyTest::slowPiecesAreGathered()

@@ -129,6 +129,12 @@ void ConversationTest::framerGathersPieces_data()
     QTest::newRow("unfinished report waits") << QByteArrayList{report.left(30)} << QByteArrayList{};
     QTest::newRow("ack without line end, then quiet")
         << QByteArrayList{"VMC "} << QByteArrayList{"VMC "};
+    const QByteArray lostEnd = report.left(report.lastIndexOf(' ')) + " 10O";
+    QTest::newRow("a garbled marker that took the line end, then a pause")
+        << QByteArrayList{lostEnd, "<pause>", report} << QByteArrayList{lostEnd + '\n', report};
+    QTest::newRow("a report cut in its marker waits over a pause")
+        << QByteArrayList{report.left(report.size() - 3), "<pause>", report.right(3)}
+        << QByteArrayList{report};
 }
 
 void ConversationTest::framerGathersPieces()
@@ -138,6 +144,10 @@ void ConversationTest::framerGathersPieces()
     ReplyFramer framer;
     QByteArrayList taken;
     for (const QByteArray &piece : pieces) {
+        if (piece == "<pause>") {
+            framer.startAfterPause();
+            continue;
+        }
         framer.append(piece);
         while (const std::optional<QByteArray> reply = framer.takeReply())
             taken.append(*reply);

@@ -12,6 +12,7 @@
 //   "<ms> noword <n>"    the read from request <n> got no byte -> "owed <numbers>"
 //   "<ms> lost"          the device went away                  -> "owed <numbers>"
 //   "<ms> answering"     is the board working on them?         -> "answering (<k>)" or "silent"
+//   "<ms> delay"         the board's delay as learnt           -> "delay <ms>"
 //   "<ms> handover"      what goes to the next one             -> "handed <ms>[w] ..." (w:
 //                        written off by a guess)
 //   "<ms> next"          a new connection or run takes it over -> "owed <numbers>"
@@ -238,15 +239,70 @@ void LedgerTest::stepByStep_data()
                        u"answering (1)"_s,
                        u"silent"_s};
 
-    // A quick board that dropped a request: its reports come at once, so it is not late.
+    // A quick board that dropped a request: its reports come at once, so it is not late, and
+    // once it has answered at once, its next prompt report answers the newest request.
     QTest::newRow("a quick board that dropped a request is not late")
         << 1000
         << QStringList{u"0 request"_s,    u"1000 request"_s, u"2000 request"_s,  u"2003 report"_s,
                        u"3000 request"_s, u"3003 report"_s,  u"4100 answering"_s}
         << QStringList{u"owed 0"_s,     u"owed 0 1"_s,
                        u"owed 0 1 2"_s, u"answers 0 after 0; owed 1 2"_s,
-                       u"owed 1 2 3"_s, u"answers 1 after 1; owed 2 3"_s,
+                       u"owed 1 2 3"_s, u"answers 3 after 1; owed"_s,
                        u"silent"_s};
+
+    // Every open restarts the board, and the first request of each run goes out while it
+    // boots. The first report is counted in order (nothing is known of the board yet), and so
+    // is one that may answer a request only just sent; once the older ones owed are older than
+    // a prompt answer, a prompt report answers the newest, in this run and in the next, which
+    // waits for none of the dropped ones. Those are merged against for the horizon from their
+    // sending, however many reports come.
+    QTest::newRow("a board that restarts on every open answers the newest request")
+        << 1000 << QStringList{u"0 request"_s,     u"1000 request"_s, u"1001 report"_s,
+                               u"1010 value"_s,    u"1020 request"_s, u"1021 report"_s,
+                               u"2020 request"_s,  u"2021 report"_s,  u"2030 handover"_s,
+                               u"2100 next"_s,     u"2100 request"_s, u"3100 request"_s,
+                               u"3101 report"_s,   u"3110 delay"_s,   u"3120 handover"_s,
+                               u"22200 handover"_s}
+        << QStringList{u"owed 0"_s,
+                       u"owed 0 1"_s,
+                       u"answers 0 after 0; owed 1"_s,
+                       u"owed 1"_s,
+                       u"owed 1 2"_s,
+                       u"answers 1 after 1; owed 2"_s,
+                       u"owed 2 3"_s,
+                       u"answers 3 after 3; owed"_s,
+                       u"handed 2020w"_s,
+                       u"owed"_s,
+                       u"owed 1"_s,
+                       u"owed 1 2"_s,
+                       u"answers 2 after 0; owed"_s,
+                       u"delay 1"_s,
+                       u"handed 2100w 3100w"_s,
+                       u"handed 3100w"_s};
+
+    // A late board whose first answer comes just after a retry: counted in order, and its next
+    // answer, its delay after its request, is no prompt one.
+    QTest::newRow("a late board's answer just after a retry is counted in order")
+        << 1000
+        << QStringList{u"0 request"_s,   u"1000 request"_s, u"2000 request"_s, u"3000 request"_s,
+                       u"3100 report"_s, u"3150 request"_s, u"4100 report"_s,  u"4110 delay"_s}
+        << QStringList{u"owed 0"_s,
+                       u"owed 0 1"_s,
+                       u"owed 0 1 2"_s,
+                       u"owed 0 1 2 3"_s,
+                       u"answers 0 after 0; owed 1 2 3"_s,
+                       u"owed 1 2 3 4"_s,
+                       u"answers 1 after 1; owed 2 3 4"_s,
+                       u"delay 1000"_s};
+
+    // The run before ended with a report; the time since is the time between two programs,
+    // not the board's: a report a little late (a loaded machine) is not taken for a late board.
+    QTest::newRow("the run before's last report does not time the board")
+        << 1000
+        << QStringList{u"0 request"_s, u"500 request"_s,  u"510 report"_s,  u"520 handover"_s,
+                       u"3000 next"_s, u"3000 request"_s, u"3400 report"_s, u"3410 delay"_s}
+        << QStringList{u"owed 0"_s, u"owed 0 1"_s, u"answers 0 after 0; owed 1"_s, u"handed 500"_s,
+                       u"owed 0"_s, u"owed 0 1"_s, u"drained 0; owed 1"_s,         u"delay 400"_s};
 
     // Every answer at once, then nothing: a request 3 s old with no report is no late answer,
     // so the job asks again as it always did.
@@ -289,6 +345,8 @@ void LedgerTest::stepByStep()
             said = ledger->isAnswering(at) ? QStringLiteral("answering (%1)")
                                                  .arg(ledger->owedBefore(ledger->nextNumber(), at))
                                            : QStringLiteral("silent");
+        } else if (verb == u"delay") {
+            said = QStringLiteral("delay %1").arg(ledger->delayMs());
         } else if (verb == u"handover") {
             handed = ledger->handover(at, at);
             said = handoverText(handed);
@@ -298,7 +356,7 @@ void LedgerTest::stepByStep()
         } else {
             QFAIL(qPrintable(QStringLiteral("no such step: ") + steps.at(i)));
         }
-        if (verb != u"answering" && verb != u"handover")
+        if (verb != u"answering" && verb != u"delay" && verb != u"handover")
             said += owedText(*ledger, at);
         QVERIFY2(
             said == after.at(i),

@@ -72,9 +72,6 @@ QList<Act::Kind> leftOut()
 const QStringList KnownOpenRules{
     QStringLiteral("a job ends \"no answer\" only when the board did not answer"),
     QStringLiteral("\"no answer\" only when the board did not answer"),
-    QStringLiteral("once the boards behave, the window's read is answered"),
-    QStringLiteral("a program that ends leaves every answer still owed to it"),
-    QStringLiteral("the line gets quiet"),
     QStringLiteral("a job ends answered only when the board answered it"),
     QStringLiteral("the flash marks are where the board differs from its flash"),
 };
