@@ -465,11 +465,9 @@ void valueSentBeforeFirstReportIsNotKnownInFlash()
 }
 
 // A board restarting on open ignores the first request and an edit; its first report shows the
-// value of before: the edit goes again, the value sent stays held, and a save waits for a report
-// that shows it.
-void valueDroppedBeforeFirstReportIsSentAgain()
+// value of before, and the edit goes again.
+void connectAndDropAnEdit(Bench &bench)
 {
-    Bench bench;
     QVERIFY(bench.connectBoard());
     bench.controller.setValue(RollP, 20000);
     expectSent(bench, valueLine(RollP, 20000));
@@ -478,6 +476,15 @@ void valueDroppedBeforeFirstReportIsSentAgain()
     bench.board->write(report(valuesWith({{RollP, 0}})));
     expectSent(bench, valueLine(RollP, 20000));
     QTRY_VERIFY(bench.controller.hasValues());
+}
+
+// The value sent again stays held, and what flash holds for it is not known.
+void valueDroppedBeforeFirstReportIsSentAgain()
+{
+    Bench bench;
+    connectAndDropAnEdit(bench);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(bench.controller.heldValues()[RollP], 20000);
     QVERIFY(!bench.controller.flash().isKnown(RollP));
 }
@@ -486,14 +493,9 @@ void valueDroppedBeforeFirstReportIsSentAgain()
 void valueDroppedBeforeFirstReportIsNotConfirmed()
 {
     Bench bench;
-    QVERIFY(bench.connectBoard());
-    bench.controller.setValue(RollP, 20000);
-    expectSent(bench, valueLine(RollP, 20000));
-    bench.controller.read();
-    QCOMPARE(bench.board->readAtLeast(readRequestBytes.size()), readRequestBytes);
-    bench.board->write(report(valuesWith({{RollP, 0}})));
-    expectSent(bench, valueLine(RollP, 20000));
-    QTRY_VERIFY(bench.controller.hasValues());
+    connectAndDropAnEdit(bench);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(bench.controller.unconfirmed(), QList<int>{RollP});
     bench.readBack(valuesWith({{RollP, 20000}}));
     QVERIFY(bench.controller.unconfirmed().isEmpty());
