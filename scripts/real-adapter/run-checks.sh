@@ -121,6 +121,12 @@ reports_at_least() { [ "$(grep -c 'RX "20000 ' "$work/window-traffic.log")" -ge 
 check "plugged back: the read-back fills the boxes again" wait_until 20 reports_at_least 2
 kill "$window_pid"
 wait "$window_pid" 2>/dev/null
+if [ "$failures" -gt 0 ]; then
+    note "--- the window's output"
+    while IFS= read -r line; do note "$line"; done <"$work/window.log"
+    note "--- the window's traffic, last lines"
+    tail -n 15 "$work/window-traffic.log" | while IFS= read -r line; do note "$line"; done
+fi
 
 step "udev and ModemManager"
 check "the udev rule sets ID_MM_DEVICE_IGNORE=1 on the tty" \
